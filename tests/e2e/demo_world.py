@@ -1,0 +1,605 @@
+#!/usr/bin/env python3
+"""A small Karthem world to play the client against, on this machine only.
+
+    demo_world.py [--port N] [--port-file FILE]
+
+Listens with TLS on 127.0.0.1 (a throwaway self-signed certificate is made
+with the openssl command at start-up), serves any number of players, one
+thread each, and ends cleanly on SIGINT or SIGTERM. With --port-file the
+chosen port is written to FILE once the server is listening.
+
+Python standard library only. The world is private to each player apart
+from "who" and "say"; the cellar rat is harmless.
+"""
+import argparse
+import hashlib
+import os
+import queue
+import random
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+IAC, DO, DONT, ECHO = 255, 253, 254, 1
+
+# The client understands one SGR parameter per escape sequence only.
+RESET = "\x1b[0m\x1b[37m"
+BOLD_CYAN = "\x1b[1m\x1b[36m"
+BOLD_YELLOW = "\x1b[1m\x1b[33m"
+BOLD_RED = "\x1b[1m\x1b[31m"
+GREEN = "\x1b[0m\x1b[32m"
+YELLOW = "\x1b[0m\x1b[33m"
+PURPLE = "\x1b[0m\x1b[35m"
+WHITE = RESET
+
+MAX_LINE = 2000          # longer input lines are discarded with a warning
+READ_SLICE = 0.25        # how often a session looks at its outbox and clock
+ROUND_SECONDS = 2.0      # combat rounds and resting
+HANDSHAKE_SECONDS = 10.0
+SEND_SECONDS = 10.0      # a client that reads nothing for this long is dropped
+
+DIRECTIONS = {  # word -> exit bit of the "dirs" mask
+    "north": 1, "neast": 2, "east": 4, "seast": 8, "south": 16,
+    "swest": 32, "west": 64, "nwest": 128, "up": 256, "down": 512,
+}
+REVERSE = {"north": "the south", "south": "the north", "east": "the west",
+           "west": "the east", "up": "below", "down": "above"}
+
+ROOMS = {
+    "square": ("Lantern Square",
+               "Paper lanterns sway on strings above the cobbles, throwing warm\r\n"
+               "circles of light. A fountain mutters to itself in the middle.",
+               {"north": "lane", "east": "harbour", "west": "chapel", "down": "cellar"}),
+    "lane": ("Old Market Lane",
+             "Shuttered stalls lean together over the lane; a cat watches you\r\n"
+             "from a barrel of last season's apples.",
+             {"south": "square", "north": "gate"}),
+    "gate": ("The North Gate",
+             "The gate stands open on a dark road. Beyond it the moors roll away\r\n"
+             "under a sky full of slow clouds. Nobody goes that way tonight.",
+             {"south": "lane"}),
+    "harbour": ("Harbour Steps",
+                "Worn steps run down into black water. Ropes creak, gulls argue,\r\n"
+                "and the smell of tar and salt hangs over everything.",
+                {"west": "square"}),
+    "chapel": ("The Quiet Chapel",
+               "Candles gutter before a plain altar. The silence here is deep\r\n"
+               "enough to hear your own heartbeat. A ladder leads up.",
+               {"east": "square", "up": "belfry"}),
+    "belfry": ("The Belfry",
+               "A great bronze bell hangs in the dark above you. Through the\r\n"
+               "louvres the whole town glitters like a dropped purse of coins.",
+               {"down": "chapel"}),
+    "cellar": ("A Damp Cellar",
+               "Barrels and broken crates crowd the walls. Water drips somewhere\r\n"
+               "in the dark, and something small scratches behind the casks.",
+               {"up": "square"}),
+}
+START_ROOM = "square"
+RAT_ROOM = "cellar"
+RAT_NAME = "a cellar rat"
+RAT_RETURNS = 30.0
+
+HELP = ("Commands:\r\n"
+        "  north south east west up down (n s e w u d)   walk\r\n"
+        "  look (l)        look around        score (sc)   your condition\r\n"
+        "  who (wh)        who is playing     say (sa, ')  speak aloud\r\n"
+        "  kill (k) rat    pick a fight       recall       return to the square\r\n"
+        "  help (h)        this list          quit         leave the world")
+
+
+def log(message):
+    print(f"demo_world: {message}", file=sys.stderr, flush=True)
+
+
+def make_certificate(folder):
+    """A self-signed certificate and key for 127.0.0.1 in folder."""
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                    "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"],
+                   check=True, capture_output=True, timeout=120)
+    return cert, key
+
+
+def server_context(folder):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*make_certificate(folder))
+    return context
+
+
+# --- the wire format ---------------------------------------------------------
+
+def text(s):
+    """Game text: every literal semicolon is doubled."""
+    return s.replace(";", ";;").encode("latin-1", "replace")
+
+
+def tag(name, data=""):
+    # Tag data can hold no semicolon at all.
+    return f";s{name};{data.replace(';', ',')};e{name};".encode("latin-1", "replace")
+
+
+def bare_tag(name):
+    return f";t{name};".encode("latin-1")
+
+
+def dirs_data(exits):
+    mask = 0
+    for direction in exits:
+        mask |= DIRECTIONS[direction]
+    # Two letters of five bits each, counted from "A", high bits first.
+    return "on " + chr(65 + (mask >> 5)) + chr(65 + (mask & 31))
+
+
+def match_word(word, keyword, minimum):
+    word = word.lower()
+    return len(word) >= min(minimum, len(keyword)) and keyword.startswith(word)
+
+
+# --- the world ---------------------------------------------------------------
+
+class World:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.players = []   # sessions that are in play
+
+    def enter(self, session):
+        with self.lock:
+            if any(p.name.lower() == session.name.lower() for p in self.players):
+                return False
+            self.players.append(session)
+            return True
+
+    def leave(self, session):
+        with self.lock:
+            if session in self.players:
+                self.players.remove(session)
+
+    def names(self):
+        with self.lock:
+            return [p.name for p in self.players]
+
+    def others_in(self, room, session):
+        with self.lock:
+            return [p for p in self.players if p is not session and p.room == room]
+
+
+class Disconnected(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, world, conn, stopping):
+        self.world = world
+        self.conn = conn
+        self.stopping = stopping
+        self.inbuf = b""
+        self.discarding = False
+        self.outbox = queue.Queue()   # text from other players' threads
+        self.client_identity = ""
+        self.name = ""
+        self.room = START_ROOM
+        self.in_play = False
+        self.hp, self.hp_max = 40, 40
+        self.mana, self.mana_max = 20, 20
+        self.move, self.move_max = 60, 60
+        self.level, self.xp = 1, 0    # xp in tenths of a percent of a level
+        self.fighting = False
+        self.rat_health = 0
+        self.rat_back_at = 0.0
+        self.next_round = 0.0
+        self.hints = None
+
+    # -- sending and receiving; only this session's thread touches the socket
+
+    def send(self, *parts):
+        try:
+            self.conn.settimeout(SEND_SECONDS)
+            self.conn.sendall(b"".join(parts))
+        except (OSError, ValueError) as e:
+            raise Disconnected(f"send failed: {e}")
+
+    def say(self, s):
+        self.send(text(s + "\r\n"))
+
+    def tell(self, s):
+        """Queued from another thread; delivered by this session's thread."""
+        self.outbox.put(s)
+
+    def read_line(self):
+        """The next line from the client; None when time has passed without one."""
+        while True:
+            if b"\n" in self.inbuf:
+                line, self.inbuf = self.inbuf.split(b"\n", 1)
+                if self.discarding:
+                    self.discarding = False
+                    continue
+                # Carriage returns and the break/abort bytes are not part of commands.
+                line = line.replace(b"\r", b"").replace(b"\x03", b"").replace(b"\x1a", b"")
+                return line.decode("latin-1")
+            if len(self.inbuf) > MAX_LINE:
+                if not self.discarding:
+                    log(f"warning: {self.who()} sent a line over {MAX_LINE} bytes, discarding it")
+                self.inbuf = b""
+                self.discarding = True
+            if self.stopping.is_set():
+                self.send(text(f"\r\n{PURPLE}The world fades to grey: the demo world is closing.{RESET}\r\n"))
+                raise Disconnected("server stopping")
+            try:
+                self.conn.settimeout(READ_SLICE)
+                data = self.conn.recv(4096)
+            except (socket.timeout, TimeoutError):
+                return None
+            except (OSError, ValueError) as e:
+                raise Disconnected(f"read failed: {e}")
+            if not data:
+                raise Disconnected("closed by client")
+            self.inbuf += data
+
+    def who(self):
+        return self.name or "a visitor"
+
+    def command(self):
+        """Waits for a player command, serving the client's own lines meanwhile."""
+        while True:
+            self.deliver()
+            if self.in_play:
+                self.heartbeat()
+            line = self.read_line()
+            if line is None:
+                continue
+            word = line.split(" ", 1)[0]
+            if word == "_tessel":
+                self.client_identity = (line.split() + ["", ""])[1]
+            elif word == "tsping":
+                self.send(tag("event", "tspong"))
+            elif word in ("tslstatus", "tslwindow"):
+                pass
+            else:
+                return line.strip()
+
+    def deliver(self):
+        while True:
+            try:
+                s = self.outbox.get_nowait()
+            except queue.Empty:
+                return
+            self.send(text("\r\n" + s + "\r\n"))
+            self.prompt()
+
+    # -- the game
+
+    def run(self):
+        try:
+            self.banner()
+            self.login()
+            self.play()
+        except Disconnected as e:
+            log(f"{self.who()} left ({e})")
+        finally:
+            self.world.leave(self)
+            for other in self.world.others_in(self.room, self) if self.in_play else []:
+                other.tell(f"{self.name} fades away.")
+            try:
+                self.conn.close()
+            except OSError:
+                pass
+
+    def banner(self):
+        self.send(text(
+            "\r\n" + BOLD_YELLOW + "      *  K A R T H E M  *\r\n" + RESET +
+            PURPLE + "   a small town at the edge of the moors\r\n" + RESET +
+            "\r\n" + GREEN + "(This is the demo world; any name and password will do.)" + RESET +
+            "\r\n\r\n"))
+
+    def login(self):
+        while True:
+            self.send(text("By what name are you known? "))
+            name = self.command()
+            if not name:
+                continue
+            if not (name.isascii() and name.isalpha() and 2 <= len(name) <= 12):
+                self.say("Names are letters only, 2 to 12 of them.")
+                continue
+            self.name = name.capitalize()
+            if name.lower() in (n.lower() for n in self.world.names()):
+                self.say(f"{self.name} is already in the world; choose another name.")
+                self.name = ""
+                continue
+            break
+        # Hide the typing while the password is read, then show it again.
+        self.send(text("Password: "), bytes([IAC, DONT, ECHO]))
+        self.command()
+        self.send(bytes([IAC, DO, ECHO]), text("\r\n"))
+        if not self.world.enter(self):
+            self.say(f"{self.name} arrived just before you; choose another name.")
+            self.name = ""
+            return self.login()
+        self.in_play = True
+        log(f"{self.name} entered the world")
+        identity = "DEMO" + hashlib.sha1(self.name.encode()).hexdigest()[:28]
+        self.send(tag("login", self.name))
+        if identity != self.client_identity:
+            self.send(tag("uuid", identity))
+        self.say(f"\r\n{BOLD_YELLOW}Welcome to Karthem, {self.name}.{RESET} Type help for the commands.")
+        for other in self.world.others_in(self.room, self):
+            other.tell(f"{self.name} appears in a swirl of lantern light.")
+        self.send(tag("icons", "10000"), self.xpp_tag(), bare_tag("ncombat"))
+        self.status()
+        self.look()
+        self.prompt()
+
+    def play(self):
+        commands = [  # keyword, shortest abbreviation, handler; tested in order
+            ("look", 1, lambda arg: self.look()),
+            ("kill", 1, self.kill),
+            ("score", 2, lambda arg: self.score()),
+            ("say", 2, self.speak),
+            ("who", 2, lambda arg: self.who_list()),
+            ("help", 1, lambda arg: self.say(HELP)),
+            ("recall", 3, lambda arg: self.recall()),
+        ]
+        while True:
+            line = self.command()
+            if not line:
+                self.prompt()
+                continue
+            if line.startswith("'"):
+                self.speak(line[1:].strip())
+                self.prompt()
+                continue
+            word, _, arg = line.partition(" ")
+            arg = arg.strip()
+            if word.lower() == "quit":
+                if arg.lower() == "-check":
+                    self.say("You may leave whenever you like: type quit.")
+                    self.prompt()
+                    continue
+                self.say(f"{BOLD_YELLOW}Farewell, {self.name}. The lanterns dim behind you.{RESET}")
+                self.send(tag("event", "logoff"))
+                log(f"{self.name} quit")
+                return
+            direction = self.direction(word)
+            if direction:
+                self.walk(direction)
+            else:
+                for keyword, minimum, handler in commands:
+                    if match_word(word, keyword, minimum):
+                        handler(arg)
+                        break
+                else:
+                    self.say("Huh? Type help for the commands.")
+            self.prompt()
+
+    @staticmethod
+    def direction(word):
+        word = word.lower()
+        # n, s, e, w, u and d walk; the diagonals (from the client's pad) need the whole word.
+        for d in ("north", "south", "east", "west", "up", "down"):
+            if match_word(word, d, 1):
+                return d
+        return word if word in DIRECTIONS else None
+
+    def prompt(self):
+        self.send(text(f"{GREEN}<{self.hp}/{self.hp_max}hp {self.mana}/{self.mana_max}mn "
+                       f"{self.move}/{self.move_max}mv>{RESET} "))
+
+    def status(self):
+        self.send(tag("hp", f"{self.hp} {self.hp_max} {self.mana} {self.mana_max} "
+                            f"{self.move} {self.move_max}"))
+
+    def xpp_tag(self):
+        return tag("xpp", str(self.xp))
+
+    def rat_here(self):
+        return self.room == RAT_ROOM and time.monotonic() >= self.rat_back_at
+
+    def look(self):
+        title, description, exits = ROOMS[self.room]
+        lines = [f"{BOLD_CYAN}{title}{RESET}", description,
+                 f"{GREEN}[Exits: {' '.join(exits) or 'none'}]{RESET}"]
+        if self.rat_here():
+            lines.append(f"{YELLOW}A cellar rat sniffs around for crumbs; it looks harmless.{RESET}")
+        for other in self.world.others_in(self.room, self):
+            lines.append(f"{WHITE}{other.name} is here.{RESET}")
+        self.send(tag("dirs", dirs_data(exits)))
+        self.update_hints()
+        self.say("\r\n" + "\r\n".join(lines))
+
+    def update_hints(self):
+        hints = [("Look", "look"), ("Score", "score")]
+        if self.rat_here():
+            hints.append(("Kill rat", "kill rat"))
+        if hints == self.hints:
+            return
+        self.hints = hints
+        self.send(bare_tag("bclear"),
+                  *(tag(f"b{i}", f"{label}\n{command}") for i, (label, command) in enumerate(hints, 1)))
+
+    def walk(self, direction):
+        exits = ROOMS[self.room][2]
+        if direction not in exits:
+            self.say("Alas, you cannot go that way.")
+            return
+        if self.move <= 0:
+            self.say("You are too tired to walk another step.")
+            return
+        if self.fighting:
+            self.say("You back away from the rat, which is happy to let you go.")
+            self.end_fight()
+        for other in self.world.others_in(self.room, self):
+            other.tell(f"{self.name} leaves {direction}.")
+        self.room = exits[direction]
+        self.move -= 1
+        for other in self.world.others_in(self.room, self):
+            other.tell(f"{self.name} arrives from {REVERSE.get(direction, 'somewhere')}.")
+        self.status()
+        self.look()
+
+    def recall(self):
+        if self.fighting:
+            self.end_fight()
+        self.say(f"{PURPLE}You close your eyes, and open them in Lantern Square.{RESET}")
+        self.room = START_ROOM
+        self.look()
+
+    def score(self):
+        self.say(f"{BOLD_CYAN}{self.name}{RESET}, level {self.level} wanderer\r\n"
+                 f"Health {self.hp}/{self.hp_max}, mana {self.mana}/{self.mana_max}, "
+                 f"movement {self.move}/{self.move_max}\r\n"
+                 f"Experience: {self.xp // 10}% of the way to level {self.level + 1}")
+
+    def who_list(self):
+        names = self.world.names()
+        self.say(f"{BOLD_YELLOW}Players in Karthem:{RESET}\r\n  " + "\r\n  ".join(names) +
+                 f"\r\n{len(names)} in all.")
+
+    def speak(self, message):
+        if not message:
+            self.say("Say what?")
+            return
+        self.say(f"{YELLOW}You say '{message}'{RESET}")
+        for other in self.world.others_in(self.room, self):
+            other.tell(f"{YELLOW}{self.name} says '{message}'{RESET}")
+
+    def kill(self, target):
+        if self.fighting:
+            self.say("You are already fighting!")
+        elif not target:
+            self.say("Kill what?")
+        elif not (self.rat_here() and match_word(target, "rat", 1)):
+            self.say(f"You see no {target} here.")
+        else:
+            self.fighting = True
+            self.rat_health = 100
+            self.next_round = time.monotonic() + ROUND_SECONDS
+            self.say(f"{BOLD_RED}You lunge at the cellar rat!{RESET}")
+            self.send(bare_tag("combat"), tag("enemyhp", f"{self.rat_health} {RAT_NAME}"))
+
+    def heartbeat(self):
+        now = time.monotonic()
+        if now < self.next_round:
+            return
+        self.next_round = now + ROUND_SECONDS
+        if self.fighting:
+            self.combat_round()
+            self.prompt()
+        elif (self.hp, self.mana, self.move) != (self.hp_max, self.mana_max, self.move_max):
+            self.hp = min(self.hp_max, self.hp + 2)
+            self.mana = min(self.mana_max, self.mana + 1)
+            self.move = min(self.move_max, self.move + 3)
+            self.status()
+
+    def combat_round(self):
+        hit = random.randint(20, 35)
+        self.rat_health = max(0, self.rat_health - hit)
+        lines = [f"You swat the rat{' hard' if hit > 28 else ''}."]
+        bite = random.randint(0, 3)
+        if self.rat_health > 0 and bite:
+            self.hp = max(1, self.hp - bite)   # a rat never kills anyone
+            lines.append(f"{BOLD_RED}The rat nips your ankle.{RESET}")
+        elif self.rat_health > 0:
+            lines.append("The rat squeaks at you and misses.")
+        self.say("\r\n" + "\r\n".join(lines))
+        self.status()
+        self.send(tag("enemyhp", f"{self.rat_health} {RAT_NAME}"))
+        if self.rat_health == 0:
+            self.say(f"{YELLOW}The rat squeals and darts into a crack in the wall.{RESET}")
+            self.rat_back_at = time.monotonic() + RAT_RETURNS
+            self.xp += 150
+            if self.xp >= 1000:
+                self.xp -= 1000
+                self.level += 1
+                self.hp_max += 5
+                self.say(f"{BOLD_YELLOW}You feel more experienced: welcome to level {self.level}!{RESET}")
+                self.status()
+            self.send(self.xpp_tag())
+            self.end_fight()
+            self.update_hints()
+
+    def end_fight(self):
+        self.fighting = False
+        # Clears the enemy as an empty "enemyhp" does.
+        self.send(bare_tag("ncombat"))
+
+
+# --- the server --------------------------------------------------------------
+
+def serve(port, port_file):
+    stopping = threading.Event()
+
+    def stop(signum, frame):
+        stopping.set()
+
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGTERM, stop)
+
+    with tempfile.TemporaryDirectory(prefix="demo_world.") as folder:
+        context = server_context(folder)
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", port))
+        listener.listen(16)
+        listener.settimeout(0.5)
+        port = listener.getsockname()[1]
+        if port_file:
+            # Written whole, then renamed, so a reader never sees half a number.
+            partial = port_file + ".part"
+            with open(partial, "w") as f:
+                f.write(f"{port}\n")
+            os.replace(partial, port_file)
+        log(f"listening on 127.0.0.1:{port}")
+
+        world = World()
+        threads = []
+        while not stopping.is_set():
+            try:
+                conn, address = listener.accept()
+            except (socket.timeout, TimeoutError):
+                threads = [t for t in threads if t.is_alive()]
+                continue
+            except InterruptedError:
+                continue
+            t = threading.Thread(target=handle, args=(world, context, conn, address, stopping), daemon=True)
+            t.start()
+            threads.append(t)
+        listener.close()
+        log("stopping")
+        for t in threads:
+            t.join(timeout=HANDSHAKE_SECONDS + 1)
+    return 0
+
+
+def handle(world, context, conn, address, stopping):
+    try:
+        conn.settimeout(HANDSHAKE_SECONDS)
+        tls = context.wrap_socket(conn, server_side=True)
+    except (OSError, ssl.SSLError) as e:
+        log(f"warning: TLS handshake with {address[0]}:{address[1]} failed: {e}")
+        conn.close()
+        return
+    log(f"connection from {address[0]}:{address[1]}")
+    session = Session(world, tls, stopping)
+    session.run()
+    if stopping.is_set():
+        log(f"closed {address[0]}:{address[1]} at shutdown")
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="A small Karthem world on 127.0.0.1.")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on (default: a free one)")
+    parser.add_argument("--port-file", help="write the chosen port to this file once listening")
+    args = parser.parse_args(argv)
+    if not 0 <= args.port <= 65535:
+        parser.error("--port must be 0 to 65535")
+    return serve(args.port, args.port_file)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
