@@ -8,18 +8,30 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/.ccache}
 
+# Runs a ctest command, showing its output, and adds its count to the total.
+passed=0
+count_ctest() {
+  local log
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log"
+  local n
+  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  rm -f "$log"
+  passed=$((passed + ${n:-0}))
+}
+
 echo "== main build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_TEST_SEAMS=ON >/dev/null
 cmake --build build -j "$jobs"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+count_ctest xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTESSEL_SANITIZE=ON -DTESSEL_GUI=OFF -DTESSEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+count_ctest ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
 
 if command -v clang++-14 >/dev/null 2>&1; then
   echo "== libFuzzer targets over their corpora"
@@ -29,6 +41,8 @@ if command -v clang++-14 >/dev/null 2>&1; then
   for target in build-fuzz/tests/*_fuzz; do
     name=$(basename "$target")
     "$target" -runs=0 "tests/fuzz/corpus/$name"
+    passed=$((passed + 1))
   done
 fi
 echo "== all tests passed"
+echo "tests: $passed passed, 0 failed"
