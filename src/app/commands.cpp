@@ -109,21 +109,21 @@ void tarv_command_interpreter::local_echo(const char* text)
 {
     bool rule = host_.cmd_separator() && *text;
     host_.main_reset_color();
-    host_.main_print_text("\n");
-    if (rule) host_.main_print_text("\n");
+    host_.main_echo_text("\n");
+    if (rule) host_.main_echo_text("\n");
     host_.main_ansi_code(SGR_BRIGHT);
     host_.main_ansi_code(SGR_YELLOW);
-    host_.main_print_text(">");
+    host_.main_echo_text(">");
     host_.main_reset_color();
-    host_.main_print_text(text);
+    host_.main_echo_text(text);
     host_.main_ansi_code(SGR_BRIGHT);
     host_.main_ansi_code(SGR_YELLOW);
-    host_.main_print_text("<");
+    host_.main_echo_text("<");
     if (rule) {
         host_.main_ansi_code(SGR_BRIGHT);
         host_.main_ansi_code(SGR_WHITE);
         std::string line = "\n" + std::string(echo_rule_length, '-');
-        host_.main_print_text(line.c_str());
+        host_.main_echo_text(line.c_str());
     }
     host_.main_reset_color();
     host_.main_refresh();

@@ -14,6 +14,8 @@ public:
     // The main display: client text is printed with print_text and coloured
     // with SGR parameters (process_ansi_code).
     virtual void main_print_text(const char* text) = 0;
+    // The echo of the player's own command (spoken by nobody).
+    virtual void main_echo_text(const char* text) { main_print_text(text); }
     virtual void main_ansi_code(int parameter) = 0;
     virtual void main_reset_color() = 0;
     virtual void main_scroll_to_end() = 0;

@@ -29,12 +29,15 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     output_display = main_display.get();
     find_bar = std::make_unique<tarv_find_bar>(*main_display);
     main_display->text.split_wanted = [] { return TConfig::instance().split_scrollback() != 0; };
+    main_display->set_line_feed(&line_feed, tarv_line_place::main);
     // The panels in their construction order.
     direction_buttons = std::make_unique<tarv_direction_buttons>(button_actions());
     hint_buttons = std::make_unique<tarv_hint_buttons>(button_actions());
     fkey_manager = std::make_unique<tarv_fkey_manager>(button_actions());
     popup_manager = std::make_unique<tarv_popup_manager>(*this);
     channel_window = std::make_unique<tarv_channel_window>();
+    popup_manager->set_line_feed(&line_feed);
+    channel_window->set_line_feed(&line_feed);
     group_display = std::make_unique<tarv_group_display>();
     group_display->settings = [] {
         const TConfig& c = TConfig::instance();
@@ -118,7 +121,7 @@ void tarv_mw::OnTimer()
 
     if (pending_message_flag) {
         connection.begin_client_message();
-        main_display->print_text(pending_message.c_str());
+        print_as(tarv_line_origin::client, pending_message.c_str());
         main_display->refresh_display();
         display_changed_ = true;
         pending_message.clear();
@@ -334,7 +337,19 @@ bool tarv_mw::take_display_changed()
 
 void tarv_mw::main_print_text(const char* text)
 {
+    print_as(tarv_line_origin::client, text);
+}
+
+void tarv_mw::main_echo_text(const char* text)
+{
+    print_as(tarv_line_origin::command, text);
+}
+
+void tarv_mw::print_as(tarv_line_origin origin, const char* text)
+{
+    main_display->set_line_origin(origin);
     main_display->print_text(text);
+    main_display->set_line_origin(tarv_line_origin::game);
     display_changed_ = true;
 }
 

@@ -27,6 +27,7 @@
 #include "panels/status_display.h"
 #include "support/text_buffer.h"
 #include "text/clipboard.h"
+#include "text/line_listener.h"
 
 class tarv_main_window;
 class tarv_ansi_display;
@@ -225,6 +226,8 @@ public:
     // Plain text goes to the channel window ("chdiv" until "chudiv").
     int channel_divert = 0;
     tarv_game_connection connection;
+    // Completed lines of every display go to these listeners.
+    tarv_line_feed line_feed;
 
     int exit_countdown = 0;
     int status_dirty = 0;
@@ -238,6 +241,7 @@ public:
 
     // tarv_connection_host
     void main_print_text(const char* text) override;
+    void main_echo_text(const char* text) override;
     void main_ansi_code(int parameter) override;
     void main_reset_color() override;
     void main_scroll_to_end() override;
@@ -371,6 +375,7 @@ public:
 
 private:
     void orderly_exit();
+    void print_as(tarv_line_origin origin, const char* text);
     void flush_partial_line();
     void update_overlays();
     void apply_text_size_step(const tarv_text_size_step& step);

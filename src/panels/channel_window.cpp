@@ -223,6 +223,8 @@ channel_tab* tarv_channel_window::find_or_create_channel(const char* name, bool 
         entry->display->print_text(" \nTabbed display for all channels combined.\n");
     else
         entry->display->print_text((" \nTabbed display for channel '" + entry->name + "'\n").c_str());
+    // The tab's own heading is not a channel line.
+    if (!is_all) entry->display->set_line_feed(line_feed_, tarv_line_place::channel, entry->name);
 
     channel_tab* created = entry.get();
     auto at = std::find_if(channels_.begin(), channels_.end(),
@@ -246,6 +248,9 @@ void tarv_channel_window::set_divert_channel(const char* name)
     if (!all_) all_ = find_or_create_channel(all_name, true);
     divert_ = find_or_create_channel(name);
     if (!divert_) divert_ = all_;
+    // Only lines no channel display hears are heard from "(all)".
+    if (all_)
+        all_->display->set_line_feed(divert_ == all_ ? line_feed_ : nullptr, tarv_line_place::channel, all_->name);
 }
 
 void tarv_channel_window::clear_divert_channel()

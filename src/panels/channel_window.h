@@ -83,6 +83,10 @@ public:
     // The toolkit side for the tabs and displays, present and future.
     void attach_hosting(tarv_panel_hosting* hosting);
 
+    // Channel lines go to these listeners, named by their channel ("(all)"
+    // passes on only what no channel display has).
+    void set_line_feed(const tarv_line_feed* feed) { line_feed_ = feed; }
+
     // "chdiv" and "chudiv".
     void set_divert_channel(const char* name);
     void clear_divert_channel();
@@ -128,4 +132,5 @@ private:
     tarv_channel_display placeholder_display_;
     tarv_channel_paging_button page_button_;
     tarv_panel_hosting* hosting_ = nullptr;
+    const tarv_line_feed* line_feed_ = nullptr;
 };

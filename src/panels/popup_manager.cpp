@@ -328,6 +328,7 @@ void tarv_popup_manager::create_window(const char* data)
         size_in_characters(popup, w, h);
     popup.popup_command = command.substr(0, tarv_popup_window::command_limit);
     popup.display.set_popup_mode();
+    popup.display.set_line_feed(line_feed_, tarv_line_place::popup, name);
     popup.move(entry.x, entry.y);
     TConfig::instance().set_popup_geometry(entry);
 

@@ -123,6 +123,8 @@ public:
     void redraw_all() override;
 
     void attach_hosting(tarv_panel_hosting* hosting) { hosting_ = hosting; }
+    // Popup windows' lines go to these listeners, named by the popup.
+    void set_line_feed(const tarv_line_feed* feed) { line_feed_ = feed; }
 
     // A "window_create" payload: five lines (name, title, size, command, options).
     void create_window(const char* data);
@@ -159,4 +161,5 @@ private:
     tarv_popup_button* menu_only_ = nullptr;  // newest first, never shown
     tarv_popup_button* closed_ = nullptr;     // closed during a toggle
     int toggling_ = 0;
+    const tarv_line_feed* line_feed_ = nullptr;
 };

@@ -15,7 +15,6 @@ constexpr tarv_color frame_outer{255, 255, 255};
 constexpr tarv_color frame_inner_locked{192, 0, 0};
 constexpr tarv_color frame_outer_locked{255, 0, 0};
 constexpr int work_buffer_size = 256;
-constexpr int line_limit = 5999;
 // Past this the next digit would overflow; the parameter then stays at
 // INT_MAX, which matches no code.
 constexpr int parameter_limit = INT_MAX / 16;
@@ -286,6 +285,13 @@ void tarv_ansi_display::print_text(const char* text_in, std::size_t length)
     }
 }
 
+void tarv_ansi_display::set_line_feed(const tarv_line_feed* feed, tarv_line_place place, std::string where)
+{
+    line_feed_ = feed;
+    place_ = place;
+    where_ = std::move(where);
+}
+
 void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length)
 {
     const char* p = text_in;
@@ -293,26 +299,56 @@ void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length)
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* stop = nl ? nl : end;
-        std::size_t room = static_cast<std::size_t>(line_limit - line_length_);
-        std::size_t take = std::min(room, static_cast<std::size_t>(stop - p));
-        std::memcpy(line_buffer_ + line_length_, p, take);
-        line_length_ += static_cast<int>(take);
+        while (p < stop) {
+            if (line_text_.empty()) line_start_origin_ = origin_;
+            std::size_t take = std::min(line_limit - line_text_.size(), static_cast<std::size_t>(stop - p));
+            auto code = static_cast<std::uint8_t>(current_style_.color_code);
+            auto attrs = static_cast<std::uint8_t>(current_style_.attributes);
+            if (line_spans_.empty() || line_spans_.back().color_code != code || line_spans_.back().attributes != attrs)
+                line_spans_.push_back(tarv_line_span{static_cast<std::uint32_t>(line_text_.size()), 0, code, attrs});
+            line_spans_.back().length += static_cast<std::uint32_t>(take);
+            line_text_.append(p, take);
+            p += take;
+            // An endless line goes to the listeners in pieces.
+            if (line_text_.size() == line_limit) complete_line(false);
+        }
         if (!nl) break;
-        line_buffer_[line_length_] = 0;
-        line_length_ = 0;
-        on_complete_line(line_buffer_);
+        if (line_text_.empty()) line_start_origin_ = origin_;
+        complete_line(false);
         p = nl + 1;
     }
 }
 
+void tarv_ansi_display::complete_line(bool prompt)
+{
+    if (line_feed_ && !line_feed_->empty()) {
+        tarv_line_marks marks;
+        tarv_completed_line line;
+        line.text = line_text_;
+        line.spans = line_spans_;
+        line.origin = line_start_origin_;
+        line.place = place_;
+        line.where = where_;
+        line.prompt = prompt;
+        line.marks = &marks;
+        line_feed_->deliver(line);
+        apply_line_marks(marks);
+    }
+    line_text_.clear();
+    line_spans_.clear();
+}
+
+void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks)
+{
+    (void)marks;
+}
+
 void tarv_ansi_display::flush_partial_line()
 {
-    if (!line_length_) return;
-    line_buffer_[line_length_] = 0;
+    if (line_text_.empty()) return;
     line_hook_busy = 1;
-    on_complete_line(line_buffer_);
+    complete_line(true);
     line_hook_busy = 0;
-    line_length_ = 0;
 }
 
 void tarv_ansi_display::process_ansi_code(int code)

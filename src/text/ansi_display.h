@@ -9,10 +9,12 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "draw/color.h"
 #include "draw/embedded_window.h"
 #include "draw/wheel.h"
+#include "text/line_listener.h"
 #include "text/text_store.h"
 #include "text/textctrl.h"
 
@@ -96,7 +98,13 @@ public:
     bool animation_callback(int elapsed_ms) override;
     void on_mouse(const tarv_mouse_event& event) override;
     void on_focus() override;
-    virtual void on_complete_line(const char* line) { (void)line; }
+
+    // Completed lines go to the feed's listeners, marked with where they
+    // are shown; nullptr: nobody listens.
+    void set_line_feed(const tarv_line_feed* feed, tarv_line_place place, std::string where = {});
+    // Who writes the text printed from now on (the game unless said).
+    void set_line_origin(tarv_line_origin origin) { origin_ = origin; }
+    tarv_line_origin line_origin() const { return origin_; }
 
     // Interpreter.
     void process_ansi_text(const char* bytes, std::size_t length);
@@ -110,7 +118,7 @@ public:
     void resume_updates();
     void replay_render_list();
     void set_wrap(int flag);
-    bool has_partial_line() const { return line_length_ != 0; }
+    bool has_partial_line() const { return !line_text_.empty(); }
     void flush_partial_line();
 
     // Render list.
@@ -220,7 +228,14 @@ protected:
     void apply_text_colors(const tarv_text_style& style);
 
 private:
+    // The longest line handed to the listeners at once; a longer one goes
+    // on in the next.
+    static constexpr std::size_t line_limit = 5999;
+
     void feed_line_hook(const char* text, std::size_t length);
+    void complete_line(bool prompt);
+    // What the listeners decided about the line just completed.
+    void apply_line_marks(const tarv_line_marks& marks);
 
     bool scrollbar_shown_ = true;
     tarv_text_style current_style_;
@@ -228,6 +243,12 @@ private:
     std::uint64_t pending_length_ = 0;
     tarv_text_arena render_text_;
     tarv_paged_array<tarv_render_run, 14> render_runs_;
-    char line_buffer_[6000];
-    int line_length_ = 0;
+    // The line the listeners get next, and its styles.
+    std::string line_text_;
+    std::vector<tarv_line_span> line_spans_;
+    tarv_line_origin line_start_origin_ = tarv_line_origin::game;
+    tarv_line_origin origin_ = tarv_line_origin::game;
+    const tarv_line_feed* line_feed_ = nullptr;
+    tarv_line_place place_ = tarv_line_place::main;
+    std::string where_;
 };

@@ -31,7 +31,6 @@ public:
     tarv_main_window(const tarv_font* font, int x, int y, int width, int height, std::string name = {});
 
     void update_content(bool rebuild) override;
-    void on_complete_line(const char* line) override { (void)line; }
 
     // Settings the layout reads; each lays the display out again.
     void set_scrollbar_enable(bool on);

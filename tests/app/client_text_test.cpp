@@ -68,6 +68,31 @@ TEST_F(ClientText, LocalEchoMarksAreBrightYellowAndTheRuleBrightWhite)
     EXPECT_EQ(c.color_of("-----", echo), bright_white);
 }
 
+class heard_lines : public tarv_line_listener {
+public:
+    void line_completed(const tarv_completed_line& line) override
+    {
+        static const char* const origins[] = {"game", "client", "command"};
+        heard.push_back(std::string(origins[static_cast<int>(line.origin)]) + " " + std::string(line.text));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(ClientText, CompletedLinesReachTheListenersWithWhoWroteThem)
+{
+    TConfig::instance().set_local_echo(1);
+    TConfig::instance().set_cmd_separator(0);
+    heard_lines lines;
+    mw.line_feed.add(&lines);
+    const char stream[] = "A rat squeaks.\n";
+    mw.connection.demux().process_socket_data(stream, sizeof stream - 1, mw);
+    mw.process_command("look", true);
+    mw.main_print_text("\nSorry, that failed.\n");
+    mw.line_feed.remove(&lines);
+    EXPECT_THAT(lines.heard, testing::ElementsAre("game A rat squeaks.", "command ", "command >look<",
+                                                  "client Sorry, that failed."));
+}
+
 TEST_F(ClientText, HelpScreenSeparatorIsBrightYellowAndItsTextPlainWhite)
 {
     mw.process_command("//help", false);

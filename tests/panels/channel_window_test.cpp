@@ -216,6 +216,31 @@ TEST_F(ChannelWindowTest, AChannelNamedLikeTheCombinedTabGetsEachLineOnce)
     EXPECT_EQ(text_of("(all)"), " |Tabbed display for all channels combined.|once||");
 }
 
+class ChannelLines : public tarv_line_listener {
+public:
+    void line_completed(const tarv_completed_line& line) override
+    {
+        heard.push_back(std::string(line.where) + ": " + std::string(line.text));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(ChannelWindowTest, ListenersHearEachChannelLineOnceNamedByItsChannel)
+{
+    tarv_line_feed feed;
+    ChannelLines lines;
+    feed.add(&lines);
+    window.set_line_feed(&feed);
+    divert("gossip", "Bea: hello\n");
+    divert("(all)", "straight to all\n");
+    // Past the last tab a channel's text lands in "(all)" alone.
+    for (int i = 0; window.channel_count() < tarv_channel_window::max_channels; ++i)
+        divert(("ch" + std::to_string(i)).c_str(), "");
+    divert("overflow", "still heard\n");
+    EXPECT_EQ(lines.heard,
+              (std::vector<std::string>{"gossip: Bea: hello", "(all): straight to all", "(all): still heard"}));
+}
+
 TEST_F(ChannelWindowTest, OnlyDisplaysThatGotTextAreMarkedForRedraw)
 {
     divert("a", "x\n");

@@ -278,43 +278,115 @@ TEST_F(AnsiTest, ClearDisplayEmptiesBothStoresAndResetsTheColour)
     EXPECT_EQ(colored_chunks(d.text), (runs_t{{"x", 0xa0a0a0}}));
 }
 
-class HookedDisplay : public tarv_ansi_display {
-public:
-    using tarv_ansi_display::tarv_ansi_display;
-    void on_complete_line(const char* line) override
-    {
-        lines.emplace_back(line);
-        if (echo) print_text("echo\n");
-    }
-    std::vector<std::string> lines;
-    bool echo = false;
+struct heard_line {
+    std::string text;
+    std::vector<std::pair<std::string, int>> spans;  // text, colour code
+    tarv_line_origin origin;
+    std::string where;
+    bool prompt;
+    bool hidden_before;  // what an earlier listener decided
 };
 
-TEST_F(AnsiTest, TheLineHookSeesCompleteLinesAndThePartialFlush)
+class Collector : public tarv_line_listener {
+public:
+    void line_completed(const tarv_completed_line& line) override
+    {
+        heard_line h{std::string(line.text), {}, line.origin, std::string(line.where), line.prompt,
+                     line.marks->hidden};
+        for (const tarv_line_span& s : line.spans)
+            h.spans.emplace_back(std::string(line.text.substr(s.begin, s.length)), s.color_code);
+        lines.push_back(std::move(h));
+        if (hide) line.marks->hidden = true;
+        if (echo_into) echo_into->print_text("echo\n");
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const heard_line& h : lines) out.push_back(h.text);
+        return out;
+    }
+    std::vector<heard_line> lines;
+    bool hide = false;
+    tarv_ansi_display* echo_into = nullptr;
+};
+
+TEST_F(AnsiTest, ListenersHearCompleteLinesWithTheirStylesAndThePartialFlush)
 {
-    HookedDisplay h(font.get(), 0, 0, 1000, 104);
+    tarv_line_feed listeners;
+    Collector heard;
+    listeners.add(&heard);
+    d.set_line_feed(&listeners, tarv_line_place::main);
     std::string first = "one\n\x1b[31mtw";
-    h.process_ansi_text(first.data(), first.size());
-    h.process_ansi_text("o\npro", 5);
-    EXPECT_EQ(h.lines, (std::vector<std::string>{"one", "two"}));
-    EXPECT_TRUE(h.has_partial_line());
-    h.flush_partial_line();
-    EXPECT_EQ(h.lines, (std::vector<std::string>{"one", "two", "pro"}));
-    EXPECT_FALSE(h.has_partial_line());
-    h.flush_partial_line();
-    EXPECT_EQ(h.lines.size(), 3u);
+    d.process_ansi_text(first.data(), first.size());
+    d.process_ansi_text("o \x1b[0mok\npro", 13);
+    EXPECT_EQ(heard.texts(), (std::vector<std::string>{"one", "two ok"}));
+    // Colour codes are gone from the text and kept as spans (0x31 is red, 49).
+    EXPECT_EQ(heard.lines[1].spans, (std::vector<std::pair<std::string, int>>{{"two ", 49}, {"ok", 0}}));
+    EXPECT_FALSE(heard.lines[1].prompt);
+    EXPECT_TRUE(d.has_partial_line());
+    d.flush_partial_line();
+    ASSERT_EQ(heard.lines.size(), 3u);
+    EXPECT_EQ(heard.lines[2].text, "pro");
+    EXPECT_TRUE(heard.lines[2].prompt);
+    EXPECT_FALSE(d.has_partial_line());
+    d.flush_partial_line();
+    EXPECT_EQ(heard.lines.size(), 3u);
+    // An empty line is a line too.
+    d.process_ansi_text("\n", 1);
+    ASSERT_EQ(heard.lines.size(), 4u);
+    EXPECT_EQ(heard.lines[3].text, "");
+}
 
-    // A hook that prints does not run itself again.
-    h.echo = true;
-    h.process_ansi_text("x\n", 2);
-    EXPECT_EQ(h.lines.size(), 4u);
-    EXPECT_EQ(h.text.line_text(h.text.current_line - 1), "echo");
+TEST_F(AnsiTest, ALineIsTheOriginOfItsFirstCharacter)
+{
+    tarv_line_feed listeners;
+    Collector heard;
+    listeners.add(&heard);
+    d.set_line_feed(&listeners, tarv_line_place::main);
+    d.process_ansi_text("You see a rat", 13);
+    // A client message ends the game's line, then prints its own.
+    d.set_line_origin(tarv_line_origin::client);
+    d.print_text("\nConnecting\n");
+    d.set_line_origin(tarv_line_origin::command);
+    d.print_text(">look<");
+    d.set_line_origin(tarv_line_origin::game);
+    d.process_ansi_text("\n", 1);
+    ASSERT_EQ(heard.lines.size(), 3u);
+    EXPECT_EQ(heard.lines[0].origin, tarv_line_origin::game);
+    EXPECT_EQ(heard.lines[1].origin, tarv_line_origin::client);
+    EXPECT_EQ(heard.lines[2].text, ">look<");
+    EXPECT_EQ(heard.lines[2].origin, tarv_line_origin::command);
+}
 
-    // Lines are cut at 5999 characters.
-    h.echo = false;
+TEST_F(AnsiTest, ListenersRunInOrderAndALongLineArrivesWholeInPieces)
+{
+    tarv_line_feed listeners;
+    Collector rules, later;
+    rules.hide = true;
+    listeners.add(&rules);
+    listeners.add(&later);
+    listeners.add(&rules);  // once only
+    d.set_line_feed(&listeners, tarv_line_place::channel, "gossip");
     std::string big = repeat('z', 7000) + "\n";
-    h.process_ansi_text(big.data(), big.size());
-    EXPECT_EQ(h.lines.back(), repeat('z', 5999));
+    d.process_ansi_text(big.data(), big.size());
+    ASSERT_EQ(later.lines.size(), 2u);
+    EXPECT_EQ(later.lines[0].text, repeat('z', 5999));
+    EXPECT_EQ(later.lines[1].text, repeat('z', 1001));
+    EXPECT_EQ(later.lines[0].where, "gossip");
+    EXPECT_TRUE(later.lines[0].hidden_before);
+    EXPECT_EQ(rules.lines.size(), 2u);
+
+    // A listener that prints into the display does not hear itself.
+    listeners.remove(&rules);
+    later.echo_into = &d;
+    d.process_ansi_text("x\n", 2);
+    EXPECT_EQ(later.lines.size(), 3u);
+    EXPECT_EQ(d.text.line_text(d.text.current_line - 1), "echo");
+
+    // Without a feed nothing is heard, and nothing breaks.
+    d.set_line_feed(nullptr, tarv_line_place::main);
+    d.process_ansi_text("y\n", 2);
+    EXPECT_EQ(later.lines.size(), 3u);
 }
 
 TEST_F(AnsiTest, PrintTextIgnoresNothingAndMarksNoArrival)
