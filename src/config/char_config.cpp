@@ -125,6 +125,61 @@ void read_popup_list(tarv_xml_reader& reader, tarv_char_config& record) {
     }
 }
 
+// Reads the children of the element opened last until it closes. A value
+// that cannot be read, a stray closing tag or an unknown child ends nothing
+// but itself, so one damaged rule leaves the others readable.
+void read_rule(tarv_xml_reader& reader, tarv_stored_rule& rule, int number) {
+    const int depth = reader.depth();
+    char tag[tag_size];
+    auto text = std::make_unique<char[]>(text_value_size);
+    while (!reader.at_end() && reader.depth() >= depth) {
+        if (!reader.read_tag(tag, sizeof tag)) continue;
+        if (word_equals(tag, "pattern")) {
+            if (reader.read_data(text.get(), text_value_size))
+                rule.pattern = text.get();
+            else
+                TARV_LOG(1, "Warning in tarv_read_char_config(), rule %d has an unreadable pattern.\n", number);
+        } else if (word_equals(tag, "regex")) {
+            reader.read_data(&rule.regex);
+        } else if (word_equals(tag, "enabled")) {
+            reader.read_data(&rule.enabled);
+        } else if (word_equals(tag, "action")) {
+            if (!reader.read_data(text.get(), text_value_size))
+                TARV_LOG(1, "Warning in tarv_read_char_config(), rule %d has an unreadable action.\n", number);
+            else if (static_cast<int>(rule.actions.size()) < tarv_stored_rule::max_actions)
+                rule.actions.emplace_back(text.get());
+            else
+                TARV_LOG(1, "Warning in tarv_read_char_config(), rule %d has too many actions.\n", number);
+        } else {
+            reader.skip_data();
+        }
+    }
+}
+
+void read_rule_list(tarv_xml_reader& reader, tarv_char_config& record) {
+    const int depth = reader.depth();
+    char tag[tag_size];
+    int number = 0;
+    while (!reader.at_end() && reader.depth() >= depth) {
+        if (!reader.read_tag(tag, sizeof tag)) continue;
+        if (!word_equals(tag, "rule")) {
+            reader.skip_data();
+            continue;
+        }
+        ++number;
+        if (static_cast<int>(record.rule_list.size()) >= tarv_stored_rule::max_rules) {
+            if (number == tarv_stored_rule::max_rules + 1)
+                TARV_LOG(1, "Warning in tarv_read_char_config(), more than %d rules; the rest is left out.\n",
+                         tarv_stored_rule::max_rules);
+            reader.skip_data();
+            continue;
+        }
+        tarv_stored_rule rule;
+        read_rule(reader, rule, number);
+        record.rule_list.push_back(std::move(rule));
+    }
+}
+
 }  // namespace
 
 void tarv_char_config::reset_preferences() {
@@ -135,6 +190,7 @@ void tarv_char_config::reset_preferences() {
     defaults.button_font = std::move(button_font);
     defaults.button_font_size = button_font_size;
     defaults.popup_window_list = std::move(popup_window_list);
+    defaults.rule_list = std::move(rule_list);
     *this = std::move(defaults);
 }
 
@@ -152,6 +208,10 @@ void tarv_char_config::normalize() {
     automap_size = in_range_or(automap_size, 1, 400, 11);
     input_height = in_range_or(input_height, 24, 800, 48);
     channel_window_height = in_range_or(channel_window_height, 10, 80, 25);
+    for (auto& rule : rule_list) {
+        rule.regex &= 1;
+        rule.enabled &= 1;
+    }
     for (auto& entry : popup_window_list) {
         if (entry.name.size() > tarv_popup_geometry::max_name) entry.name.resize(tarv_popup_geometry::max_name);
         // A window sized or placed from a corrupt entry could not be shown;
@@ -191,6 +251,10 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
         }
         if (word_equals(tag, "popup_window_list")) {
             read_popup_list(reader, record);
+            continue;
+        }
+        if (word_equals(tag, "rule_list")) {
+            read_rule_list(reader, record);
             continue;
         }
         bool known = false;
@@ -237,6 +301,18 @@ void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& rec
         writer.end_tag("single_popup_window", 1);
     }
     writer.end_tag("popup_window_list", 1);
+    if (!record.rule_list.empty()) {
+        writer.write_tag("rule_list", 1);
+        for (const auto& rule : record.rule_list) {
+            writer.write_tag("rule", 1);
+            writer.write_value("pattern", rule.pattern.c_str());
+            writer.write_value("regex", rule.regex);
+            writer.write_value("enabled", rule.enabled);
+            for (const auto& action : rule.actions) writer.write_value("action", action.c_str());
+            writer.end_tag("rule", 1);
+        }
+        writer.end_tag("rule_list", 1);
+    }
     writer.end_tag("single_config", 1);
 }
 

@@ -18,6 +18,24 @@ struct tarv_popup_geometry {
     int height = 0;
 };
 
+// One of the player's own rules as the character file keeps it: the
+// pattern and its actions in the words of the //rule command ("highlight
+// bright-cyan", "hide", "sound combat/hit"). What they mean, and whether
+// they make sense, is the rules' business (src/rules); this only keeps them.
+struct tarv_stored_rule {
+    // Past these a file is not read further: a damaged or hostile file
+    // cannot make the client hold more.
+    static constexpr int max_rules = 500;
+    static constexpr int max_actions = 16;
+
+    std::string pattern;
+    int regex = 0;
+    int enabled = 1;
+    std::vector<std::string> actions;
+
+    bool operator==(const tarv_stored_rule&) const = default;
+};
+
 struct tarv_char_config {
     std::string name;
     std::string font;
@@ -61,9 +79,12 @@ struct tarv_char_config {
     int channel_window_dupe = 1;
     int colorflash_enable = 1;
     std::vector<tarv_popup_geometry> popup_window_list;
+    // Written only when there are any, after everything else: a client that
+    // does not know them skips the element whole.
+    std::vector<tarv_stored_rule> rule_list;
 
     // Back to the defaults for every display and behaviour field; the name,
-    // the fonts and the popup entries stay.
+    // the fonts, the popup entries and the rules stay.
     void reset_preferences();
     // Brings every field into its accepted range.
     void normalize();

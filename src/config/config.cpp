@@ -240,6 +240,17 @@ tarv_char_config* TConfig::switch_character_config(const std::string& name) {
     return record;
 }
 
+const std::vector<tarv_stored_rule>& TConfig::rule_list() const {
+    static const std::vector<tarv_stored_rule> none;
+    return current_ ? current_->rule_list : none;
+}
+
+void TConfig::set_rule_list(std::vector<tarv_stored_rule> rules) {
+    if (!current_) return;
+    current_->rule_list = std::move(rules);
+    if (!current_->name.empty()) save_char_config(*current_);
+}
+
 void TConfig::reset_char_config_to_defaults() {
     if (!current_) return;
     current_->reset_preferences();

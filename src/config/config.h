@@ -79,6 +79,12 @@ public:
     tarv_popup_geometry get_popup_geometry(const std::string& name) const;
     void set_popup_geometry(const tarv_popup_geometry& entry);
 
+    // The player's rules of the current record (empty without one). Setting
+    // them writes a named character's file at once: an edit of the rules is
+    // a deliberate act, not a preference to keep until the next save.
+    const std::vector<tarv_stored_rule>& rule_list() const;
+    void set_rule_list(std::vector<tarv_stored_rule> rules);
+
     // Per-field accessors of the current record: 0 (or an empty text)
     // without one; setters then do nothing.
 #define TARV_CONFIG_ACCESSORS(key)                       \

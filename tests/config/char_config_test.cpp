@@ -277,3 +277,102 @@ TEST_F(CharConfigTest, FileNamesStayInsideTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+tarv_stored_rule stored_rule(const char* pattern, int regex, int enabled, std::vector<std::string> actions) {
+    tarv_stored_rule rule;
+    rule.pattern = pattern;
+    rule.regex = regex;
+    rule.enabled = enabled;
+    rule.actions = std::move(actions);
+    return rule;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(CharConfigTest, RulesRoundTripAfterEverythingElse) {
+    tarv_char_config r = bob();
+    r.rule_list.push_back(stored_rule("rat", 0, 1, {"highlight bright-cyan"}));
+    r.rule_list.push_back(stored_rule("^<(\\w+)> & tells you$", 1, 0, {"sound bell", "tab Tells"}));
+    tarv_xml_string_writer w;
+    tarv_write_char_config(w, r);
+    const std::string& text = w.text();
+    EXPECT_NE(text.find("  </popup_window_list>\n"
+                        "  <rule_list>\n"
+                        "    <rule>\n"
+                        "      <pattern>rat</pattern>\n"
+                        "      <regex>0</regex>\n"
+                        "      <enabled>1</enabled>\n"
+                        "      <action>highlight bright-cyan</action>\n"
+                        "    </rule>\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<pattern>^&lt;(\\w+)&gt; &amp; tells you$</pattern>"), std::string::npos) << text;
+    tarv_char_config back = read_record(text);
+    EXPECT_EQ(back.rule_list, r.rule_list);
+    EXPECT_EQ(back.popup_window_list.size(), 1u);
+}
+
+TEST_F(CharConfigTest, AFileWithRulesLoadsWhereRulesAreUnknown) {
+    // What a client without rules does with the element: its reader skips
+    // any child it does not know. Renaming the element stands in for that.
+    tarv_char_config r = bob();
+    r.automap_size = 30;
+    r.rule_list.push_back(stored_rule("Town crier", 0, 1, {"hide"}));
+    r.rule_list.push_back(stored_rule("a<b", 1, 1, {"highlight line red-on-blue"}));
+    tarv_xml_string_writer w;
+    tarv_write_char_config(w, r);
+    std::string unknown = replace_all(w.text(), "rule_list>", "unheard_of>");
+    unknown = replace_all(unknown, "</single_config>", "<input_height>50</input_height></single_config>");
+    tarv_char_config back = read_record(unknown);
+    EXPECT_TRUE(back.rule_list.empty());
+    EXPECT_EQ(back.automap_size, 30);
+    EXPECT_EQ(back.input_height, 50);
+    EXPECT_EQ(back.popup_window_list.size(), 1u);
+}
+
+TEST_F(CharConfigTest, ADamagedRuleLeavesTheOthersAndWhatFollows) {
+    tarv_char_config r = read_record(
+        "<single_config><rule_list>"
+        "<rule><pattern>rat</pattern><action>hide</action></rule>"
+        // A control byte in the pattern: unreadable, the rest of it is kept.
+        "<rule><pattern>ba\x01" "d</pattern><regex>1</regex><action>speak</action></rule>"
+        // A child from some later client, and a number that is none.
+        "<rule><pattern>crier</pattern><future><x>1</x></future><regex>x</regex><action>tab News</action></rule>"
+        "<something_else>1</something_else>"
+        "<rule><pattern>tells</pattern><enabled>7</enabled><action>sound bell</action></rule>"
+        "</rule_list><input_height>60</input_height></single_config>");
+    ASSERT_EQ(r.rule_list.size(), 4u);
+    EXPECT_EQ(r.rule_list[0], stored_rule("rat", 0, 1, {"hide"}));
+    EXPECT_EQ(r.rule_list[1], stored_rule("", 1, 1, {"speak"}));
+    EXPECT_EQ(r.rule_list[2], stored_rule("crier", 0, 1, {"tab News"}));
+    EXPECT_EQ(r.rule_list[3], stored_rule("tells", 0, 1, {"sound bell"}));
+    EXPECT_EQ(r.input_height, 60);
+    EXPECT_NE(config_test::log_text().find("rule 2 has an unreadable pattern"), std::string::npos);
+}
+
+TEST_F(CharConfigTest, RulesPastTheLimitAreLeftOut) {
+    std::string text = "<single_config><rule_list>";
+    for (int i = 0; i < tarv_stored_rule::max_rules + 3; ++i)
+        text += "<rule><pattern>w" + std::to_string(i) + "</pattern><action>hide</action></rule>";
+    text += "</rule_list><input_height>70</input_height></single_config>";
+    tarv_char_config r = read_record(text);
+    EXPECT_EQ(r.rule_list.size(), static_cast<std::size_t>(tarv_stored_rule::max_rules));
+    EXPECT_EQ(r.input_height, 70);
+    EXPECT_NE(config_test::log_text().find("more than 500 rules"), std::string::npos);
+}
+
+TEST_F(CharConfigTest, ATruncatedRuleListEndsTheReadingWithoutAHang) {
+    for (const char* cut : {"<single_config><rule_list><rule><pattern>rat", "<single_config><rule_list><rule>",
+                            "<single_config><rule_list><rule><pattern>rat</pattern><action>hi"}) {
+        tarv_char_config r = read_record(cut);
+        EXPECT_LE(r.rule_list.size(), 1u) << cut;
+    }
+}
+
+}  // namespace
