@@ -81,6 +81,43 @@ const char* kind_word(tarv_rule_action_kind kind)
     return "hide";
 }
 
+bool colour_code_ok(int code)
+{
+    return code >= 49 && code <= 55;
+}
+
+// What the fields of one action must hold, however they were filled in.
+bool action_ok(const tarv_rule_action& action, std::string* reason)
+{
+    switch (action.kind) {
+    case tarv_rule_action_kind::highlight:
+        if (colour_code_ok(action.colour.code) &&
+            (action.colour.attributes == 0 || action.colour.attributes == ATTR_BRIGHT ||
+             action.colour.attributes == ATTR_DIM) &&
+            (action.colour.background == 0 || colour_code_ok(action.colour.background)))
+            return true;
+        *reason = "the highlight's colour is none of the palette's";
+        return false;
+    case tarv_rule_action_kind::sound:
+        if (action.name.empty()) {
+            *reason = "sound needs the name of a sound, such as combat/hit or click";
+            return false;
+        }
+        if (name_ok(action.name, max_sound_name) && tarv_sound_name_is_safe(action.name.c_str())) return true;
+        *reason = "'" + action.name + "' cannot name a sound of the sound pack";
+        return false;
+    case tarv_rule_action_kind::tab:
+        if (action.name.empty()) {
+            *reason = "tab needs the name of a tab, such as Tells";
+            return false;
+        }
+        if (name_ok(action.name, max_tab_name)) return true;
+        *reason = "a tab's name is one word of at most 39 characters";
+        return false;
+    default: return true;
+    }
+}
+
 }  // namespace
 
 bool tarv_parse_rule_colour(std::string_view word, tarv_rule_colour* out)
@@ -151,14 +188,9 @@ bool tarv_parse_rule_action(std::string_view text, tarv_rule_action* out, std::s
     } else if (same_word(word, "sound")) {
         action.kind = tarv_rule_action_kind::sound;
         action.name = std::string(take_word(text));
-        if (action.name.empty()) return fail("sound needs the name of a sound, such as combat/hit or click");
-        if (!name_ok(action.name, max_sound_name) || !tarv_sound_name_is_safe(action.name.c_str()))
-            return fail("'" + action.name + "' cannot name a sound of the sound pack");
     } else if (same_word(word, "tab")) {
         action.kind = tarv_rule_action_kind::tab;
         action.name = std::string(take_word(text));
-        if (action.name.empty()) return fail("tab needs the name of a tab, such as Tells");
-        if (!name_ok(action.name, max_tab_name)) return fail("a tab's name is one word of at most 39 characters");
     } else if (same_word(word, "speak")) {
         action.kind = tarv_rule_action_kind::speak;
     } else if (same_word(word, "silence")) {
@@ -168,6 +200,7 @@ bool tarv_parse_rule_action(std::string_view text, tarv_rule_action* out, std::s
     } else {
         return fail("'" + std::string(word) + "' is no action: highlight, hide, sound, tab, speak or silence");
     }
+    if (std::string reason; !action_ok(action, &reason)) return fail(reason);
     if (!text.empty()) return fail("'" + std::string(text) + "' after " + kind_word(action.kind) + " is not understood");
     if (out) *out = std::move(action);
     return true;
@@ -221,11 +254,7 @@ bool tarv_check_rule(const tarv_rule& rule, std::string* error)
         return fail("the rule has too many actions");
     bool seen[6] = {};
     for (const auto& action : rule.actions) {
-        // Through the words, so that a rule from the dialog is held to what
-        // the command would accept.
-        tarv_rule_action again;
-        if (!tarv_parse_rule_action(tarv_rule_action_text(action), &again, &reason) || !(again == action))
-            return fail(reason.empty() ? "an action is not usable" : reason);
+        if (!action_ok(action, &reason)) return fail(reason);
         auto k = static_cast<std::size_t>(action.kind);
         if (seen[k]) return fail(std::string("the rule has two ") + kind_word(action.kind) + " actions");
         seen[k] = true;
