@@ -36,6 +36,7 @@ const char* const command_list[] = {
     "\n//quit                   - quick program exit",
     "\n//disconnect             - quick disconnect",
     "\n//trust                  - accept the new key of a refused server",
+    "\n//rule                   - highlight, hide, sound or route lines (//rule: how)",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -174,6 +175,8 @@ bool tarv_command_interpreter::client_command(const char* text)
         debug_file_command(argument);
     } else if (matches(text, "//debugfill", 0)) {
         host_.main_debug_fill();
+    } else if (matches(text, "//rule", 0) || matches(text, "//rules", 0)) {
+        host_.rule_command(argument ? argument : "");
     } else if (matches(text, "//icons", 0) || matches(text, "//soundtest", 0)) {
         const char* data = argument ? argument : "";
         host_.dispatch_tag(matches(text, "//icons", 0) ? "icons" : "sound", data, static_cast<int>(std::strlen(data)));

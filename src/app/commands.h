@@ -56,6 +56,8 @@ public:
     virtual void clear_channels() = 0;
     // The tag dispatcher, for the local tests "//icons" and "//soundtest".
     virtual void dispatch_tag(const char* name, const char* data, int length) = 0;
+    // "//rule": the player's rules (argument: the text after the word).
+    virtual void rule_command(const char* argument) { (void)argument; }
 };
 
 class tarv_command_interpreter {

@@ -71,6 +71,8 @@ constexpr tarv_menu_entry preferences_menu[] = {
     separator,
     {K::check, MENU_SOUNDS, "Enable Sounds"},
     separator,
+    {K::normal, MENU_RULES, "&Rules\u2026"},
+    separator,
     {K::normal, MENU_DEFAULT_PREFERENCES, "Use Default Preferences"},
 };
 
@@ -581,6 +583,7 @@ bool tarv_mw::menu_command(int id)
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
+    case MENU_RULES: show_rules_dialog(); return true;
 
     case MENU_DEFAULT_THEME:
         c.set_current_theme(1);

@@ -14,6 +14,7 @@
 #include "support/debug_log.h"
 #include "support/util.h"
 #include "text/find_bar.h"
+#include "rules/rules.h"
 #include "text/main_window.h"
 
 tarv_mw* mw_instance = nullptr;
@@ -24,6 +25,7 @@ int prompt_flush_count = 0;
 tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 {
     mw_instance = this;
+    create_rules();
     main_display = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
     main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     output_display = main_display.get();
@@ -64,6 +66,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 
 tarv_mw::~tarv_mw()
 {
+    line_feed.remove(&rules_->engine());
     if (TConfig::instance().view() == this) TConfig::instance().set_view(nullptr);
     main_display->set_automap_overlay(nullptr);
     if (mw_instance == this) {
@@ -577,6 +580,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 
 void tarv_mw::character_config_changed()
 {
+    rules_->book().load();
     resync_theme_menus();
     resync_menus();
 }

@@ -31,6 +31,9 @@
 
 class tarv_main_window;
 class tarv_ansi_display;
+class tarv_rules;
+class tarv_rule_outputs;
+class tarv_rule_book;
 class tarv_input_window;
 class tarv_command_line;
 class tarv_find_bar;
@@ -112,6 +115,9 @@ public:
         (void)width;
         (void)height;
     }
+    // Preferences / Rules...: the list of the character's rules and its
+    // editor; changes take effect as they are made.
+    virtual void show_rules_dialog(tarv_rule_book& book) { (void)book; }
 };
 
 class tarv_mw : public tarv_connection_host,
@@ -191,6 +197,10 @@ public:
     // Sound (mw_audio.cpp): the output starts with the window when sound is
     // on; image buttons click from then on.
     void open_audio_at_start();
+
+    // The player's rules (mw_rules.cpp): the first listener of line_feed.
+    tarv_rules& rules() { return *rules_; }
+    void show_rules_dialog();
 
     // File / Save Logfile (logfile.cpp): asks for a file, then writes the
     // main display's scrollback into it as HTML or plain text and says so.
@@ -327,6 +337,7 @@ public:
     void request_shutdown() override;
     void clear_channels() override;
     void dispatch_tag(const char* name, const char* data, int length) override;
+    void rule_command(const char* argument) override;
 
     // tarv_tag_host
     tarv_tag_settings tag_settings() const override;
@@ -374,6 +385,7 @@ public:
     void attach_panel_hosting(tarv_panel_hosting* hosting);
 
 private:
+    void create_rules();
     void orderly_exit();
     void print_as(tarv_line_origin origin, const char* text);
     void flush_partial_line();
@@ -404,6 +416,8 @@ private:
     tarv_mw_view* view_;
     tarv_command_line* command_line_ = nullptr;
     tarv_command_interpreter commands_{*this};
+    std::unique_ptr<tarv_rule_outputs> rule_outputs_;
+    std::unique_ptr<tarv_rules> rules_;
     tarv_status_values status_values_;
     int play_state_ = NOT_PLAYING;
     bool display_changed_ = false;

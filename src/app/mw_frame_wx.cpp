@@ -17,6 +17,7 @@
 #include "draw/font_wx.h"
 #include "draw/images.h"
 #include "draw/theme.h"
+#include "rules/rules_dialog_wx.h"
 #include "input/line_edit_wx.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
@@ -361,6 +362,11 @@ void tarv_mw_frame::show_automap_frame(bool shown)
 void tarv_mw_frame::size_automap_frame(int width, int height)
 {
     if (automap_frame_) automap_frame_->fit_panel(width, height);
+}
+
+void tarv_mw_frame::show_rules_dialog(tarv_rule_book& book)
+{
+    tarv_show_rules_dialog(this, book);
 }
 
 void show_dialog_centered(wxDialog* dialog, bool modal)

@@ -48,6 +48,7 @@ public:
     void place_automap_window(tarv_layout_parent parent) override;
     void show_automap_frame(bool shown) override;
     void size_automap_frame(int width, int height) override;
+    void show_rules_dialog(tarv_rule_book& book) override;
 
 private:
     void on_main_timer(wxTimerEvent&);

@@ -279,13 +279,46 @@ void tarv_channel_window::display_socket_data(const char* bytes, int length)
 
 void tarv_channel_window::begin_block()
 {
+    in_block_ = true;
     for (auto& entry : channels_) entry->display->text_arrived = 0;
 }
 
 void tarv_channel_window::end_block()
 {
+    in_block_ = false;
     for (auto& entry : channels_)
         if (entry->display->text_arrived) entry->display->refresh_display();
+}
+
+void tarv_channel_window::copy_line(const char* name, std::string_view text, std::span<const tarv_line_span> spans)
+{
+    channel_tab* entry = find_or_create_channel(name);
+    if (!entry) return;
+    tarv_ansi_display& display = *entry->display;
+    // The server's unfinished line there ends first, heard as it would be.
+    if (display.has_partial_line()) display.print_text("\n");
+    display.set_line_feed(nullptr, tarv_line_place::channel, entry->name);
+    for (const auto& span : spans) {
+        if (span.begin >= text.size()) break;
+        display.process_ansi_code(SGR_PLAIN);
+        switch (span.attributes) {
+        case ATTR_BRIGHT: display.process_ansi_code(SGR_BRIGHT); break;
+        case ATTR_DIM: display.process_ansi_code(0x2); break;
+        case ATTR_BLINK: display.process_ansi_code(0x5); break;
+        case ATTR_REVERSE: display.process_ansi_code(0x7); break;
+        default: break;
+        }
+        if (span.color_code) display.process_ansi_code(span.color_code);
+        display.print_text(text.data() + span.begin, std::min<std::size_t>(span.length, text.size() - span.begin));
+    }
+    if (spans.empty()) display.print_text(text.data(), text.size());
+    display.print_text("\n");
+    display.reset_color();
+    const bool heard_from_all = entry != all_ || divert_ == all_;
+    display.set_line_feed(heard_from_all ? line_feed_ : nullptr, tarv_line_place::channel, entry->name);
+    if (entry != selected_) entry->tab->set_unread(true);
+    display.text_arrived = 1;
+    if (!in_block_) display.refresh_display();
 }
 
 void tarv_channel_window::clear_channels()

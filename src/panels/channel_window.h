@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/image_button.h"
@@ -96,6 +98,10 @@ public:
     // redraws once at the end.
     void begin_block();
     void end_block();
+    // A line the player's rules route here: at the end of the named tab
+    // (made as the server's channels are), in its colours. No listener hears
+    // it again; it was heard where it arrived.
+    void copy_line(const char* name, std::string_view text, std::span<const tarv_line_span> spans);
 
     void clear_channels();
     void select_channel(const char* name);
@@ -133,4 +139,5 @@ private:
     tarv_channel_paging_button page_button_;
     tarv_panel_hosting* hosting_ = nullptr;
     const tarv_line_feed* line_feed_ = nullptr;
+    bool in_block_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "config/config.h"
 #include "rules/rule_book.h"
 
 namespace {
@@ -173,6 +174,9 @@ std::string tarv_run_rule_command(tarv_rule_book& book, std::string_view argumen
     case tarv_rule_verb::add:
         reason = book.add(command.rule);
         if (!reason.empty()) return "\nNo rule added: " + reason + ".\n";
+        if (command.rule.actions.front().kind == tarv_rule_action_kind::tab && !TConfig::instance().channel_window_enable())
+            return "\nRule added:" + numbered(book.count() - 1, book.rules().back()) +
+                   "\n(Its tab is in the channel window: Preferences / Tabbed Channel Window shows it.)\n";
         return "\nRule added:" + numbered(book.count() - 1, book.rules().back()) + "\n";
     case tarv_rule_verb::remove: {
         const std::string summary =

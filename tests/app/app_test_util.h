@@ -30,6 +30,7 @@ public:
     MOCK_METHOD(void, show_exit_dialog, (tarv_exit_dialog), (override));
     MOCK_METHOD(void, rebuild_background, (), (override));
     MOCK_METHOD(void, wake_tick, (), (override));
+    MOCK_METHOD(void, show_rules_dialog, (tarv_rule_book&), (override));
 };
 
 // Accepts one TLS client and keeps it until the test ends.

@@ -2,7 +2,11 @@
 """How long the client takes to take in 20 MB of game text from the scripted
 server, with the CPU seconds it spends and its peak memory.
 
-    xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel [megabytes]
+    xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel [megabytes] [--stream FILE] [--rules N]
+
+--stream sends FILE (for instance the output of game_stream.py) instead of the
+generated text; --rules gives the character N rules of the player's own (a
+mix of words and regular expressions, some of which the text matches).
 
 Measure a build without the test seam (-DTESSEL_TEST_SEAMS=OFF): with it, the
 client rewrites its whole display into a file on every tick that changed it,
@@ -14,14 +18,16 @@ client status line it sends after the closing "login" tag, or the marker
 line appearing in the display seam, whichever comes first.
 """
 import os
+import shutil
 import sys
+import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from harness import Client  # noqa: E402
-from karthem_server import ScriptedServer, call, expect_line, send, send_bulk, wait  # noqa: E402
+from karthem_server import ScriptedServer, _Step, call, expect_line, send, send_bulk, wait  # noqa: E402
 
 MARKER = "INGEST COMPLETE 7f3a"
 
@@ -36,9 +42,65 @@ def private_kb(pid):
     return 0
 
 
+class send_file(_Step):
+    """The bytes of a file, in writes of `chunk`."""
+
+    def __init__(self, data, chunk=65536):
+        self.data, self.chunk = data, chunk
+
+    def run(self, conn):
+        for at in range(0, len(self.data), self.chunk):
+            conn.send(self.data[at:at + self.chunk])
+        conn.bulk_sent += len(self.data)
+
+
+# A player's kind of rule book for the character "Bench": words and regular
+# expressions, a few of which the reference stream's words match.
+RULE_WORDS = ["Town crier", "tells you", "gossips", "auctions", "Pudding", "lamplighter", "bakery", "dragon",
+              "wyvern", "lich", "paladin", "goblin", "troll", "potion of healing"]
+RULE_EXPRESSIONS = ["^(\\w+) tells you '", "\\[(gossip|trade|newbie)\\]", "^You receive \\d+ (gold|silver)",
+                    "(?i)level \\d+ (reached|gained)", "^\\w+ (arrives|leaves) \\w+\\.$", "(gold|silver) coins?",
+                    "\\b(wyrm|drake)s?\\b", "^--> .* <--$"]
+RULE_ACTIONS = ["highlight bright-cyan", "highlight line white-on-blue", "hide", "silence", "highlight red"]
+
+
+def rule_home(count):
+    """A HOME whose current character has `count` rules."""
+    home = tempfile.mkdtemp(prefix="tessel_home_")
+    folder = os.path.join(home, ".Karthem", "char_configs")
+    os.makedirs(folder)
+    with open(os.path.join(home, ".Karthem", "karthem.cfg"), "w") as f:
+        f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
+                "  <system_audio_enable>0</system_audio_enable>\n  <curr_config>Bench</curr_config>\n"
+                "</system_config_list>\n")
+    rules = []
+    for i in range(count):
+        if i % 5 < 3:
+            word = RULE_WORDS[i % len(RULE_WORDS)]
+            pattern, regex = (word if i < len(RULE_WORDS) else f"{word} {i}"), 0
+        else:
+            expression = RULE_EXPRESSIONS[i % len(RULE_EXPRESSIONS)]
+            pattern, regex = (expression if i < len(RULE_EXPRESSIONS) else f"{expression}|x{i}y"), 1
+        pattern = pattern.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        rules.append(f"    <rule>\n      <pattern>{pattern}</pattern>\n      <regex>{regex}</regex>\n"
+                     f"      <enabled>1</enabled>\n      <action>{RULE_ACTIONS[i % len(RULE_ACTIONS)]}</action>\n"
+                     "    </rule>\n")
+    with open(os.path.join(folder, "Bench.cfg"), "w") as f:
+        f.write("<single_config>\n  <name>Bench</name>\n  <rule_list>\n" + "".join(rules) +
+                "  </rule_list>\n</single_config>\n")
+    return home
+
+
 def main():
-    binary = sys.argv[1]
-    megabytes = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
+    args = sys.argv[1:]
+    options = {}
+    for flag in ("--stream", "--rules"):
+        if flag in args:
+            at = args.index(flag)
+            options[flag] = args[at + 1]
+            del args[at:at + 2]
+    binary = args[0]
+    megabytes = float(args[1]) if len(args) > 1 else 20.0
     total = int(megabytes * 1024 * 1024)
     started = threading.Event()
     times = {}
@@ -55,11 +117,20 @@ def main():
     def mark_sent():
         times["sent"] = time.monotonic()
 
-    steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), send_bulk(total),
+    if "--stream" in options:
+        with open(options["--stream"], "rb") as f:
+            body = send_file(f.read())
+    else:
+        body = send_bulk(total)
+    rules = int(options.get("--rules", 0))
+    home = rule_home(rules) if rules else None
+    steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), body,
              call(mark_sent), send(";slogin;Bench;elogin;" + MARKER + "\r\n"),
              expect_line(r"tslstatus .*", timeout=600)]
     server = ScriptedServer(steps)
-    with server, Client(binary, server.port) as client:
+    if rules:
+        print(f"rules:               {rules}")
+    with server, Client(binary, server.port, home=home) as client:
         client_ref["client"] = client
         if not started.wait(60):
             sys.exit(f"client never identified itself; failures: {server.failures}")

@@ -116,6 +116,15 @@ RAT_ROOM = "cellar"
 RAT_NAME = "a cellar rat"
 RAT_RETURNS = 30.0
 CRIER_SECONDS = 45.0     # the town crier's gossip, on its own channel
+# Now and then the town says something worth a rule of the player's own: the
+# crier calls out in the square, Old Tam sends a tell, a rat shows itself.
+TOWN_SECONDS = 40.0
+TAM_TELLS = ["Mind the rats in the cellar, friend.",
+             "The lanterns on the lane need oil again.",
+             "Have you seen Pudding? Grey cat, answers to her name."]
+RAT_SIGHTINGS = ["A rat scurries along the gutter and is gone.",
+                 "Somewhere below, a rat squeaks.",
+                 "A fat rat eyes your boots, then thinks better of it."]
 CRIER_LINES = ["The harbour master reports calm seas tonight.",
                "Fresh bread at the Lantern Square bakery!",
                "Lost: one grey cat, answers to Pudding.",
@@ -132,6 +141,7 @@ HELP = ("Commands:\r\n"
         "  scan (sca)      what lies around   (keypad 5 scans, the other keys walk)\r\n"
         "  tutorial (tut)  where to click     help (h)     this list\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
+        "  listen (li)     hear the town's news (the crier, a tell, a rat)\r\n"
         "  quit            leave the world")
 
 
@@ -297,6 +307,8 @@ class Session:
         self.next_round = 0.0
         self.hints = None
         self.next_crier = 0.0
+        self.next_town = 0.0
+        self.town_turn = 0
         self.open_popups = set()
 
     # -- sending and receiving; only this session's thread touches the socket
@@ -449,6 +461,7 @@ class Session:
         self.channel("newbie", f"{BOLD_CYAN}[newbie]{RESET} Guide: Welcome, {self.name}! "
                                f"Try the Score button at the bottom, and gossip to chat.")
         self.next_crier = time.monotonic() + 5.0
+        self.next_town = time.monotonic() + TOWN_SECONDS
         self.status()
         self.send_map()
         self.look()
@@ -470,6 +483,7 @@ class Session:
             ("scan", 2, lambda arg: self.scan()),
             ("tutorial", 3, lambda arg: self.tutorial()),
             ("gossip", 3, self.gossip),
+            ("listen", 2, lambda arg: self.listen()),
         ]
         while True:
             line = self.command()
@@ -662,6 +676,26 @@ class Session:
     def crier(self):
         self.channel("gossip", f"{PURPLE}[gossip]{RESET} Town crier: {random.choice(CRIER_LINES)}")
 
+    # -- the town's own news
+
+    def crier_call(self):
+        return f"{BOLD_YELLOW}The Town crier rings his bell:{RESET} '{random.choice(CRIER_LINES)}'"
+
+    def tam_tell(self):
+        return f"{BOLD_CYAN}Old Tam tells you{RESET} '{random.choice(TAM_TELLS)}'"
+
+    def rat_sighting(self):
+        return random.choice(RAT_SIGHTINGS)
+
+    def listen(self):
+        """All the town's news at once, for whoever is trying out a rule."""
+        self.say("\r\n".join([self.crier_call(), self.tam_tell(), self.rat_sighting()]))
+
+    def town_news(self):
+        news = (self.crier_call, self.tam_tell, self.rat_sighting)[self.town_turn % 3]
+        self.town_turn += 1
+        self.say("\r\n" + news())
+
     def popup_notice(self, words):
         if len(words) < 2:
             return
@@ -691,6 +725,10 @@ class Session:
         if now >= self.next_crier:
             self.next_crier = now + CRIER_SECONDS
             self.crier()
+        if now >= self.next_town:
+            self.next_town = now + TOWN_SECONDS
+            self.town_news()
+            self.prompt()
         if now < self.next_round:
             return
         self.next_round = now + ROUND_SECONDS

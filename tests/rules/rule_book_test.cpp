@@ -37,7 +37,10 @@ TEST_F(RuleBook, CommandsEditTheRulesAndSaveTheCharacterAtOnce)
     EXPECT_EQ(run("list"), "\nThere are no rules yet; //rule alone shows how to make one.\n");
     EXPECT_EQ(run("add highlight bright-cyan rat"), "\nRule added:\n  1. rat  ->  highlight bright-cyan\n");
     EXPECT_EQ(run("add hide   Town crier  "), "\nRule added:\n  2. Town crier  ->  hide\n");
-    EXPECT_EQ(run("ADD tab Tells re:^(\\w+) tells you"), "\nRule added:\n  3. re:^(\\w+) tells you  ->  tab Tells\n");
+    TConfig::instance().set_channel_window_enable(0);
+    EXPECT_EQ(run("ADD tab Tells re:^(\\w+) tells you"),
+              "\nRule added:\n  3. re:^(\\w+) tells you  ->  tab Tells"
+              "\n(Its tab is in the channel window: Preferences / Tabbed Channel Window shows it.)\n");
     EXPECT_EQ(run("add highlight line white-on-red re: HP: \\d+"),
               "\nRule added:\n  4. re:HP: \\d+  ->  highlight line white-on-red\n");
     EXPECT_EQ(run("add sound click speak"), "\nRule added:\n  5. speak  ->  sound click\n");
