@@ -1,10 +1,9 @@
 #include "rules/rule.h"
 
-#include <cctype>
-
 #include "audio/soundpack.h"
 #include "config/char_config.h"
 #include "rules/rule_matcher.h"
+#include "rules/rule_words.h"
 #include "text/ansi_display.h"
 
 namespace {
@@ -13,44 +12,17 @@ namespace {
 constexpr std::size_t max_tab_name = 39;
 constexpr std::size_t max_sound_name = 200;
 
-bool same_word(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool starts_with_word(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && same_word(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && tarv_rule_same_word(text.substr(0, prefix.size()), prefix);
 }
 
 int colour_code(std::string_view word)
 {
     for (int i = 0; i < 7; ++i)
-        if (same_word(word, tarv_rule_colour_names[i])) return 49 + i;
-    if (same_word(word, "purple")) return 53;
+        if (tarv_rule_same_word(word, tarv_rule_colour_names[i])) return 49 + i;
+    if (tarv_rule_same_word(word, "purple")) return 53;
     return 0;
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-// The first word of text, and text moves past it and the blanks after it.
-std::string_view take_word(std::string_view& text)
-{
-    text = trim(text);
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    std::string_view word = text.substr(0, end);
-    text = trim(text.substr(end));
-    return word;
 }
 
 bool printable(std::string_view text)
@@ -133,7 +105,7 @@ bool tarv_parse_rule_colour(std::string_view word, tarv_rule_colour* out)
     std::string_view background;
     bool has_background = false;
     for (std::size_t at = 0; at + 4 <= word.size(); ++at) {
-        if (same_word(word.substr(at, 4), "-on-")) {
+        if (tarv_rule_same_word(word.substr(at, 4), "-on-")) {
             background = word.substr(at + 4);
             word = word.substr(0, at);
             has_background = true;
@@ -170,30 +142,30 @@ bool tarv_parse_rule_action(std::string_view text, tarv_rule_action* out, std::s
         return false;
     };
     tarv_rule_action action;
-    const std::string_view word = take_word(text);
-    if (same_word(word, "highlight")) {
+    const std::string_view word = tarv_rule_take_word(text);
+    if (tarv_rule_same_word(word, "highlight")) {
         action.kind = tarv_rule_action_kind::highlight;
-        std::string_view colour = take_word(text);
-        if (same_word(colour, "line")) {
+        std::string_view colour = tarv_rule_take_word(text);
+        if (tarv_rule_same_word(colour, "line")) {
             action.whole_line = true;
-            colour = take_word(text);
+            colour = tarv_rule_take_word(text);
         }
         if (colour.empty()) return fail("highlight needs a colour, such as bright-cyan");
         if (!tarv_parse_rule_colour(colour, &action.colour))
             return fail("'" + std::string(colour) +
                         "' is no colour: red, green, yellow, blue, magenta, cyan or white, as in bright-cyan or "
                         "white-on-blue");
-    } else if (same_word(word, "hide")) {
+    } else if (tarv_rule_same_word(word, "hide")) {
         action.kind = tarv_rule_action_kind::hide;
-    } else if (same_word(word, "sound")) {
+    } else if (tarv_rule_same_word(word, "sound")) {
         action.kind = tarv_rule_action_kind::sound;
-        action.name = std::string(take_word(text));
-    } else if (same_word(word, "tab")) {
+        action.name = std::string(tarv_rule_take_word(text));
+    } else if (tarv_rule_same_word(word, "tab")) {
         action.kind = tarv_rule_action_kind::tab;
-        action.name = std::string(take_word(text));
-    } else if (same_word(word, "speak")) {
+        action.name = std::string(tarv_rule_take_word(text));
+    } else if (tarv_rule_same_word(word, "speak")) {
         action.kind = tarv_rule_action_kind::speak;
-    } else if (same_word(word, "silence")) {
+    } else if (tarv_rule_same_word(word, "silence")) {
         action.kind = tarv_rule_action_kind::silence;
     } else if (word.empty()) {
         return fail("no action given");
@@ -242,7 +214,7 @@ bool tarv_check_rule(const tarv_rule& rule, std::string* error)
         if (error) *error = std::move(reason);
         return false;
     };
-    if (trim(rule.pattern).empty()) return fail("the pattern is empty");
+    if (tarv_rule_trim(rule.pattern).empty()) return fail("the pattern is empty");
     if (rule.pattern.size() > tarv_rule::max_pattern)
         return fail("the pattern is longer than " + std::to_string(tarv_rule::max_pattern) + " characters");
     if (!printable(rule.pattern)) return fail("the pattern holds characters the game's text never shows");
@@ -278,7 +250,7 @@ tarv_stored_rule tarv_rule_to_stored(const tarv_rule& rule)
 bool tarv_rule_from_stored(const tarv_stored_rule& stored, tarv_rule* out, std::string* error)
 {
     tarv_rule rule;
-    rule.pattern = std::string(trim(stored.pattern));
+    rule.pattern = std::string(tarv_rule_trim(stored.pattern));
     rule.regex = stored.regex != 0;
     rule.enabled = stored.enabled != 0;
     for (const auto& text : stored.actions) {

@@ -4,6 +4,7 @@
 
 #include "config/config.h"
 #include "rules/rule_engine.h"
+#include "rules/rule_words.h"
 #include "support/debug_log.h"
 
 void tarv_rule_book::load()
@@ -31,10 +32,7 @@ void tarv_rule_book::load()
 
 std::string tarv_rule_book::check(tarv_rule& rule) const
 {
-    while (!rule.pattern.empty() && (rule.pattern.front() == ' ' || rule.pattern.front() == '\t'))
-        rule.pattern.erase(0, 1);
-    while (!rule.pattern.empty() && (rule.pattern.back() == ' ' || rule.pattern.back() == '\t'))
-        rule.pattern.pop_back();
+    rule.pattern = std::string(tarv_rule_trim(rule.pattern));
     std::string reason;
     if (!tarv_check_rule(rule, &reason)) return reason;
     return {};

@@ -1,9 +1,8 @@
 #include "rules/rule_command.h"
 
-#include <cctype>
-
 #include "config/config.h"
 #include "rules/rule_book.h"
+#include "rules/rule_words.h"
 
 namespace {
 
@@ -25,34 +24,6 @@ const char* const help_text =
     "\nPATTERN is words, found whole and in any case anywhere in a line, or after re: a"
     "\nregular expression (re:^\\w+ tells you). Preferences / Rules... edits them too."
     "\n";
-
-bool same_word(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string_view take_word(std::string_view& text)
-{
-    text = trim(text);
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
-    std::string_view word = text.substr(0, end);
-    text = trim(text.substr(end));
-    return word;
-}
 
 // A rule number as the player counts: 1 to a few digits, nothing else.
 bool read_number(std::string_view word, int* out)
@@ -80,20 +51,20 @@ tarv_rule_command parse_add(std::string_view rest)
     tarv_rule_command command;
     command.verb = tarv_rule_verb::add;
     // The action's own words, then the pattern: the rest of the line.
-    std::string_view kind = take_word(rest);
+    std::string_view kind = tarv_rule_take_word(rest);
     std::string action_text(kind);
     int words = 0;
-    if (same_word(kind, "highlight")) {
-        std::string_view next = trim(rest);
-        words = (next.size() >= 4 && same_word(next.substr(0, 4), "line") &&
+    if (tarv_rule_same_word(kind, "highlight")) {
+        std::string_view next = tarv_rule_trim(rest);
+        words = (next.size() >= 4 && tarv_rule_same_word(next.substr(0, 4), "line") &&
                  (next.size() == 4 || next[4] == ' ' || next[4] == '\t'))
                     ? 2
                     : 1;
-    } else if (same_word(kind, "sound") || same_word(kind, "tab")) {
+    } else if (tarv_rule_same_word(kind, "sound") || tarv_rule_same_word(kind, "tab")) {
         words = 1;
     }
     for (int i = 0; i < words; ++i) {
-        std::string_view word = take_word(rest);
+        std::string_view word = tarv_rule_take_word(rest);
         if (word.empty()) break;
         action_text += " ";
         action_text += word;
@@ -102,10 +73,10 @@ tarv_rule_command parse_add(std::string_view rest)
     std::string reason;
     if (!tarv_parse_rule_action(action_text, &action, &reason)) return failed(reason);
     command.rule.actions.push_back(std::move(action));
-    std::string_view pattern = trim(rest);
-    if (pattern.size() >= 3 && same_word(pattern.substr(0, 3), "re:")) {
+    std::string_view pattern = tarv_rule_trim(rest);
+    if (pattern.size() >= 3 && tarv_rule_same_word(pattern.substr(0, 3), "re:")) {
         command.rule.regex = true;
-        pattern = trim(pattern.substr(3));
+        pattern = tarv_rule_trim(pattern.substr(3));
     }
     if (pattern.empty()) return failed("a rule needs a pattern after its action, as in //rule add hide Town crier");
     command.rule.pattern = std::string(pattern);
@@ -136,11 +107,11 @@ std::string tarv_rule_summary(const tarv_rule& rule)
 tarv_rule_command tarv_parse_rule_command(std::string_view argument)
 {
     std::string_view rest = argument;
-    const std::string_view verb = take_word(rest);
+    const std::string_view verb = tarv_rule_take_word(rest);
     tarv_rule_command command;
-    if (verb.empty() || same_word(verb, "help")) return command;
-    if (same_word(verb, "add")) return parse_add(rest);
-    if (same_word(verb, "list")) {
+    if (verb.empty() || tarv_rule_same_word(verb, "help")) return command;
+    if (tarv_rule_same_word(verb, "add")) return parse_add(rest);
+    if (tarv_rule_same_word(verb, "list")) {
         command.verb = tarv_rule_verb::list;
         return command;
     }
@@ -151,11 +122,11 @@ tarv_rule_command tarv_parse_rule_command(std::string_view argument)
                           {"on", tarv_rule_verb::on},         {"up", tarv_rule_verb::up},
                           {"down", tarv_rule_verb::down}};
     for (const auto& v : numbered_verbs) {
-        if (!same_word(verb, v.word)) continue;
-        const std::string_view number = take_word(rest);
+        if (!tarv_rule_same_word(verb, v.word)) continue;
+        const std::string_view number = tarv_rule_take_word(rest);
         if (number.empty()) return failed("which rule? Give its number from //rule list");
         if (!read_number(number, &command.number) || !rest.empty())
-            return failed("'" + std::string(trim(argument.substr(verb.size()))) + "' is not a rule number");
+            return failed("'" + std::string(tarv_rule_trim(argument.substr(verb.size()))) + "' is not a rule number");
         command.verb = v.verb;
         return command;
     }

@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 
 #include "../net/loopback.h"
 #include "app/mw.h"
+#include "text/textctrl.h"
 
 class mock_mw_view : public tarv_mw_view {
 public:
@@ -61,3 +64,26 @@ inline std::string flat_display_text(const tarv_mw& mw)
     std::erase(text, '\n');
     return text;
 }
+
+// Every character the display holds, in order, with the colour stored for it.
+struct display_cells {
+    std::string text;
+    std::vector<std::uint32_t> colors;
+
+    explicit display_cells(const tarv_textctrl& t)
+    {
+        for (int line = 0; line < t.line_count(); ++line)
+            for (std::size_t i = t.line_chunk_begin(line), e = t.line_chunk_end(line); i < e; ++i) {
+                const tarv_textctrl_chunk& c = t.chunk(i);
+                text.append(t.chunk_text(c), c.text.length);
+                colors.insert(colors.end(), c.text.length, c.color);
+            }
+    }
+    // Colour of the first character of the first `what` found after `from`.
+    std::uint32_t color_of(const std::string& what, std::size_t from = 0) const
+    {
+        std::size_t at = text.find(what, from);
+        EXPECT_NE(at, std::string::npos) << "'" << what << "' not shown in: " << text;
+        return at == std::string::npos ? 0 : colors[at];
+    }
+};

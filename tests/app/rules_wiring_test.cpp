@@ -40,28 +40,6 @@ struct later_listener : tarv_line_listener {
     std::vector<line_heard> heard;
 };
 
-// Characters of a display with the colour stored for each.
-struct cells {
-    std::string text;
-    std::vector<std::uint32_t> colors;
-
-    explicit cells(const tarv_textctrl& t)
-    {
-        for (int line = 0; line < t.line_count(); ++line)
-            for (std::size_t i = t.line_chunk_begin(line), e = t.line_chunk_end(line); i < e; ++i) {
-                const tarv_textctrl_chunk& c = t.chunk(i);
-                text.append(t.chunk_text(c), c.text.length);
-                colors.insert(colors.end(), c.text.length, c.color);
-            }
-    }
-    std::uint32_t color_of(const std::string& what) const
-    {
-        std::size_t at = text.find(what);
-        EXPECT_NE(at, std::string::npos) << "'" << what << "' not in: " << text;
-        return at == std::string::npos ? 0 : colors[at];
-    }
-};
-
 struct RulesInTheWindow : testing::Test {
     testing::NiceMock<mock_mw_view> view;
     std::unique_ptr<tarv_mw> mw;
@@ -155,7 +133,7 @@ TEST_F(RulesInTheWindow, ATabRuleCopiesTheLineInItsColoursToItsTab)
     receive("\x1b[1m\x1b[32mBob tells you\x1b[0m 'hi'\nBob says hello.\n");
     channel_tab* tells = mw->channel_window->find_channel("Tells");
     ASSERT_NE(tells, nullptr);
-    cells tab(tells->display->text);
+    display_cells tab(tells->display->text);
     EXPECT_NE(tab.text.find("Bob tells you 'hi'"), std::string::npos) << tab.text;
     EXPECT_EQ(tab.text.find("Bob says hello."), std::string::npos) << tab.text;
     EXPECT_EQ(tab.color_of("Bob tells"), 0x55ff55u);  // bright green
@@ -168,7 +146,7 @@ TEST_F(RulesInTheWindow, ATabRuleCopiesTheLineInItsColoursToItsTab)
     // A second tell goes under the first, in the same tab.
     receive("Ann tells you 'yo'\n");
     EXPECT_EQ(mw->channel_window->channel_count(), 1);
-    EXPECT_NE(cells(tells->display->text).text.find("Bob tells you 'hi'Ann tells you 'yo'"), std::string::npos);
+    EXPECT_NE(display_cells(tells->display->text).text.find("Bob tells you 'hi'Ann tells you 'yo'"), std::string::npos);
 }
 
 TEST_F(RulesInTheWindow, ASoundRulePlaysThroughTheSoundEngine)

@@ -137,6 +137,59 @@ void BM_LineMarkedByRules(benchmark::State& state)
 }
 BENCHMARK(BM_LineMarkedByRules);
 
+// Lines like the reference stream's (game_stream.py) under the rule book
+// that tests/bench/ingest_e2e.py --rules 100 gives: about half of the lines
+// hold a word some rule highlights.
+void BM_GameStreamLine(benchmark::State& state)
+{
+    static const char* const stream_words[] = {
+        "the", "a", "dark", "forest", "path", "leads", "north", "east", "south", "west", "toward", "an", "old",
+        "stone", "bridge", "over", "river", "you", "see", "goblin", "orc", "troll", "sword", "shield", "glowing",
+        "rune", "hits", "misses", "slashes", "pierces", "your", "gold", "coins", "bag", "potion", "of", "healing",
+        "mana", "guild", "master", "shopkeeper", "says", "hello", "traveler", "wind", "howls", "through", "trees",
+        "rain", "falls", "softly", "on", "cobblestones", "lantern", "flickers"};
+    static const char* const words[] = {"Town crier", "tells you", "gossips", "auctions", "Pudding", "lamplighter",
+                                        "bakery", "dragon", "wyvern", "lich", "paladin", "goblin", "troll",
+                                        "potion of healing"};
+    static const char* const expressions[] = {"^(\\w+) tells you '", "\\[(gossip|trade|newbie)\\]",
+                                              "^You receive \\d+ (gold|silver)", "(?i)level \\d+ (reached|gained)",
+                                              "^\\w+ (arrives|leaves) \\w+\\.$", "(gold|silver) coins?",
+                                              "\\b(wyrm|drake)s?\\b", "^--> .* <--$"};
+    static const char* const actions[] = {"highlight bright-cyan", "highlight line white-on-blue", "hide", "silence",
+                                          "highlight red"};
+    std::vector<tarv_rule> rules;
+    for (int i = 0; i < 100; ++i) {
+        tarv_rule rule;
+        if (i % 5 < 3) {
+            rule.pattern = std::string(words[i % 14]) + (i >= 14 ? " " + std::to_string(i) : "");
+        } else {
+            rule.regex = true;
+            rule.pattern = std::string(expressions[i % 8]) + (i >= 8 ? "|x" + std::to_string(i) + "y" : "");
+        }
+        tarv_rule_action action;
+        tarv_parse_rule_action(actions[i % 5], &action, nullptr);
+        rule.actions.push_back(action);
+        rules.push_back(std::move(rule));
+    }
+    tarv_random rng;
+    rng.reseed(7);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000; ++i) {
+        std::string line;
+        const int length = 40 + static_cast<int>(rng.next() % 81);
+        while (static_cast<int>(line.size()) < length) {
+            line += stream_words[rng.next() % (sizeof stream_words / sizeof *stream_words)];
+            line += ' ';
+        }
+        lines.push_back(line.substr(0, static_cast<std::size_t>(length)));
+    }
+    no_outputs outputs;
+    tarv_rule_engine engine(&outputs);
+    if (state.range(0)) engine.set_rules(rules);
+    feed(state, engine, lines);
+}
+BENCHMARK(BM_GameStreamLine)->Arg(0)->Arg(100);
+
 // Exponential for a backtracking engine; here linear in the line.
 void BM_NestedRepetitionOverSixThousandAs(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/ansi_display.h"
+#include "rules/rules_test_util.h"
 #include "text/text_test_util.h"
 
 namespace {
@@ -44,23 +45,6 @@ struct outputs_record : tarv_rule_outputs {
     std::vector<std::string> copies;
 };
 
-tarv_rule rule_of(const char* pattern, std::initializer_list<const char*> actions)
-{
-    tarv_rule rule;
-    std::string text = pattern;
-    if (text.rfind("re:", 0) == 0) {
-        rule.regex = true;
-        text = text.substr(3);
-    }
-    rule.pattern = text;
-    for (const char* action_text : actions) {
-        tarv_rule_action action;
-        EXPECT_TRUE(tarv_parse_rule_action(action_text, &action, nullptr)) << action_text;
-        rule.actions.push_back(action);
-    }
-    return rule;
-}
-
 class RuleEngine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,8 +67,8 @@ protected:
 
 TEST_F(RuleEngine, MarksWhatTheRulesAskForTheNextListener)
 {
-    engine.set_rules({rule_of("rat", {"highlight bright-cyan"}), rule_of("Town crier", {"hide", "silence"}),
-                      rule_of("re:^(\\w+) tells you", {"highlight line white-on-blue", "speak"})});
+    engine.set_rules({make_rule("rat", {"highlight bright-cyan"}), make_rule("Town crier", {"hide", "silence"}),
+                      make_rule("re:^(\\w+) tells you", {"highlight line white-on-blue", "speak"})});
     game("A \x1b[33mrat\x1b[0m and another RAT.\nThe Town crier shouts.\nBob tells you 'a rat!'\nQuiet.\n");
     ASSERT_EQ(later.lines.size(), 4u);
     EXPECT_EQ(later.highlighted(0), (std::vector<std::string>{"rat:54/4/0", "RAT:54/4/0"}));
@@ -100,7 +84,7 @@ TEST_F(RuleEngine, MarksWhatTheRulesAskForTheNextListener)
 
 TEST_F(RuleEngine, TheHigherRuleHasTheLastWord)
 {
-    engine.set_rules({rule_of("rat", {"highlight red", "silence"}), rule_of("cellar rat", {"highlight green", "speak"})});
+    engine.set_rules({make_rule("rat", {"highlight red", "silence"}), make_rule("cellar rat", {"highlight green", "speak"})});
     game("a cellar rat\n");
     ASSERT_EQ(later.lines.size(), 1u);
     // Drawn in order: green first, then red over it.
@@ -110,7 +94,7 @@ TEST_F(RuleEngine, TheHigherRuleHasTheLastWord)
 
 TEST_F(RuleEngine, TheClientsOwnLinesAreOnlyColoured)
 {
-    engine.set_rules({rule_of("rat", {"hide", "highlight red", "sound bell", "tab Rats", "speak"})});
+    engine.set_rules({make_rule("rat", {"hide", "highlight red", "sound bell", "tab Rats", "speak"})});
     display.set_line_origin(tarv_line_origin::client);
     display.print_text("\nRule added: rat -> hide\n");
     display.set_line_origin(tarv_line_origin::command);
@@ -132,7 +116,7 @@ TEST_F(RuleEngine, TheClientsOwnLinesAreOnlyColoured)
 
 TEST_F(RuleEngine, PopupLinesAreLeftAloneAndChannelLinesAreNotCopiedIntoTheirOwnTab)
 {
-    engine.set_rules({rule_of("rat", {"hide", "tab gossip", "tab Rats"})});
+    engine.set_rules({make_rule("rat", {"hide", "tab gossip", "tab Rats"})});
     display.set_line_feed(&feed, tarv_line_place::popup, "Score");
     game("Rats chased: 3 rat\n");
     ASSERT_EQ(later.lines.size(), 1u);
@@ -145,8 +129,8 @@ TEST_F(RuleEngine, PopupLinesAreLeftAloneAndChannelLinesAreNotCopiedIntoTheirOwn
 
 TEST_F(RuleEngine, OneTabGetsOneCopyAndOneSoundRingsOnceInAFlood)
 {
-    engine.set_rules({rule_of("rat", {"tab Rats", "sound bell"}), rule_of("bites", {"tab Rats", "sound bell"}),
-                      rule_of("squeaks", {"sound click"})});
+    engine.set_rules({make_rule("rat", {"tab Rats", "sound bell"}), make_rule("bites", {"tab Rats", "sound bell"}),
+                      make_rule("squeaks", {"sound click"})});
     game("The rat bites.\n");
     EXPECT_EQ(outputs.copies, std::vector<std::string>{"Rats: The rat bites."});
     EXPECT_EQ(outputs.sounds, std::vector<std::string>{"bell"});
@@ -161,9 +145,9 @@ TEST_F(RuleEngine, OneTabGetsOneCopyAndOneSoundRingsOnceInAFlood)
 TEST_F(RuleEngine, ChangesTakeEffectForTheNextLine)
 {
     game("a rat\n");
-    engine.set_rules({rule_of("rat", {"hide"})});
+    engine.set_rules({make_rule("rat", {"hide"})});
     game("a rat\n");
-    tarv_rule off = rule_of("rat", {"hide"});
+    tarv_rule off = make_rule("rat", {"hide"});
     off.enabled = false;
     engine.set_rules({off});
     game("a rat\n");
@@ -175,7 +159,7 @@ TEST_F(RuleEngine, ChangesTakeEffectForTheNextLine)
 
 TEST_F(RuleEngine, ALineFullOfMatchesCarriesABoundedNumberOfMarks)
 {
-    engine.set_rules({rule_of("re:a", {"highlight red"}), rule_of("re:a", {"highlight line blue"})});
+    engine.set_rules({make_rule("re:a", {"highlight red"}), make_rule("re:a", {"highlight line blue"})});
     game(std::string(5000, 'a') + "\n");
     ASSERT_EQ(later.lines.size(), 1u);
     EXPECT_EQ(later.lines[0].marks.highlights.size(), tarv_rule_engine::max_highlights);

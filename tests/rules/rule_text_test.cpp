@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/char_config.h"
+#include "rules/rules_test_util.h"
 #include "text/ansi_display.h"
 
 namespace {
@@ -81,34 +82,21 @@ TEST(RuleText, ActionsReadAsTheyAreWritten)
     }
 }
 
-tarv_rule rule_of(const char* pattern, bool regex, std::initializer_list<const char*> actions)
-{
-    tarv_rule rule;
-    rule.pattern = pattern;
-    rule.regex = regex;
-    for (const char* text : actions) {
-        tarv_rule_action action;
-        EXPECT_TRUE(tarv_parse_rule_action(text, &action, nullptr)) << text;
-        rule.actions.push_back(action);
-    }
-    return rule;
-}
-
 TEST(RuleText, RulesThatCannotBeKeptSayWhy)
 {
     const struct {
         tarv_rule rule;
         const char* error;  // nullptr: kept
     } cases[] = {
-        {rule_of("rat", false, {"hide", "sound bell", "highlight red"}), nullptr},
-        {rule_of("   ", false, {"hide"}), "the pattern is empty"},
-        {rule_of("rat", false, {}), "the rule does nothing"},
-        {rule_of("(a+", true, {"hide"}), "the regular expression is refused: missing )"},
-        {rule_of("caf\xe9", false, {"hide"}), "characters the game's text never shows"},
-        {rule_of("a\nb", false, {"hide"}), "characters the game's text never shows"},
-        {rule_of(std::string(1001, 'a').c_str(), false, {"hide"}), "longer than 1000 characters"},
-        {rule_of("rat", false, {"hide", "hide"}), "two hide actions"},
-        {rule_of("rat", false, {"speak", "silence"}), "cannot both speak"},
+        {make_rule("rat", {"hide", "sound bell", "highlight red"}), nullptr},
+        {make_rule("   ", {"hide"}), "the pattern is empty"},
+        {make_rule("rat", {}), "the rule does nothing"},
+        {make_rule("re:(a+", {"hide"}), "the regular expression is refused: missing )"},
+        {make_rule("caf\xe9", {"hide"}), "characters the game's text never shows"},
+        {make_rule("a\nb", {"hide"}), "characters the game's text never shows"},
+        {make_rule(std::string(1001, 'a').c_str(), {"hide"}), "longer than 1000 characters"},
+        {make_rule("rat", {"hide", "hide"}), "two hide actions"},
+        {make_rule("rat", {"speak", "silence"}), "cannot both speak"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule.pattern.substr(0, 20));
@@ -119,7 +107,7 @@ TEST(RuleText, RulesThatCannotBeKeptSayWhy)
         }
     }
     // A name the command refuses is refused from the dialog's fields too.
-    tarv_rule odd = rule_of("rat", false, {"hide"});
+    tarv_rule odd = make_rule("rat", {"hide"});
     odd.actions.push_back({tarv_rule_action_kind::tab, {}, false, "two words"});
     EXPECT_FALSE(tarv_check_rule(odd, nullptr));
     odd.actions.back() = {tarv_rule_action_kind::highlight, {48, 0, 0}, false, {}};
@@ -128,7 +116,7 @@ TEST(RuleText, RulesThatCannotBeKeptSayWhy)
 
 TEST(RuleText, StoredFormRoundTripsAndRefusesWhatIsDamaged)
 {
-    tarv_rule rule = rule_of("^\\w+ tells you", true, {"tab Tells", "sound bell", "highlight line bright-white"});
+    tarv_rule rule = make_rule("re:^\\w+ tells you", {"tab Tells", "sound bell", "highlight line bright-white"});
     rule.enabled = false;
     tarv_stored_rule stored = tarv_rule_to_stored(rule);
     EXPECT_EQ(stored.actions, (std::vector<std::string>{"tab Tells", "sound bell", "highlight line bright-white"}));
