@@ -11,10 +11,10 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "rules/rules.h"
 #include "support/debug_log.h"
 #include "support/util.h"
 #include "text/find_bar.h"
-#include "rules/rules.h"
 #include "text/main_window.h"
 
 tarv_mw* mw_instance = nullptr;

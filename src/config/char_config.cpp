@@ -125,9 +125,10 @@ void read_popup_list(tarv_xml_reader& reader, tarv_char_config& record) {
     }
 }
 
-// Reads the children of the element opened last until it closes. A value
-// that cannot be read, a stray closing tag or an unknown child ends nothing
-// but itself, so one damaged rule leaves the others readable.
+// Reads the children of the element opened last until it closes (the
+// reader's depth says when). A value that cannot be read leaves its closing
+// tag behind, which ends only that child here, not the rule: one damaged
+// value leaves the rest of the rule and the other rules readable.
 void read_rule(tarv_xml_reader& reader, tarv_stored_rule& rule, int number) {
     const int depth = reader.depth();
     char tag[tag_size];
