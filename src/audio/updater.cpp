@@ -320,7 +320,7 @@ void qdu_updater::report_progress()
     }
 }
 
-void qdu_updater::on_download_progress(void* user, int received, int)
+void qdu_updater::on_download_progress(void* user, long long received, long long)
 {
     qdu_updater* self = static_cast<qdu_updater*>(user);
     self->current_bytes_ = received;

@@ -60,7 +60,7 @@ private:
     void message(const std::string& text);
     void verbose(const std::string& text);
     void report_progress();
-    static void on_download_progress(void* user, int received, int expected);
+    static void on_download_progress(void* user, long long received, long long expected);
 
     std::string destination_;
     std::string temp_file_;
