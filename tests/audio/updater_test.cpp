@@ -406,7 +406,7 @@ TEST_F(UpdaterTest, CutManifestIsAFailedPassThatInstallsNothing)
     EXPECT_TRUE(log.contains("the manifest is cut short: its compressed stream does not end."));
 }
 
-TEST_F(UpdaterTest, ManifestDownloadIsBoundedInBytesAndTime)
+TEST_F(UpdaterTest, DownloadsAreBoundedInBytesAndTime)
 {
     publish({{"a.ogg", "aaaa"}});
     const std::string gz = read_file(server.root() + "/soundpack/file_manifest_audio.txt.gz");
@@ -427,6 +427,19 @@ TEST_F(UpdaterTest, ManifestDownloadIsBoundedInBytesAndTime)
     EXPECT_EQ(run(updater), QDU_NO_REMOTE_MANIFEST);
     EXPECT_TRUE(log.contains("the download took too long."));
     EXPECT_EQ(requests_for("/soundpack/a.ogg"), 0);
+
+    // The same for a sound file, long before its size is reached: given up,
+    // and the pass goes on.
+    fs::remove(server.root() + "/soundpack/file_manifest_audio.txt.gz.trickle");
+    publish({{"a.ogg", std::string(100, 'a')}});
+    server.put("soundpack/a.ogg.trickle", "");
+    qdu_updater slow;
+    slow.set_time_limit_ms(100);
+    EXPECT_EQ(run(slow), QDU_OK);
+    EXPECT_EQ(slow.download_failures(), 1);
+    EXPECT_EQ(requests_for("/soundpack/a.ogg"), 1);
+    EXPECT_FALSE(fs::exists(pack() + "/a.ogg"));
+    EXPECT_EQ(log.count("the download took too long."), 2);
 }
 
 TEST_F(UpdaterTest, EntriesTheLocalManifestCannotHoldAreRefused)
