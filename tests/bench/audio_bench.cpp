@@ -1,7 +1,8 @@
 // The stream callback's cost: one 1024-frame buffer mixed from 1, 8 and 32
 // playing sounds. The "period_percent" counter is the part of the buffer's
 // playing time (1024 / 44100 s = 23.2 ms) that mixing it takes, in percent
-// (of CPU time; "m" is a thousandth).
+// (of CPU time; "m" is a thousandth). Also what reading a hostile sound pack
+// manifest costs.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
