@@ -37,12 +37,14 @@ bool qdu_remote_manifest::fail()
 
 void qdu_remote_manifest::refuse(const std::string& name, const char* why)
 {
-    if (++refused_ <= refusals_logged) log_error("Warning in qdu_remote_manifest, refusing file name '" + name + "'" + why);
+    if (++refused_ <= refusals_logged)
+        log_error("Warning in qdu_remote_manifest, refusing file name '" + name + "'" + why);
 }
 
 bool qdu_remote_manifest::take_line()
 {
-    if (line_.size() > static_cast<std::size_t>(tarv_text_buffer::max_length)) line_.resize(tarv_text_buffer::max_length);
+    if (line_.size() > static_cast<std::size_t>(tarv_text_buffer::max_length))
+        line_.resize(tarv_text_buffer::max_length);
     qdu_manifest_entry entry;
     int r = qdu_file_manifest::parse_line(line_.c_str(), "downloaded data", &entry);
     line_.clear();
@@ -67,7 +69,8 @@ bool qdu_remote_manifest::take_line()
         if (!cut_) {
             char text[160];
             std::snprintf(text, sizeof text,
-                          "Warning in qdu_remote_manifest, the manifest lists more than %d files; the rest are ignored.",
+                          "Warning in qdu_remote_manifest, the manifest lists more than %d files; the rest are "
+                          "ignored.",
                           max_entries_);
             log_error(text);
         }

@@ -210,7 +210,7 @@ void tarv_game_connection::trust_presented_key()
                   presented_.port);
     host_.main_print_text(text);
     print_key_line("  ", presented_.fingerprint);
-    if (!saved && server_keys().unreadable()) {
+    if (!saved && server_keys().unreadable_file()) {
         std::string note = "(The file of remembered server keys cannot be read (" + server_keys().problem() +
                            "), so it was left as it is and the key is trusted only until the client ends. Mend or "
                            "delete it to remember keys again:\n  " +

@@ -116,7 +116,10 @@ tarv_server_keys::parsed tarv_server_keys::parse(const std::string& text)
         if (!complete) {
             // The last write stopped in the middle of a line.
             note("the file is cut short");
-            if (!fields_of(line).empty()) result.unreadable.push_back(line);
+            // A cut comment or end line loses nothing.
+            std::vector<std::string> fields = fields_of(line);
+            if (!fields.empty() && fields[0][0] != '#' && !(fields.size() == 1 && fields[0] == "end"))
+                result.unreadable.push_back(line);
             break;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();

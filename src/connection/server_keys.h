@@ -68,7 +68,7 @@ public:
     // the key is then remembered for this run only.
     bool remember(const std::string& host, int port, const tarv_key_fingerprint& fingerprint);
     // The file exists but none of it could be read (see problem()).
-    bool unreadable() const { return unreadable_file_; }
+    bool unreadable_file() const { return unreadable_file_; }
 
 private:
     std::string path_;

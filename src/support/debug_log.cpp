@@ -206,7 +206,8 @@ void tarv_client_debug_logfile_close()
         }
     }
     if (!stream)
-        tarv_debug_log_flagged("Error in tarv_client_debug_logfile_close(), no logfile open.", LOG_CLASS_ERROR, module_debug_log);
+        tarv_debug_log_flagged("Error in tarv_client_debug_logfile_close(), no logfile open.", LOG_CLASS_ERROR,
+                               module_debug_log);
 }
 
 bool tarv_client_debug_logfile_is_open()

@@ -375,7 +375,8 @@ TEST_F(UpdaterTest, CutManifestIsAFailedPassThatInstallsNothing)
     // Enough different lines that the first half of the compressed bytes
     // holds whole entries.
     std::vector<served_file> files;
-    for (int i = 0; i < 300; ++i) files.push_back({"s" + std::to_string(i) + ".ogg", "sound " + std::to_string(i * 7919)});
+    for (int i = 0; i < 300; ++i)
+        files.push_back({"s" + std::to_string(i) + ".ogg", "sound " + std::to_string(i * 7919)});
     publish(files);
     const std::string gz_path = server.root() + "/soundpack/file_manifest_audio.txt.gz";
     const std::string whole = read_file(gz_path);

@@ -181,6 +181,8 @@ TEST(ServerKeys, RememberingIntoADamagedFileCarriesItsUnreadableLinesForward)
          a_line + "A.example 1 " + tarv_fingerprint_hex(key_of(2)) + "\nend\n" + z_line + "\n",
          "\nA.example 1 " + tarv_fingerprint_hex(key_of(2)) + "\nend\n" + z_line + "\n",
          "line 7 gives a second key for the same server"},
+        // Only the end line's line feed was lost: nothing is missing.
+        {"cut after the end line", a_line + "end", "\nend\n", ""},
     };
     for (const carry_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,12 +192,12 @@ TEST(ServerKeys, RememberingIntoADamagedFileCarriesItsUnreadableLinesForward)
         tarv_server_keys keys(path);
         EXPECT_FALSE(keys.load());
         EXPECT_TRUE(keys.remember("c.example", 3, key_of(3)));
-        EXPECT_TRUE(keys.damaged());
+        EXPECT_EQ(keys.problem(), c.problem);
         const std::string text = read_file(path);
         EXPECT_NE(text.find(c.kept), std::string::npos) << text;
 
         tarv_server_keys again(path);
-        EXPECT_FALSE(again.load());
+        EXPECT_EQ(again.load(), std::string(c.problem).empty());
         EXPECT_EQ(again.problem(), c.problem);
         ASSERT_NE(again.find("a.example", 1), nullptr);
         EXPECT_EQ(*again.find("a.example", 1), key_of(1));
@@ -244,7 +246,7 @@ TEST(ServerKeys, FileThatCannotBeReadIsNeverReplaced)
     LogCapture log(1);
     tarv_server_keys keys(path);
     EXPECT_FALSE(keys.remember("c.example", 3, key_of(3)));
-    EXPECT_TRUE(keys.unreadable());
+    EXPECT_TRUE(keys.unreadable_file());
     EXPECT_EQ(read_file(path), big);
     ASSERT_NE(keys.find("c.example", 3), nullptr);
     EXPECT_NE(log.text().find("is not replaced: it is larger than a file of server keys can be."), std::string::npos)
