@@ -16,6 +16,7 @@
 #include "audio/audio_engine.h"
 #include "audio/remote_manifest.h"
 #include "audio/sound_sources.h"
+#include "common/private_memory.h"
 
 namespace {
 
@@ -83,19 +84,6 @@ void BM_MixBuffer(benchmark::State& state)
         period / 100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixBuffer)->Arg(1)->Arg(8)->Arg(32);
-
-// Private resident memory (RssAnon): leaves out shared libraries and files.
-long private_bytes()
-{
-    long kb = 0;
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb * 1024;
-}
 
 // A hostile manifest just under the inflated limit: 4.4 million lines of one
 // name (arg 0), or 3 million different names (arg 1), gzip-compressed.
