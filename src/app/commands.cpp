@@ -303,7 +303,7 @@ void tarv_command_interpreter::print_debug_information()
         line.assign(or_none(tarv_client_get_debug_logfile_name()));
         host_.main_print_text(line.c_str());
     } else {
-        line.append_format("The current debug level is:     %d\n", tarv_debug_level);
+        line.append_format("The current debug level is:     %d\n", tarv_debug_level.load());
         host_.main_print_text(line.c_str());
         host_.main_print_text("The current debug filename is:  ");
         line.assign(or_none(tarv_client_get_debug_logfile_name()));
@@ -318,7 +318,7 @@ void tarv_command_interpreter::debug_level_command(const char* argument)
         int old_level = tarv_debug_level;
         tarv_debug_level = static_cast<int>(read_long(argument));
         tarv_text_buffer line;
-        line.append_format("Debug level changed from %d to %d.\n", old_level, tarv_debug_level);
+        line.append_format("Debug level changed from %d to %d.\n", old_level, tarv_debug_level.load());
         host_.main_print_text("\n");
         host_.main_print_text(line.c_str());
     } else {

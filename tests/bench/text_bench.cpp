@@ -11,6 +11,7 @@
 #include "draw/font.h"
 #include "support/random.h"
 #include "text/ansi_display.h"
+#include "common/private_memory.h"
 
 namespace {
 
@@ -72,19 +73,6 @@ void feed(tarv_ansi_display& d, const std::string& s)
         d.process_ansi_text(s.data() + at, n);
         d.refresh_display();
     }
-}
-
-// Private resident memory (RssAnon): leaves out shared libraries and files.
-long private_bytes()
-{
-    long kb = 0;
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb * 1024;
 }
 
 void BM_IngestStream(benchmark::State& state)
