@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   imagemagick
   dpkg-dev desktop-file-utils
+  openbox x11-utils wmctrl
 )
 
 missing=()
