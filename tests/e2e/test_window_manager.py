@@ -173,6 +173,59 @@ def laptop_screen_first_start_and_a_smaller_screen():
             player.remove()
 
 
+CHARACTER = """<single_config>
+  <name>Ada</name>
+  <channel_window_enable>1</channel_window_enable>
+</single_config>
+"""
+
+
+def demo_world_with_tabs_popups_and_the_exit_question():
+    """Every kind of window the client opens, under the window manager."""
+    with Desktop(1366, 768, top_margin=PANEL) as desk:
+        player = Player(desk)
+        os.makedirs(os.path.join(player.home, ".Karthem", "char_configs"))
+        with open(os.path.join(player.home, ".Karthem", "char_configs", "Ada.cfg"), "w") as f:
+            f.write(CHARACTER)
+
+        def typed(text):
+            desk.run("xdotool", "windowfocus", "--sync", player.wid)
+            desk.run("xdotool", "type", "--delay", "30", "--", text)
+            desk.run("xdotool", "key", "Return")
+
+        def shown(title):
+            return desk.run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
+
+        try:
+            with player.running("--demo"):
+                client = player.client
+                client.wait_for_display("By what name are you known?", timeout=30)
+                typed("ada")
+                client.wait_for_display("Password:")
+                typed("a secret word")
+                client.wait_for_display("Lantern Square")
+                typed("gossip hello")
+                client.wait_for_display("Ada: hello")
+                # Both popup windows, from their menu shortcuts.
+                desk.run("xdotool", "key", "--delay", "200", "ctrl+1", "ctrl+2")
+                wait_for(lambda: shown("Score Sheet") and shown("Journal"), "the popups did not open")
+                # The window shrunk to almost nothing and back.
+                desk.run("xdotool", "windowsize", "--sync", player.wid, "450", "40")
+                player.settled()
+                desk.run("xdotool", "windowsize", "--sync", player.wid, "1000", "700")
+                player.settled()
+                shot(desk, "demo_world_1366x768")
+                # The close box asks first.
+                desk.run("wmctrl", "-i", "-c", player.wid)
+                wait_for(lambda: shown("Logoff Warning"), "the exit question did not appear")
+                shot(desk, "demo_world_exit_question")
+                desk.run("xdotool", "key", "Escape")
+                wait_for(lambda: not shown("Logoff Warning"), "the exit question stayed")
+        finally:
+            player.remove()
+
+
 if __name__ == "__main__":
     run_checks("test_window_manager", [desktop_screen_first_start_and_the_way_back,
-                                       laptop_screen_first_start_and_a_smaller_screen])
+                                       laptop_screen_first_start_and_a_smaller_screen,
+                                       demo_world_with_tabs_popups_and_the_exit_question])
