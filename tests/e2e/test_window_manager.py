@@ -4,7 +4,7 @@ screen and on a 1366 x 768 laptop screen, comes back where the player left
 it (maximised too), is moved and shrunk onto a screen smaller than the one
 it was on, and not one GTK complaint reaches the terminal meanwhile, nor
 while playing the demo world with its channel tabs, popup windows and the
-exit question.
+exit question; nor does the sound library's probing for sound servers.
 
     test_window_manager.py /path/to/tessel
 
@@ -64,6 +64,9 @@ class Player:
             assert status == 0, (status, output)
             complaints = toolkit_complaints(output)
             assert not complaints, "\n".join(complaints)
+            # The sound library's probing for sound servers stays off the terminal.
+            probing = [line for line in output.splitlines() if re.search(r"jack|alsa|portaudio", line, re.I)]
+            assert not probing, "\n".join(probing)
 
     def output(self):
         with open(os.path.join(self.home, "client_output.txt"), encoding="latin-1") as f:
