@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the Debian package built from it
 # (scripts/package-deb.sh): the program, its menu entry, its icon at every
 # hicolor size (drawn by tools/make_images.py), the man page and the demo
-# world that "tessel --demo" starts.
+# world that "tessel --demo" starts, with its sounds.
 include(GNUInstallDirs)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -20,6 +20,24 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tessel.6.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/data/tessel.6)
 add_custom_target(tessel_desktop_files ALL DEPENDS ${icon_files} ${CMAKE_BINARY_DIR}/tessel.6.gz)
 
+# The demo world's sounds, made once at build time: "tessel --demo" serves
+# them to the client's own sound pack updater, so playing the demo needs
+# neither sox nor oggenc.
+find_program(TESSEL_SOX sox)
+find_program(TESSEL_OGGENC oggenc)
+set(demo_sounds ${CMAKE_BINARY_DIR}/demo-sounds)
+if(TESSEL_SOX AND TESSEL_OGGENC)
+  add_custom_command(OUTPUT ${demo_sounds}/.made
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${demo_sounds}
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-demo-sounds.sh ${demo_sounds}
+    COMMAND ${CMAKE_COMMAND} -E touch ${demo_sounds}/.made
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make-demo-sounds.sh
+    COMMENT "Making the demo world's sounds")
+  add_custom_target(tessel_demo_sounds ALL DEPENDS ${demo_sounds}/.made)
+else()
+  message(WARNING "sox or oggenc not found (scripts/install-deps.sh installs them): tessel --demo will have no sounds")
+endif()
+
 install(TARGETS tessel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/tessel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${TESSEL_ICON_SIZES})
@@ -27,7 +45,11 @@ foreach(size ${TESSEL_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/tessel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/tests/e2e/demo_world.py DESTINATION ${CMAKE_INSTALL_DATADIR}/tessel)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tests/e2e/demo_world.py ${PROJECT_SOURCE_DIR}/tests/e2e/soundpack_server.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tessel)
+if(TARGET tessel_demo_sounds)
+  install(DIRECTORY ${demo_sounds}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tessel/sounds PATTERN .made EXCLUDE)
+endif()
 
 set(CPACK_PACKAGE_NAME tessel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

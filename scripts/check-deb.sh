@@ -17,7 +17,11 @@ grep -q python3 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks 
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 expected=(./usr/bin/tessel ./usr/share/applications/tessel.desktop ./usr/share/man/man6/tessel.6.gz
-          ./usr/share/tessel/demo_world.py)
+          ./usr/share/tessel/demo_world.py ./usr/share/tessel/soundpack_server.py)
+# "tessel --demo" serves these to the client's sound pack updater.
+for sound in combat/hit combat/squeal world/door; do
+  expected+=("./usr/share/tessel/sounds/$sound.ogg")
+done
 for size in 16 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/tessel.png")
 done
