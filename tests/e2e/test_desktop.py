@@ -68,13 +68,23 @@ def installed_tree_holds_every_file():
     prefix = tempfile.mkdtemp(prefix="tessel_prefix_")
     try:
         subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
-        entry = os.path.join(prefix, "share/applications/tessel.desktop")
+        entry = os.path.join(prefix, "share/applications/net.karthem.tessel.desktop")
         checked = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         assert checked.returncode == 0 and not checked.stdout.strip(), checked.stdout + checked.stderr
         with open(entry) as f:
             text = f.read()
         for line in ("Name=Tessel", "Exec=tessel", "Icon=tessel", "Terminal=false", "Categories=Game;RolePlaying;"):
             assert line + "\n" in text, (line, text)
+        # What software centres list, under the desktop entry's id.
+        checked = subprocess.run(["appstreamcli", "validate", "--no-net", "--strict",
+                                  os.path.join(prefix, "share/metainfo/net.karthem.tessel.metainfo.xml")],
+                                 capture_output=True, text=True)
+        assert checked.returncode == 0, checked.stdout + checked.stderr
+        with open(os.path.join(prefix, "share/doc/tessel/copyright")) as f:
+            assert f.read().startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        changelog = subprocess.run(["gzip", "-dc", os.path.join(prefix, "share/doc/tessel/changelog.gz")], check=True,
+                                   capture_output=True, text=True).stdout
+        assert changelog.startswith("tessel (1.095) "), changelog[:80]
         for size in ICON_SIZES:
             icon = os.path.join(prefix, f"share/icons/hicolor/{size}x{size}/apps/tessel.png")
             assert png_size(icon) == (size, size), icon
