@@ -214,12 +214,16 @@ void tarv_mw_frame::on_focus(wxFocusEvent&)
 
 void tarv_mw_frame::on_size(wxSizeEvent& event)
 {
-    // The window manager's frame has been added around the size asked for:
-    // back to the outer rectangle that start-up fitted to the screen.
-    if (place_again_ && IsShown() && !IsMaximized() && !IsIconized() && GetSize() != placed_rect_.GetSize()) {
+#ifdef __WXGTK__
+    // Once the window manager's frame is known the toolkit has put it
+    // around the size asked for: back to the outer rectangle start-up fitted
+    // to the screen (after a maximised start, when first restored).
+    const bool frame_known = m_decorSize.left + m_decorSize.right + m_decorSize.top + m_decorSize.bottom > 0;
+    if (place_again_ && frame_known && IsShown() && !IsMaximized() && !IsIconized()) {
         place_again_ = false;
-        CallAfter([this] { SetSize(placed_rect_); });
+        if (GetSize() != placed_rect_.GetSize()) CallAfter([this] { SetSize(placed_rect_); });
     }
+#endif
     remember_normal_rect();
     core_->OnResize();
 }

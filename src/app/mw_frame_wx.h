@@ -76,7 +76,7 @@ private:
     tarv_logo_block logo_block_;  // where the last paint put the logo
     wxRect normal_rect_;          // outer rectangle when last neither maximised nor minimised
     wxRect placed_rect_;          // where start-up put it
-    bool place_again_ = true;     // until the window manager's frame is known
+    bool place_again_ = true;     // until fitted with the window manager's frame
     wxTimer main_timer_;
     wxTimer ping_timer_;
     wxTimer save_timer_;
