@@ -117,17 +117,22 @@ def centred_in(rect, area):
     return abs((x - ax) - (ax + aw - x - w)) <= 1 and abs((y - ay) - (ay + ah - y - h)) <= 1
 
 
+def first_start_is_centred(player, area, shot_name):
+    """On the first start: the default size, centred in the work area."""
+    rect = player.settled()
+    assert rect[2:] == (984, 728), rect
+    assert inside(rect, area) and centred_in(rect, area), (rect, area)
+    shot(player.desk, shot_name)
+    return rect
+
+
 def desktop_screen_first_start_and_the_way_back():
     with Desktop(1280, 1024, top_margin=PANEL) as desk:
         area = desk.work_area()
         player = Player(desk)
         try:
-            # First start: the default size, centred in the work area.
             with player.running():
-                rect = player.settled()
-                assert rect[2:] == (984, 728), rect
-                assert inside(rect, area) and centred_in(rect, area), (rect, area)
-                shot(desk, "desktop_1280x1024_first_start")
+                rect = first_start_is_centred(player, area, "desktop_1280x1024_first_start")
                 # The player moves and shrinks it.
                 desk.run("xdotool", "windowmove", player.wid, "40", "70")
                 desk.run("xdotool", "windowsize", player.wid, "800", "560")
@@ -161,10 +166,7 @@ def laptop_screen_first_start_and_a_smaller_screen():
         player = Player(desk)
         try:
             with player.running():
-                rect = player.settled()
-                assert rect[2:] == (984, 728), rect
-                assert inside(rect, area) and centred_in(rect, area), (rect, area)
-                shot(desk, "laptop_1366x768_first_start")
+                first_start_is_centred(player, area, "laptop_1366x768_first_start")
             # Last time it was larger than this screen, and beyond its corner.
             player.write_saved_window(1500, 900, 1600, 1100)
             with player.running():
