@@ -12,7 +12,8 @@ packages=(
   libasound2-dev sox vorbis-tools
   clang-14 libclang-rt-14-dev
   imagemagick
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils appstream lintian
+  openbox x11-utils wmctrl
 )
 
 missing=()

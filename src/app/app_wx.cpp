@@ -10,6 +10,7 @@
 #include "app/app_wx.h"
 #include "app/mw_frame_wx.h"
 #include "app/startup.h"
+#include "app/window_placement.h"
 #include "audio/soundpack.h"
 #include "config/config.h"
 #include "draw/font.h"
@@ -46,7 +47,20 @@ bool tarv_app::OnInit()
 
     switch_themes(config.current_theme(), config.current_background_theme());
 
-    auto* frame = new tarv_mw_frame("Karthem", wxDefaultPosition, wxSize(984, 728));
+    // Where it was last time, kept on the screens there are now.
+    std::vector<tarv_screen_rect> work_areas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        const wxRect area = display.GetClientArea();
+        work_areas.insert(display.IsPrimary() ? work_areas.begin() : work_areas.end(),
+                          {area.x, area.y, area.width, area.height});
+    }
+    const tarv_window_geometry& saved = config.main_window();
+    const tarv_screen_rect place = tarv_place_main_window(saved, work_areas);
+    TARV_LOG(2, "OnInit(), main window at %d, %d size %d x %d%s.\n", place.x, place.y, place.width, place.height,
+             saved.maximized ? ", maximised" : "");
+    auto* frame = new tarv_mw_frame("Karthem", wxPoint(place.x, place.y), wxSize(place.width, place.height));
+    if (saved.maximized && saved.width > 0 && saved.height > 0) frame->Maximize(true);
     frame->Show(true);
     SetTopWindow(frame);
     // The toolkit wakes its loop for these and calls back on the main

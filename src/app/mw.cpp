@@ -188,6 +188,8 @@ void tarv_mw::on_save_timer()
 
 void tarv_mw::save_configuration()
 {
+    tarv_window_geometry geometry;
+    if (view_->window_geometry(&geometry)) TConfig::instance().set_main_window(geometry);
     TConfig::instance().save_system_config_file();
 }
 

@@ -14,6 +14,7 @@
 #include "app/layout.h"
 #include "app/menus.h"
 #include "automap/automap_display.h"
+#include "config/config.h"
 #include "config/config_view.h"
 #include "connection/game_connection.h"
 #include "connection/status_values.h"
@@ -106,6 +107,13 @@ public:
     virtual void popup_menu_insert(int menu_id, const char* label) { (void)menu_id; (void)label; }
     // Usable area of the display that holds the main window.
     virtual void screen_size(int* width, int* height) const { *width = 1280; *height = 1024; }
+    // Where the main window is (its normal rectangle while maximised);
+    // false when that is not known.
+    virtual bool window_geometry(tarv_window_geometry* geometry) const
+    {
+        (void)geometry;
+        return false;
+    }
     // The automap panel's window moves to parent; the undocked map window
     // is shown or hidden and takes the panel's size.
     virtual void place_automap_window(tarv_layout_parent parent) { (void)parent; }

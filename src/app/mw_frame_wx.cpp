@@ -56,6 +56,7 @@ wxBEGIN_EVENT_TABLE(tarv_mw_frame, tarv_frame)
     EVT_CLOSE(tarv_mw_frame::on_close)
     EVT_SET_FOCUS(tarv_mw_frame::on_focus)
     EVT_SIZE(tarv_mw_frame::on_size)
+    EVT_MOVE(tarv_mw_frame::on_move)
     EVT_PAINT(tarv_mw_frame::on_paint)
     EVT_ERASE_BACKGROUND(tarv_mw_frame::on_erase)
     EVT_MENU_RANGE(1, tarv_menu_id_limit - 1, tarv_mw_frame::on_menu)
@@ -68,6 +69,15 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
       save_timer_(this, ID_SAVE_TIMER)
 {
     main_frame = this;
+    normal_rect_ = placed_rect_ = wxRect(position, size);
+#ifdef __WXGTK__
+    // Before showing a window the toolkit would realise it at 2 x 1 pixels to
+    // learn the size of the window manager's frame: every control is then
+    // laid out below its minimum (GTK complains on the terminal) and the
+    // position asked for is lost. Shown at once instead; the frame's size is
+    // taken into account when it becomes known (on_size).
+    m_deferShow = false;
+#endif
     core_ = std::make_unique<tarv_mw>(this);
 
     input_host_ = new tarv_input_window_wx(this, core_.get(), 0, 0, 100, 40);
@@ -157,7 +167,8 @@ void tarv_mw_frame::on_main_timer(wxTimerEvent&)
 void tarv_mw_frame::write_test_display_seam()
 {
     const char* dir = tarv_client_get_config_directory();
-    if (dir) {
+    // Before the window is shown the toolkit knows no screen position.
+    if (dir && IsShown()) {
         const wxPoint origin = ClientToScreen(wxPoint(0, 0));
         tarv_write_panels_test_seam(*core_, dir, origin.x, origin.y);
     }
@@ -202,9 +213,40 @@ void tarv_mw_frame::on_focus(wxFocusEvent&)
     focus_input();
 }
 
-void tarv_mw_frame::on_size(wxSizeEvent&)
+void tarv_mw_frame::on_size(wxSizeEvent& event)
 {
+#ifdef __WXGTK__
+    // Once the window manager's frame is known the toolkit has put it
+    // around the size asked for: back to the outer rectangle start-up fitted
+    // to the screen (after a maximised start, when first restored).
+    const bool frame_known = m_decorSize.left + m_decorSize.right + m_decorSize.top + m_decorSize.bottom > 0;
+    if (place_again_ && frame_known && IsShown() && !IsMaximized() && !IsIconized()) {
+        place_again_ = false;
+        if (GetSize() != placed_rect_.GetSize()) CallAfter([this] { SetSize(placed_rect_); });
+    }
+#endif
+    remember_normal_rect();
     core_->OnResize();
+}
+
+void tarv_mw_frame::on_move(wxMoveEvent& event)
+{
+    remember_normal_rect();
+    event.Skip();
+}
+
+// What a maximised window goes back to is what the next start restores.
+void tarv_mw_frame::remember_normal_rect()
+{
+    if (!IsShown() || IsMaximized() || IsIconized() || IsFullScreen()) return;
+    normal_rect_ = GetRect();
+}
+
+bool tarv_mw_frame::window_geometry(tarv_window_geometry* geometry) const
+{
+    if (normal_rect_.width <= 0 || normal_rect_.height <= 0) return false;
+    *geometry = {normal_rect_.x, normal_rect_.y, normal_rect_.width, normal_rect_.height, IsMaximized()};
+    return true;
 }
 
 void tarv_mw_frame::on_paint(wxPaintEvent&)

@@ -728,6 +728,16 @@ void TConfig::load_xml_system_config(tarv_xml_reader& reader) {
             load_host_key(reader, "help_server_host", help_server_host_);
         } else if (word_equals(tag, "soundpack_host")) {
             load_host_key(reader, "soundpack_host", soundpack_host_);
+        } else if (word_equals(tag, "main_window_x")) {
+            reader.read_data(&main_window_.x);
+        } else if (word_equals(tag, "main_window_y")) {
+            reader.read_data(&main_window_.y);
+        } else if (word_equals(tag, "main_window_width")) {
+            reader.read_data(&main_window_.width);
+        } else if (word_equals(tag, "main_window_height")) {
+            reader.read_data(&main_window_.height);
+        } else if (word_equals(tag, "main_window_maximized")) {
+            if (reader.read_data(&number)) main_window_.maximized = number != 0;
         } else if (word_equals(tag, "browser")) {
             std::string program;
             if (read_text(reader, program)) set_browser(program.c_str());
@@ -798,6 +808,13 @@ void TConfig::write_system_values(tarv_xml_writer& writer) {
     if (!help_server_host_.empty()) writer.write_value("help_server_host", help_server_host_.c_str());
     if (!soundpack_host_.empty()) writer.write_value("soundpack_host", soundpack_host_.c_str());
     if (!browser_.empty()) writer.write_value("browser", browser_.c_str());
+    if (main_window_.width > 0 && main_window_.height > 0) {
+        writer.write_value("main_window_x", main_window_.x);
+        writer.write_value("main_window_y", main_window_.y);
+        writer.write_value("main_window_width", main_window_.width);
+        writer.write_value("main_window_height", main_window_.height);
+        writer.write_value("main_window_maximized", main_window_.maximized ? 1 : 0);
+    }
 }
 
 bool TConfig::save_system_config_file() {

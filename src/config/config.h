@@ -29,6 +29,17 @@ inline constexpr const char* tarv_default_web_site_host = "www.karthem.net";
 inline constexpr const char* tarv_default_help_server_host = "help.karthem.net";
 inline constexpr const char* tarv_default_soundpack_host = "www.karthem.net";
 
+// The main window's outer rectangle in screen pixels when not maximised, and
+// whether it was maximised. A width or height of 0 means none recorded.
+struct tarv_window_geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+    bool operator==(const tarv_window_geometry&) const = default;
+};
+
 class TConfig {
 public:
     static constexpr int vote_menu_count = 16;
@@ -130,6 +141,9 @@ public:
     bool set_soundpack_host_override(const char* host_port);
     static bool valid_host_name(const char* host);
     static bool valid_host_port(const char* host_port);
+    // Where the main window was; saved only once recorded.
+    const tarv_window_geometry& main_window() const { return main_window_; }
+    void set_main_window(const tarv_window_geometry& geometry) { main_window_ = geometry; }
     // The web browser program: the system file's `browser`, else "firefox".
     const char* browser() const;
     // An empty or unusable name goes back to "firefox".
@@ -170,6 +184,7 @@ private:
     std::string game_host_override_;
     int game_port_override_ = 0;
     std::string soundpack_host_override_;
+    tarv_window_geometry main_window_;
 };
 
 // Start-up: loads the system file, then removes "bootname.txt".

@@ -797,6 +797,32 @@ TEST_F(ConfigTest, BadAddressesAreIgnored) {
     EXPECT_NE(log.find("bad game_port 70000 ignored"), std::string::npos);
 }
 
+// ---------------------------------------------------------------- main window
+
+TEST_F(ConfigTest, MainWindowPlaceIsKeptOnceRecorded) {
+    {
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.main_window(), tarv_window_geometry{});
+        ASSERT_TRUE(cfg.save_system_config_file());
+        EXPECT_EQ(read_file(system_path()).find("main_window"), std::string::npos);  // nothing recorded yet
+        // Left of the primary screen is a place too.
+        cfg.set_main_window({-1200, 35, 1100, 700, true});
+        ASSERT_TRUE(cfg.save_system_config_file());
+    }
+    const std::string saved = read_file(system_path());
+    EXPECT_NE(saved.find("  <main_window_x>-1200</main_window_x>\n"
+                         "  <main_window_y>35</main_window_y>\n"
+                         "  <main_window_width>1100</main_window_width>\n"
+                         "  <main_window_height>700</main_window_height>\n"
+                         "  <main_window_maximized>1</main_window_maximized>\n"),
+              std::string::npos)
+        << saved;
+    TConfig cfg;
+    cfg.load_system_config_file();
+    EXPECT_EQ(cfg.main_window(), (tarv_window_geometry{-1200, 35, 1100, 700, true}));
+}
+
 // ---------------------------------------------------------------- failed saves
 
 // Writes beyond a small size fail, as on a full disk.

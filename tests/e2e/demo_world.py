@@ -2,13 +2,18 @@
 """A small Karthem world to play the client against, on this machine only.
 
     demo_world.py [--port N] [--port-file FILE] [--key-dir DIR]
+                  [--sounds DIR --sound-port-file FILE]
 
 Listens with TLS on 127.0.0.1 (a throwaway self-signed certificate is made
 with the openssl command at start-up), serves any number of players, one
 thread each, and ends cleanly on SIGINT or SIGTERM. With --port-file the
 chosen port is written to FILE once the server is listening. With --key-dir
 the key and certificate are kept in DIR and used again by later runs, so a
-client that remembers the server's key recognises it on any port.
+client that remembers the server's key recognises it on any port. With
+--sounds the world's sounds in DIR (scripts/make-demo-sounds.sh) are served
+as the client's sound pack over HTTP on 127.0.0.1 as well
+(soundpack_server.py beside this script); that port goes to
+--sound-port-file, written before the game's port file.
 
 Python standard library only. The world is private to each player apart
 from "who" and "say"; the cellar rat is harmless.
@@ -781,7 +786,33 @@ class Session:
 
 # --- the server --------------------------------------------------------------
 
-def serve(port, port_file, key_dir=None):
+def write_port(port, port_file):
+    # Written whole, then renamed, so a reader never sees half a number.
+    partial = port_file + ".part"
+    with open(partial, "w") as f:
+        f.write(f"{port}\n")
+    os.replace(partial, port_file)
+
+
+def serve_sounds(folder, port_file):
+    """The sound pack's HTTP server, or None (logged): the world plays on
+    without sounds."""
+    try:
+        if not os.path.isdir(folder):
+            raise OSError(f"no folder {folder}")
+        import soundpack_server
+        server = soundpack_server.start(folder)
+    except (ImportError, OSError) as e:
+        log(f"warning: the sounds are not served: {e}")
+        return None
+    port = server.server_address[1]
+    if port_file:
+        write_port(port, port_file)
+    log(f"serving the sound pack in {folder} on 127.0.0.1:{port}")
+    return server
+
+
+def serve(port, port_file, key_dir=None, sounds=None, sound_port_file=None):
     stopping = threading.Event()
 
     def stop(signum, frame):
@@ -800,12 +831,9 @@ def serve(port, port_file, key_dir=None):
         listener.listen(16)
         listener.settimeout(0.5)
         port = listener.getsockname()[1]
+        sound_server = serve_sounds(sounds, sound_port_file) if sounds else None
         if port_file:
-            # Written whole, then renamed, so a reader never sees half a number.
-            partial = port_file + ".part"
-            with open(partial, "w") as f:
-                f.write(f"{port}\n")
-            os.replace(partial, port_file)
+            write_port(port, port_file)
         log(f"listening on 127.0.0.1:{port}")
 
         world = World()
@@ -822,6 +850,8 @@ def serve(port, port_file, key_dir=None):
             t.start()
             threads.append(t)
         listener.close()
+        if sound_server:
+            sound_server.shutdown()
         log("stopping")
         for t in threads:
             t.join(timeout=HANDSHAKE_SECONDS + 1)
@@ -848,10 +878,12 @@ def main(argv=None):
     parser.add_argument("--port", type=int, default=0, help="port to listen on (default: a free one)")
     parser.add_argument("--port-file", help="write the chosen port to this file once listening")
     parser.add_argument("--key-dir", help="keep the key and certificate in this folder and use them again")
+    parser.add_argument("--sounds", help="also serve the sounds in this folder as the sound pack over HTTP")
+    parser.add_argument("--sound-port-file", help="write the sound pack's port to this file")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be 0 to 65535")
-    return serve(args.port, args.port_file, args.key_dir)
+    return serve(args.port, args.port_file, args.key_dir, args.sounds, args.sound_port_file)
 
 
 if __name__ == "__main__":
