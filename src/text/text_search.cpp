@@ -229,10 +229,10 @@ bool tarv_text_search::step(const tarv_textctrl& text, std::size_t budget)
 {
     if (!active()) return true;
     if (text.text_generation() != generation_) {
-        // The text was cleared: what was found is gone; search what comes.
+        // The text was cleared: what was found is gone. Whatever arrived
+        // since is all new text, searched below like any other.
         set_needle(text, needle_);
-        low_ = 0;
-        return true;
+        low_ = high_ = back_limit_ = 0;
     }
     refresh_blocks(text);
     const std::uint64_t m = pattern_.size();
