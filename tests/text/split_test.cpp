@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/ansi_display.h"
+#include "text/clipboard.h"
 #include "text_test_util.h"
 
 namespace {
@@ -15,6 +16,20 @@ constexpr tarv_color divider{160, 160, 160};
 
 // Glyph blending may land a step below full strength.
 bool is_red(const tarv_color& c) { return c.red > 240 && c.green < 16 && c.blue < 16; }
+
+struct copied_text : tarv_clipboard_backend {
+    bool write_primary(const std::string& text) override
+    {
+        content = text;
+        return true;
+    }
+    bool read_primary(std::string& text) override
+    {
+        text = content;
+        return true;
+    }
+    std::string content;
+};
 
 struct SplitView : testing::Test {
     // 6 x 10 glyphs; a text area of 30 rows.
@@ -90,6 +105,37 @@ TEST_F(SplitView, FrozenViewWithNewTextShowsTheNewestLinesUnderADivider)
     const tarv_bitmap plain = shot();
     split_on = true;
     EXPECT_TRUE(same(shot(), plain));
+}
+
+TEST_F(SplitView, DraggingBelowTheTextAreaSelectsOnePageOnNotToTheNewestLine)
+{
+    copied_text clipboard;
+    tarv_set_clipboard_backend(&clipboard);
+    display.freeze_scrolling();
+    for (int i = 0; i < 4; ++i) display.page_up();
+    arrive_red("the dragon attacks!\n");
+    ASSERT_GT(text.live_rows(), 0);
+    const int bottom_line = text.display_line;
+    tarv_mouse_event e;
+    e.left_down = true;
+    e.type = tarv_mouse_event::LEFT_DOWN;
+    e.x = 3;
+    e.y = 5;  // the top row of the frozen view
+    text.on_mouse(e);
+    e.type = tarv_mouse_event::MOTION;
+    e.y = text.height() + 40;
+    text.on_mouse(e);
+    tarv_set_clipboard_backend(nullptr);
+    // The start of the line a page (30 rows) and one below the view's bottom line.
+    EXPECT_EQ(text.selection_end.line, bottom_line + rows() + 1);
+    EXPECT_EQ(text.selection_end.offset, 0);
+    EXPECT_LT(text.selection_end.line, text.current_line - 1);
+    // What was copied ends with the line before that one and its line feed
+    // (the inclusive end is the line's first character).
+    const std::string last = text.line_text(bottom_line + rows()) + "\no";
+    ASSERT_GE(clipboard.content.size(), last.size());
+    EXPECT_EQ(clipboard.content.substr(clipboard.content.size() - last.size()), last);
+    EXPECT_EQ(clipboard.content.find("dragon"), std::string::npos);
 }
 
 TEST_F(SplitView, SettingOffKeepsTheFrozenViewExactly)
