@@ -70,7 +70,9 @@ TEST_F(GroupDisplayTest, ParsesEachLineKind)
         {"-x 20 5 5 30 40 Bob", false, 0, "", "bad value at offset 0.\n"},
         {"10 20 5 5 30", false, 0, "", "bad value at offset 5.\n"},
         {"", false, 0, "", nullptr},
-        {" \n\t", false, 0, "", nullptr},
+        {" \n\t", false, 0, "", "bad value at offset 0.\n"},
+        {" 10 20 5 5 30 40 Bob", false, 0, "", "bad value at offset 0.\n"},
+        {"\n10 20 5 5 30 40 Bob", false, 0, "", "bad value at offset 0.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -122,6 +124,18 @@ TEST_F(GroupDisplayTest, UpdateKeepsEntriesUpToTheFirstBadLine)
     display.update_group("1 2 3 4 5 6 -Fido");
     ASSERT_EQ(display.entries().size(), 1u);
     EXPECT_EQ(display.entries()[0].kind, 2);
+}
+
+TEST_F(GroupDisplayTest, ABlankOrIndentedLineEndsTheList)
+{
+    for (const char* data : {"10 20 5 5 30 40 Bob\n\n1 2 3 4 5 6 Ann", "10 20 5 5 30 40 Bob\n 1 2 3 4 5 6 Ann",
+                             "10 20 5 5 30 40 Bob\n\t1 2 3 4 5 6 Ann\n"}) {
+        SCOPED_TRACE(data);
+        display.update_group(data);
+        ASSERT_EQ(display.entries().size(), 1u);
+        EXPECT_EQ(display.entries()[0].name, "Bob");
+        EXPECT_TRUE(display.IsShown());
+    }
 }
 
 TEST_F(GroupDisplayTest, EmptyOrBadTagHidesThePanel)
