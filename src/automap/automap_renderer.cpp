@@ -801,18 +801,7 @@ int tarv_automap_renderer::direction_at(int px, int py) const
     }
     const int dx = px - V / 2, dy = py - V / 2;
     if (std::abs(dx) <= q_ + 1 && std::abs(dy) <= q_ + 1) return 0;
-    const double pi = 3.14159265358979323846;
-    const int base = static_cast<int>(std::lround(std::atan(std::fabs(dy / (dx + 0.001))) * 180.0 / pi));
-    int a;
-    if (dx >= 0 && dy >= 0)
-        a = base;
-    else if (dx < 0 && dy >= 0)
-        a = 180 - base;
-    else if (dx < 0)
-        a = 180 + base;
-    else
-        a = 360 - base;
-    int code = (a + 22) / 45 + 1;
+    const int code = (tarv_direction_angle(dx, dy) + 22) / 45 + 1;
     return code == 9 ? 1 : code;
 }
 

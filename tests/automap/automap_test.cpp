@@ -452,6 +452,21 @@ TEST_F(AutomapView, PointerDirectionsAndClicks)
     EXPECT_EQ(sent.size(), 2u);
 }
 
+TEST_F(AutomapView, PointerAnglesAreTheProgramsDirectionAngles)
+{
+    // (-169, -408) from the centre lies at 247 degrees (north-west, code 6),
+    // and (-169, 408) at 113 (south-west, code 4), by the program's one angle
+    // rule; it rounds a hair differently from a plain arctangent in degrees.
+    for (int q : {47, 61}) {
+        playing_view v(q);
+        const int c = v.view.view_size() / 2;
+        EXPECT_EQ(v.view.direction_at(c - 169, c - 408), 6) << q;
+        EXPECT_EQ(v.view.direction_at(c - 169, c + 408), 4) << q;
+        EXPECT_EQ(v.view.direction_at(c - 170, c - 408), 6) << q;
+        EXPECT_EQ(v.view.direction_at(c - 160, c - 408), 7) << q;
+    }
+}
+
 TEST_F(AutomapView, NorthSlidesUpByQuarterCellSteps)
 {
     playing_view v(11);
