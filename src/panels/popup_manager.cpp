@@ -195,9 +195,9 @@ void tarv_popup_button::toggle_state_now()
         set_state(DOWN);
         host.process_command(("tslwindow open " + name).c_str(), false);
         if (closed || !window_) return;
-        // An empty command would send the server an empty line.
+        // Sent even when empty: the server hears an empty line.
         const std::string command = window_->popup_command;
-        if (!command.empty()) host.process_command(command.c_str(), false);
+        host.process_command(command.c_str(), false);
         if (closed || !window_) return;
         window_->show(true);
         int x = 0, y = 0, cw = 0, ch = 0;

@@ -177,6 +177,16 @@ TEST_F(PopupsAndChannels, ButtonsQuickKeysAndMenuItemsTellTheServer)
     EXPECT_FALSE(mw.menu_command(MENU_POPUP_FIRST + 5));
 }
 
+TEST_F(PopupsAndChannels, OpeningAPopupSendsItsCommandEvenWhenEmpty)
+{
+    held_server server;
+    ASSERT_NO_FATAL_FAILURE(connect(server));
+    receive(tag("window_create", "Journal\nJournal\n40 6\n\n\n"));
+    mw.set_play_state(PLAYING);
+    mw.popup_quick_toggle(1);
+    EXPECT_EQ(outgoing(mw), "tslwindow open Journal\n\n");
+}
+
 TEST_F(PopupsAndChannels, APreferenceCommandFlashesThePopupButtonsInTheRow)
 {
     receive(tag("window_create", "Score\nScore Sheet\n40 6\n\n\n") +
