@@ -256,3 +256,20 @@ std::string tarv_char_config_file_base(const std::string& name) {
     }
     return out;
 }
+
+std::string tarv_popup_geometry::key(const std::string& popup_name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : popup_name) {
+        if (out.size() >= static_cast<std::size_t>(max_name)) break;
+        if (c >= 32 && c <= 126) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (out.size() > static_cast<std::size_t>(max_name)) out.resize(max_name);
+    return out;
+}
