@@ -817,6 +817,9 @@ void tarv_automap_renderer::on_mouse(const tarv_mouse_event& event)
         Refresh();
         return;
     case tarv_mouse_event::LEFT_DOWN:
+    case tarv_mouse_event::LEFT_DCLICK:
+        // The second press of a quick double-click comes as a double-click:
+        // a player clicking north twice walks two rooms.
         if (under != 0 && send_command) send_command(tarv_automap_direction_word(under));
         break;
     default: break;

@@ -434,9 +434,9 @@ TEST_F(AutomapView, PointerDirectionsAndClicks)
                  {170, 97, 1}};
     for (const auto& c : cases) EXPECT_EQ(v.view.direction_at(c.x, c.y), c.code) << c.x << "," << c.y;
 
-    auto press = [&](int x, int y) {
+    auto press = [&](int x, int y, tarv_mouse_event::kind type = tarv_mouse_event::LEFT_DOWN) {
         tarv_mouse_event e;
-        e.type = tarv_mouse_event::LEFT_DOWN;
+        e.type = type;
         e.x = x;
         e.y = y;
         v.view.on_mouse(e);
@@ -444,12 +444,16 @@ TEST_F(AutomapView, PointerDirectionsAndClicks)
     press(100, 100);
     press(200, 5);
     press(100, 30);
-    EXPECT_EQ(sent, (std::vector<std::string>{"up", "north"}));
+    // A quick second click arrives as a double-click: it walks again.
+    press(100, 30, tarv_mouse_event::LEFT_DCLICK);
+    press(100, 30, tarv_mouse_event::LEFT_UP);
+    press(100, 30, tarv_mouse_event::RIGHT_DOWN);
+    EXPECT_EQ(sent, (std::vector<std::string>{"up", "north", "north"}));
 
     // Outside the game the view takes no clicks.
     v.view.logged_in = [] { return false; };
     press(200, 5);
-    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.size(), 3u);
 }
 
 TEST_F(AutomapView, PointerAnglesAreTheProgramsDirectionAngles)
