@@ -271,9 +271,24 @@ TEST_F(GroupDisplayTest, BarLimits)
     EXPECT_TRUE(region_is(s, 4, 5, 13, 6, hp_fill));
     EXPECT_EQ(s.GetPixel(14, 5), color_black);
 
-    // A zero maximum does not divide by zero.
+    // A maximum of 0 (or below) counts as 1: any value above it fills the
+    // bar, and an inverted bar then shows nothing missing.
+    s.Clear(color_black);
+    draw_group_bar(s, 5, 0, 4, 4, 10, 5, 1, false, false, hp_fill, hp_highlight);
+    EXPECT_TRUE(region_is(s, 4, 5, 13, 6, hp_fill));
+    s.Clear(color_black);
+    draw_group_bar(s, 5, -7, 4, 4, 10, 5, 2, false, false, hp_fill, hp_highlight);
+    EXPECT_TRUE(region_is(s, 4, 5, 13, 6, hp_fill));
     s.Clear(color_black);
     draw_group_bar(s, 5, 0, 4, 4, 10, 5, 2, true, true, hp_fill, hp_highlight);
+    for (int x = 0; x < 24; ++x)
+        for (int y = 0; y < 12; ++y) EXPECT_NE(s.GetPixel(x, y), hp_fill) << x << "," << y;
+    EXPECT_TRUE(region_is(s, 4, 3, 4, 8, tarv_color{128, 128, 128}));   // the frame's side lines
+    EXPECT_TRUE(region_is(s, 14, 3, 14, 8, tarv_color{128, 128, 128}));
+    // A value of 0 against a maximum of 0 is an empty bar.
+    s.Clear(color_black);
+    draw_group_bar(s, 0, 0, 4, 4, 10, 5, 1, true, false, hp_fill, hp_highlight);
+    EXPECT_TRUE(region_is(s, 4, 5, 12, 6, hp_fill));
 }
 
 TEST_F(GroupDisplayTest, FramedBarHasGreyFrameAndMiddleLine)
