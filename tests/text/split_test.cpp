@@ -6,7 +6,6 @@
 #include <string>
 
 #include "text/ansi_display.h"
-#include "text/clipboard.h"
 #include "text_test_util.h"
 
 namespace {
@@ -16,20 +15,6 @@ constexpr tarv_color divider{160, 160, 160};
 
 // Glyph blending may land a step below full strength.
 bool is_red(const tarv_color& c) { return c.red > 240 && c.green < 16 && c.blue < 16; }
-
-struct copied_text : tarv_clipboard_backend {
-    bool write_primary(const std::string& text) override
-    {
-        content = text;
-        return true;
-    }
-    bool read_primary(std::string& text) override
-    {
-        text = content;
-        return true;
-    }
-    std::string content;
-};
 
 struct SplitView : testing::Test {
     // 6 x 10 glyphs; a text area of 30 rows.
@@ -109,7 +94,7 @@ TEST_F(SplitView, FrozenViewWithNewTextShowsTheNewestLinesUnderADivider)
 
 TEST_F(SplitView, DraggingBelowTheTextAreaSelectsOnePageOnNotToTheNewestLine)
 {
-    copied_text clipboard;
+    MemoryClipboard clipboard;
     tarv_set_clipboard_backend(&clipboard);
     display.freeze_scrolling();
     for (int i = 0; i < 4; ++i) display.page_up();
