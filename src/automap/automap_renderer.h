@@ -27,7 +27,6 @@ enum tarv_automap_feature : int {
     AUTOMAP_CHEVRON_DOWN = 16
 };
 
-
 struct tarv_terrain_colors {
     tarv_color base;
     tarv_color dark;
