@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_wx.h"
+#include "app/assert_handler_wx.h"
 #include "app/launch.h"
 
 wxIMPLEMENT_APP_NO_MAIN(tarv_app);
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
         }
     }
 
+    // No toolkit assertion may stop the game behind a modal dialog.
+    tarv_install_assert_handler();
     std::vector<char*> args;
     for (std::string& arg : early.args) args.push_back(arg.data());
     args.push_back(nullptr);

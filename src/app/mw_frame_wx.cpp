@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "draw/font_wx.h"
 #include "draw/images.h"
+#include "draw/latin1_wx.h"
 #include "draw/theme.h"
 #include "input/line_edit_wx.h"
 #include "rules/rules_dialog_wx.h"
@@ -285,7 +286,7 @@ void tarv_mw_frame::force_exit(int status)
 
 void tarv_mw_frame::set_title(const char* title)
 {
-    SetTitle(wxString::FromUTF8(title));
+    SetTitle(tarv_from_latin1(title ? title : ""));
 }
 
 void tarv_mw_frame::ring_bell()

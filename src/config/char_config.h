@@ -9,6 +9,11 @@
 struct tarv_popup_geometry {
     static constexpr int max_name = 99;
 
+    // The name a popup's geometry is kept under: only what the character
+    // file's reader takes (bytes 32 to 126; others become %XX), at most
+    // max_name characters. Popup names come from the server.
+    static std::string key(const std::string& popup_name);
+
     std::string name;
     int x = 48;
     int y = 48;

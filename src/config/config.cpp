@@ -313,18 +313,19 @@ void TConfig::set_button_font(const std::string& description) {
 // ---------------------------------------------------------------- popups
 
 tarv_popup_geometry TConfig::get_popup_geometry(const std::string& name) const {
+    const std::string key = tarv_popup_geometry::key(name);
     if (current_)
         for (const auto& entry : current_->popup_window_list)
-            if (entry.name == name) return entry;
+            if (entry.name == key) return entry;
     tarv_popup_geometry fresh;
-    fresh.name = name.substr(0, tarv_popup_geometry::max_name);
+    fresh.name = key;
     return fresh;
 }
 
 void TConfig::set_popup_geometry(const tarv_popup_geometry& entry) {
     if (!current_) return;
     tarv_popup_geometry stored = entry;
-    if (stored.name.size() > tarv_popup_geometry::max_name) stored.name.resize(tarv_popup_geometry::max_name);
+    stored.name = tarv_popup_geometry::key(entry.name);
     auto& list = current_->popup_window_list;
     for (auto& existing : list) {
         if (existing.name == stored.name) {

@@ -4,6 +4,7 @@
 #include <wx/tooltip.h>
 
 #include "draw/bitmap_wx.h"
+#include "draw/latin1_wx.h"
 #include "support/debug_log.h"
 
 wxBEGIN_EVENT_TABLE(tarv_panel_host, wxWindow)
@@ -23,7 +24,7 @@ tarv_panel_host::tarv_panel_host(wxWindow* parent, tarv_embedded_window* core, b
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxPoint position = core ? wxPoint(core->x(), core->y()) : wxDefaultPosition;
     wxSize size = core ? wxSize(core->width(), core->height()) : wxSize(1, 1);
-    wxString name = core ? wxString::FromUTF8(core->name().c_str()) : wxString("tarv panel");
+    wxString name = core ? tarv_from_latin1(core->name()) : wxString("tarv panel");
     Create(parent, id, position, size, style, name);
     if (core_) {
         core_->attach_peer(this);
@@ -65,7 +66,7 @@ void tarv_panel_host::peer_set_focus()
 void tarv_panel_host::peer_set_tooltip(const std::string& text)
 {
     if (text.empty()) UnsetToolTip();
-    else SetToolTip(wxString::FromUTF8(text.c_str()));
+    else SetToolTip(tarv_from_latin1(text));
 }
 
 void tarv_panel_host::peer_capture_mouse(bool capture)

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
+
+#include "support/debug_log.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -194,18 +197,24 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
         const std::uint64_t mid = mid_block < block_start_.size() ? block_start_[mid_block] : to;
         if (mid > from && mid < to) {
             std::vector<std::uint64_t> upper;
+            // What the second core throws is handed over here, after the join.
+            std::exception_ptr failed;
             auto work = [&] {
-                std::unique_ptr<char[]> buffer(new char[tarv_text_arena::block_size]);
-                std::size_t held = SIZE_MAX;
-                auto own = [&](std::size_t block, std::size_t at) -> const char* {
-                    if (const char* plain = store.plain_block(block)) return plain + at;
-                    if (held != block) {
-                        store.unpack_block(block, buffer.get());
-                        held = block;
-                    }
-                    return buffer.get() + at;
-                };
-                scan_range(pattern_, block_start_, store, mid, to, limit, own, upper);
+                try {
+                    std::unique_ptr<char[]> buffer(new char[tarv_text_arena::block_size]);
+                    std::size_t held = SIZE_MAX;
+                    auto own = [&](std::size_t block, std::size_t at) -> const char* {
+                        if (const char* plain = store.plain_block(block)) return plain + at;
+                        if (held != block) {
+                            store.unpack_block(block, buffer.get());
+                            held = block;
+                        }
+                        return buffer.get() + at;
+                    };
+                    scan_range(pattern_, block_start_, store, mid, to, limit, own, upper);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
             };
             std::thread worker;
             try {
@@ -213,11 +222,17 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
             } catch (const std::system_error&) {
                 // No thread to be had: the same work here.
             }
-            scan_range(pattern_, block_start_, store, from, mid, limit, cached, out);
+            try {
+                scan_range(pattern_, block_start_, store, from, mid, limit, cached, out);
+            } catch (...) {
+                if (worker.joinable()) worker.join();
+                throw;
+            }
             if (worker.joinable())
                 worker.join();
             else
                 work();
+            if (failed) std::rethrow_exception(failed);
             out.insert(out.end(), upper.begin(), upper.end());
             return;
         }
@@ -228,11 +243,29 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
 bool tarv_text_search::step(const tarv_textctrl& text, std::size_t budget)
 {
     if (!active()) return true;
-    if (text.text_generation() != generation_) {
-        // The text was cleared: what was found is gone; search what comes.
-        set_needle(text, needle_);
+    try {
+        return step_unguarded(text, budget);
+    } catch (const std::exception& e) {
+        // A scrollback of millions of matches can outgrow the heap: the
+        // search ends with nothing found instead of taking the program down.
+        TARV_LOG(1, "Error in tarv_text_search::step(), out of memory searching for '%s' (%s).\n", needle_.c_str(),
+                 e.what());
+        std::vector<std::uint64_t>().swap(older_);
+        std::vector<std::uint64_t>().swap(newer_);
+        current_ = -1;
         low_ = 0;
+        high_ = back_limit_ = end_;
         return true;
+    }
+}
+
+bool tarv_text_search::step_unguarded(const tarv_textctrl& text, std::size_t budget)
+{
+    if (text.text_generation() != generation_) {
+        // The text was cleared: what was found is gone. Whatever arrived
+        // since is all new text, searched below like any other.
+        set_needle(text, needle_);
+        low_ = high_ = back_limit_ = 0;
     }
     refresh_blocks(text);
     const std::uint64_t m = pattern_.size();

@@ -77,6 +77,7 @@ public:
                          std::vector<tarv_text_highlight>& out) const;
 
 private:
+    bool step_unguarded(const tarv_textctrl& text, std::size_t budget);
     void refresh_blocks(const tarv_textctrl& text);
     // Matches starting in [from, to) and ending at or before limit, in order.
     void find_range(const tarv_textctrl& text, std::uint64_t from, std::uint64_t to, std::uint64_t limit,

@@ -137,6 +137,23 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     EXPECT_EQ(back.current_theme, 80);
 }
 
+TEST_F(CharConfigTest, NamesFromTheServerRoundTripThroughTheFile) {
+    // The character's name comes from the "login" tag: any bytes at all.
+    for (const char* name : {"Jos\xe9", "Tab\there", "50% off", "%41", "\x7f\xff"}) {
+        SCOPED_TRACE(name);
+        tarv_char_config r = bob();
+        r.name = name;
+        r.automap_size = 21;
+        tarv_xml_string_writer w;
+        tarv_write_char_config(w, r);
+        for (unsigned char c : w.text()) EXPECT_TRUE(c == '\n' || (c >= 32 && c <= 126)) << int(c);
+        const tarv_char_config back = read_record(w.text());
+        EXPECT_EQ(back.name, name);
+        EXPECT_EQ(back.automap_size, 21);
+        EXPECT_EQ(back.popup_window_list.size(), 1u);
+    }
+}
+
 struct range_case {
     const char* element;
     int tarv_char_config::*field;

@@ -318,13 +318,8 @@ TEST_F(ConfigTest, UnsafeNamesStayInsideTheFolderAndLoadBack) {
     TConfig fresh;
     int size = 12;
     for (const auto& name : names) {
+        // A tab comes back too: the file holds it as %09.
         tarv_char_config* record = fresh.get_or_load(name);
-        if (name.find('\t') != std::string::npos) {
-            // A tab cannot come back through the reader; the file is dropped.
-            EXPECT_EQ(record, nullptr);
-            ++size;
-            continue;
-        }
         ASSERT_NE(record, nullptr) << name;
         EXPECT_EQ(record->automap_size, size++) << name;
     }
