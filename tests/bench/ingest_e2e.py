@@ -3,6 +3,11 @@
 server, with the CPU seconds it spends and its peak memory.
 
     xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel [megabytes]
+    xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel --stream FILE
+
+With --stream the server sends the bytes of FILE once, as they are (for
+example the reference stream `game_stream.py 20 > stream.bin` writes);
+otherwise it repeats one generated block of game lines.
 
 Measure a build without the test seam (-DTESSEL_TEST_SEAMS=OFF): with it, the
 client rewrites its whole display into a file on every tick that changed it,
@@ -13,6 +18,7 @@ line) and stops when the client shows it has read everything: either the
 client status line it sends after the closing "login" tag, or the marker
 line appearing in the display seam, whichever comes first.
 """
+import argparse
 import os
 import sys
 import threading
@@ -22,6 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from harness import Client  # noqa: E402
 from karthem_server import ScriptedServer, call, expect_line, send, send_bulk, wait  # noqa: E402
+
+CHUNK = 65536
 
 MARKER = "INGEST COMPLETE 7f3a"
 
@@ -36,10 +44,31 @@ def private_kb(pid):
     return 0
 
 
+class send_stream(send):
+    """The bytes of a file in writes of CHUNK, counted as game text sent."""
+
+    def run(self, conn):
+        for at in range(0, len(self.data), CHUNK):
+            conn.send(self.data[at:at + CHUNK])
+        conn.bulk_sent += len(self.data)
+
+    def __repr__(self):
+        return f"send_stream({len(self.data)})"
+
+
 def main():
-    binary = sys.argv[1]
-    megabytes = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
-    total = int(megabytes * 1024 * 1024)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("binary")
+    parser.add_argument("megabytes", nargs="?", type=float, default=20.0)
+    parser.add_argument("--stream", help="send this file's bytes instead of generated text")
+    args = parser.parse_args()
+    binary = args.binary
+    if args.stream:
+        with open(args.stream, "rb") as f:
+            # Read before the clock starts.
+            payload = send_stream(f.read())
+    else:
+        payload = send_bulk(int(args.megabytes * 1024 * 1024))
     started = threading.Event()
     times = {}
     figures = {}
@@ -55,7 +84,7 @@ def main():
     def mark_sent():
         times["sent"] = time.monotonic()
 
-    steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), send_bulk(total),
+    steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), payload,
              call(mark_sent), send(";slogin;Bench;elogin;" + MARKER + "\r\n"),
              expect_line(r"tslstatus .*", timeout=600)]
     server = ScriptedServer(steps)
