@@ -141,6 +141,15 @@ public:
         ensure(n);
         size_ = n;
     }
+    // Forgets the records from n on; pages sealed before stay sealed, the
+    // rest are sealed again as the array grows past them.
+    void truncate(std::size_t n)
+    {
+        if (n >= size_) return;
+        size_ = n;
+        std::size_t page_of_n = n >> PageBits;
+        if (next_seal_ > page_of_n) next_seal_ = page_of_n;
+    }
     // Forgets the records; sealed pages get plain memory again when reused.
     void clear()
     {

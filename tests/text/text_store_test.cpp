@@ -46,11 +46,10 @@ std::string snapshot(tarv_ansi_display& d)
     const tarv_textctrl& t = d.text;
     for (int line = 0; line < t.line_count(); ++line) {
         out += t.line_complete(line) ? "L+" : "L-";
-        for (std::size_t i = t.line_chunk_begin(line), e = t.line_chunk_end(line); i < e; ++i) {
-            const tarv_textctrl_chunk& c = t.chunk(i);
-            out.append(reinterpret_cast<const char*>(&c.color), sizeof c.color);
-            out.append(reinterpret_cast<const char*>(&c.width), sizeof c.width);
-            out.append(t.chunk_text(c), c.text.length);
+        for (const tarv_line_piece& piece : t.line_pieces(line)) {
+            out.append(reinterpret_cast<const char*>(&piece.color), sizeof piece.color);
+            out.append(reinterpret_cast<const char*>(&piece.width), sizeof piece.width);
+            out += piece.text;
             out += '|';
         }
         out += '\n';

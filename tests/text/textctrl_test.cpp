@@ -143,10 +143,11 @@ TEST_F(TextctrlTest, AppendsJoinIntoLinesAndKeepTheirColours)
     t.set_text_colors(tarv_color{0, 255, 0}, color_black);
     t.append_text("cd");
     ASSERT_EQ(t.line_texts(), (lines_t{"abcd"}));
-    ASSERT_EQ(t.line_chunk_end(0) - t.line_chunk_begin(0), 2u);
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(0)).color, 0xff0000u);
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(0) + 1).color, 0x00ff00u);
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(0) + 1).width, 20);
+    const std::vector<tarv_line_piece> pieces = t.line_pieces(0);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].color, 0xff0000u);
+    EXPECT_EQ(pieces[1].color, 0x00ff00u);
+    EXPECT_EQ(pieces[1].width, 20);
 
     tarv_textctrl u(font.get(), 1000, 120);
     u.append_text("ab\n");
@@ -159,7 +160,8 @@ TEST_F(TextctrlTest, ChangingTheWidthRebreaksFromTheRawText)
 {
     const std::string text = "abcd efgh jklm nopq\nrstu vwxy\n";
     tarv_textctrl t(font.get(), 100, 120);
-    t.set_text_colors(tarv_color{1, 2, 3}, color_black);
+    // A colour of its own is kept to 4 bits a channel: 0x11, 0x22, 0x33 exactly.
+    t.set_text_colors(tarv_color{0x11, 0x22, 0x33}, color_black);
     t.append_text(text.c_str());
     // "efgh jklm " would end on the blank that reaches the width.
     ASSERT_EQ(t.line_texts(), (lines_t{"abcd ", "efgh ", "jklm nopq", "rstu vwxy", ""}));
@@ -171,7 +173,7 @@ TEST_F(TextctrlTest, ChangingTheWidthRebreaksFromTheRawText)
     EXPECT_EQ(t.line_texts(), (lines_t{"abcd efgh ", "jklm nopq", "rstu vwxy", ""}));
     EXPECT_EQ(t.laid_out_width, 150);
     // Chunks keep the colour they were appended in.
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(1)).color, 0x010203u);
+    EXPECT_EQ(t.line_pieces(1).at(0).color, 0x112233u);
 
     t.set_size(100, 120);
     EXPECT_EQ(t.line_texts(), (lines_t{"abcd ", "efgh ", "jklm nopq", "rstu vwxy", ""}));
