@@ -487,7 +487,7 @@ void tarv_ansi_display::set_current_style(const tarv_color& color, int code, int
     current_style_.attributes = attrs;
     current_style_.palette = palette_number();
     const tarv_run_style style = tarv_style::make(current_style_.palette, code, attrs);
-    if (!tarv_style::same_look(style, text.text_style())) pending_length_ = 0;
+    if (style != text.text_style()) pending_length_ = 0;
     // While suspended the background stays as it is until the resume.
     const tarv_color background = updates_suspended ? text.base_background_color
                                   : (attrs & ATTR_REVERSE) ? reverse_background

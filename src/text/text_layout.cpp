@@ -144,7 +144,14 @@ bool same_look(tarv_run_style a, tarv_run_style b)
     if (a == b) return true;
     if ((a | b) & direct) return false;  // their colours are distinct exactly when their values are
     constexpr tarv_run_style kept = attr_mask | hidden | cut | 7 << background_shift;
-    return (a & kept) == (b & kept) && foreground(a) == foreground(b);
+    if ((a & kept) != (b & kept)) return false;
+    auto entry = [](tarv_run_style s) {
+        int row = (s >> row_shift) & 0xf;
+        if (row >= 8) row = 7;
+        const int column = (s & 2) ? 2 : (s & 4) ? 0 : 1;  // bright, dim, normal
+        return tarv_palettes[(s >> palette_shift) & 3][static_cast<std::size_t>(row * 3 + column)];
+    };
+    return entry(a) == entry(b);
 }
 
 }  // namespace tarv_style
@@ -427,7 +434,7 @@ void tarv_textctrl::release_layout()
         // Cleared while held: keep only what came after.
         std::lock_guard<std::mutex> lock(text_lock);
         tarv_text_arena kept;
-        tarv_paged_array<tarv_text_run, 14> kept_runs;
+        decltype(runs_) kept_runs;
         const std::uint64_t base = text_begin_;
         store_.for_each_piece(base, store_.stream_end() - base, [&](const char* p, std::size_t n) { kept.append(p, n); });
         run_page_start_.clear();

@@ -314,8 +314,8 @@ private:
 
     const tarv_font* font_ = nullptr;
     tarv_text_arena store_;
-    tarv_paged_array<tarv_text_run, 14> runs_;
-    tarv_paged_array<tarv_textctrl_line, 14> lines_;
+    tarv_paged_array<tarv_text_run, 14, true> runs_;
+    tarv_paged_array<tarv_textctrl_line, 14, true> lines_;
     // First start of each page of runs and of lines, kept plain: a lookup
     // by position unpacks one sealed page, not a dozen.
     std::vector<std::uint64_t> run_page_start_;
