@@ -271,7 +271,8 @@ void tarv_ansi_display::print_text(const char* text_in, std::size_t length)
     if (!text_in || length == 0) return;
     const std::uint64_t at = text.text_store().stream_end();
     add_run_text(text_in, length);
-    if (!line_hook_busy) {
+    // Lines are gathered only while someone listens.
+    if (!line_hook_busy && line_feed_ && !line_feed_->empty()) {
         line_hook_busy = 1;
         feed_line_hook(text_in, length, at);
         line_hook_busy = 0;

@@ -139,19 +139,16 @@ bool background(tarv_run_style style, tarv_color* color)
     return true;
 }
 
-bool same_look(tarv_run_style a, tarv_run_style b)
+std::uint64_t look(tarv_run_style s)
 {
-    if (a == b) return true;
-    if ((a | b) & direct) return false;  // their colours are distinct exactly when their values are
+    // Direct colours differ exactly when their values do.
+    if (s & direct) return std::uint64_t{1} << 48 | s;
     constexpr tarv_run_style kept = attr_mask | hidden | cut | 7 << background_shift;
-    if ((a & kept) != (b & kept)) return false;
-    auto entry = [](tarv_run_style s) {
-        int row = (s >> row_shift) & 0xf;
-        if (row >= 8) row = 7;
-        const int column = (s & 2) ? 2 : (s & 4) ? 0 : 1;  // bright, dim, normal
-        return tarv_palettes[(s >> palette_shift) & 3][static_cast<std::size_t>(row * 3 + column)];
-    };
-    return entry(a) == entry(b);
+    int row = (s >> row_shift) & 0xf;
+    if (row >= 8) row = 7;
+    const int column = (s & 2) ? 2 : (s & 4) ? 0 : 1;  // bright, dim, normal
+    const std::uint32_t rgb = tarv_palettes[(s >> palette_shift) & 3][static_cast<std::size_t>(row * 3 + column)];
+    return static_cast<std::uint64_t>(s & kept) << 24 | rgb;
 }
 
 }  // namespace tarv_style
@@ -198,8 +195,10 @@ void tarv_textctrl::append_text(const char* text, std::size_t length)
         }
     } else {
         // Only the text after the last line end counts.
-        std::size_t from = length;
-        while (from > 0 && text[from - 1] != '\n' && text[from - 1] != '\r') --from;
+        std::size_t from = 0;
+        if (const void* nl = memrchr(text, '\n', length)) from = static_cast<std::size_t>(static_cast<const char*>(nl) - text) + 1;
+        if (const void* cr = memrchr(text + from, '\r', length - from))
+            from = static_cast<std::size_t>(static_cast<const char*>(cr) - text) + 1;
         if (from > 0) column = 0;
         column = static_cast<int>((static_cast<long long>(column) + static_cast<long long>(length - from)) & 0x3fffffff);
     }
@@ -207,27 +206,32 @@ void tarv_textctrl::append_text(const char* text, std::size_t length)
 
     store_.append(text, length);
     ++append_count_;
-    push_run(at, style_);
-    if (kept < length) push_run(at + kept, style_ | tarv_style::cut);
+    push_run(at, style_, style_look_);
+    if (kept < length) {
+        const tarv_run_style cut = style_ | tarv_style::cut;
+        push_run(at + kept, cut, tarv_style::look(cut));
+    }
     if (layout_held_) return;
     if (kept > skipped) layout_bytes(text + skipped, kept - skipped, at + skipped, style_);
     if (kept < length) layout_bytes(text + kept, length - kept, at + kept, style_ | tarv_style::cut);
 }
 
-void tarv_textctrl::push_run(std::uint64_t start, tarv_run_style style)
+void tarv_textctrl::push_run(std::uint64_t start, tarv_run_style style, std::uint64_t look)
 {
     if (!runs_.empty()) {
         const tarv_text_run& last = runs_[runs_.size() - 1];
         // Same pixels: the run goes on (keeping its first colour code).
-        if (last.start() >= text_begin_ && tarv_style::same_look(last.style(), style)) return;
+        if (last.start() >= text_begin_ && look == last_run_look_) return;
         if (last.start() == start) {
             // An empty run takes the new style.
             runs_.mut(runs_.size() - 1) = tarv_text_run::make(start, style);
+            last_run_look_ = look;
             return;
         }
     }
     if ((runs_.size() & (decltype(runs_)::page_size - 1)) == 0) run_page_start_.push_back(start);
     runs_.push_back(tarv_text_run::make(start, style));
+    last_run_look_ = look;
     if (style & (tarv_style::hidden | tarv_style::cut)) ++masked_runs_;
 }
 
@@ -274,6 +278,17 @@ void tarv_textctrl::layout_bytes(const char* bytes, std::size_t n, std::uint64_t
         const std::size_t end = nl ? static_cast<std::size_t>(nl - bytes) : n;
         long long sum = 0;
         int column = layout_column_;
+        bool plain = uniform_width_ > 0;
+        if (plain) {
+            // Printable characters of one width: no byte needs a look of its own.
+            unsigned char odd = 0;
+            for (std::size_t k = i; k < end; ++k) odd |= static_cast<unsigned char>(static_cast<unsigned char>(bytes[k]) - 32) >= 95;
+            plain = odd == 0;
+        }
+        if (plain) {
+            sum = static_cast<long long>(end - i) * uniform_width_;
+            column += static_cast<int>((end - i) & 7);
+        } else
         for (std::size_t k = i; k < end; ++k) {
             const unsigned char c = static_cast<unsigned char>(bytes[k]);
             if (kind.v[c] == plain_byte) {
@@ -446,6 +461,7 @@ void tarv_textctrl::release_layout()
         }
         std::swap(store_, kept);
         std::swap(runs_, kept_runs);
+        if (!runs_.empty()) last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
         text_begin_ = 0;
         ++text_generation_;
     }
@@ -504,6 +520,7 @@ void tarv_textctrl::hide_text(std::uint64_t from, std::uint64_t to)
         runs_.mut(r) = tarv_text_run::make(runs_[r].start(), old | tarv_style::hidden);
         ++masked_runs_;
     }
+    last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
     if (layout_held_ || show_hidden_) return;
     relayout_from(line_at(from));
     Refresh();
@@ -520,6 +537,7 @@ void tarv_textctrl::restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_
     constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
     for (std::size_t r = first; r < last; ++r)
         runs_.mut(r) = tarv_text_run::make(runs_[r].start(), static_cast<tarv_run_style>((style & ~keep) | (runs_[r].style() & keep)));
+    last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
     Refresh();
 }
 

@@ -105,6 +105,9 @@ void tarv_textctrl::update_char_metrics()
     // Bytes above 127 are shown as their stand-ins.
     for (int c = 0; c < 256; ++c)
         layout_widths_[c] = c < 128 ? char_widths[c] : char_widths[static_cast<unsigned char>(high_char_map[c - 128])];
+    uniform_width_ = char_widths[32];
+    for (int c = 33; c <= 126; ++c)
+        if (char_widths[c] != uniform_width_) uniform_width_ = 0;
     int w = 0, h = 0;
     if (font_) font_->GetCharSize('f', &w, &h);
     line_height = compact_mode ? h - 1 : h;
@@ -137,6 +140,7 @@ void tarv_textctrl::set_text_colors(const tarv_color& foreground, const tarv_col
 void tarv_textctrl::set_text_style(tarv_run_style style, const tarv_color& background)
 {
     style_ = style;
+    style_look_ = tarv_style::look(style);
     background_color = background;
     base_background_color = background;
 }

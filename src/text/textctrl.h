@@ -46,8 +46,9 @@ int attributes(tarv_run_style style);
 // What the run is drawn in; background false: the display's own.
 tarv_color foreground(tarv_run_style style);
 bool background(tarv_run_style style, tarv_color* color);
-// Same pixels and attributes: text in the other style may join the run.
-bool same_look(tarv_run_style a, tarv_run_style b);
+// Equal for styles of the same pixels and attributes: text in one may join
+// a run of the other.
+std::uint64_t look(tarv_run_style style);
 }  // namespace tarv_style
 
 // Where a run begins in the text store, and its style. A run ends where the
@@ -300,7 +301,7 @@ private:
     // The run starting at stored position p, split off the run holding it;
     // run_count() for the end of the store.
     std::size_t split_run(std::uint64_t position);
-    void push_run(std::uint64_t start, tarv_run_style style);
+    void push_run(std::uint64_t start, tarv_run_style style, std::uint64_t look);
     void follow_new_line();
     void reset_lines();
     void draw_line(tarv_bitmap& surface, int index, int y);
@@ -321,6 +322,8 @@ private:
     std::vector<std::uint64_t> run_page_start_;
     std::vector<std::uint64_t> line_page_start_;
     tarv_run_style style_ = tarv_style::direct | 0x0fff;
+    std::uint64_t style_look_ = tarv_style::look(tarv_style::direct | 0x0fff);
+    std::uint64_t last_run_look_ = 0;
     std::uint64_t text_begin_ = 0;   // stored text before it was cleared
     std::uint64_t skipped_newlines_ = 0;  // leading newlines after text_begin_, never shown
     std::size_t masked_runs_ = 0;    // hidden or cut runs: some text is not shown
@@ -334,6 +337,7 @@ private:
     bool unbreakable_ = false;          // its first character alone is wider than the text area
     // Widths as laid out: bytes above 127 as their stand-ins.
     int layout_widths_[256] = {0};
+    int uniform_width_ = 0;  // the width of every printable character, or 0
     std::deque<color_flash> flashes_;  // newest first
     unsigned text_generation_ = 0;
     int split_mark_ = 0;  // the newest line when the view last followed
