@@ -243,16 +243,21 @@ void tarv_textctrl::follow_new_line()
     if (!frozen) split_mark_ = current_line;
 }
 
-void tarv_textctrl::end_line(std::uint64_t next_start)
+void tarv_textctrl::push_line(const tarv_textctrl_line& line)
 {
-    ++current_line;
     const auto index = static_cast<std::size_t>(current_line);
     if (index >= lines_.capacity()) lines_.ensure(lines_.capacity() + line_table_step);
     if ((index & (decltype(lines_)::page_size - 1)) == 0) {
         line_page_start_.resize(index >> 14);
-        line_page_start_.push_back(next_start);
+        line_page_start_.push_back(line.start());
     }
-    lines_.push_back(tarv_textctrl_line::make(next_start, 0, 0, false));
+    lines_.push_back(line);
+}
+
+void tarv_textctrl::end_line(std::uint64_t next_start)
+{
+    ++current_line;
+    push_line(tarv_textctrl_line::make(next_start, 0, 0, false));
     current_line_width_ = 0;
     layout_column_ = 0;
     unbreakable_ = false;
@@ -321,6 +326,38 @@ void tarv_textctrl::calc_break_position()
     for (;;) {
         const int limit = width();
         const tarv_textctrl_line line = lines_[static_cast<std::size_t>(current_line)];
+        if (uniform_width_ > 0 && masked_runs_ == 0 && line.lead() == 0 && laid_out_ - line.start() <= 4096) {
+            // Printable characters of one width: the break is found by
+            // arithmetic and one look for the last blank.
+            char bytes[4096];
+            const std::size_t n = static_cast<std::size_t>(laid_out_ - line.start());
+            std::size_t got = 0;
+            store_.for_each_piece(line.start(), n, [&](const char* p, std::size_t k) {
+                std::memcpy(bytes + got, p, k);
+                got += k;
+            });
+            unsigned char odd = 0;
+            for (std::size_t i = 0; i < n; ++i) odd |= static_cast<unsigned char>(static_cast<unsigned char>(bytes[i]) - 32) >= 95;
+            if (!odd) {
+                // The first character whose right edge reaches the width.
+                const std::size_t reach = static_cast<std::size_t>((limit + uniform_width_ - 1) / uniform_width_) - 1;
+                if (reach >= n) return;
+                const void* blank_at = reach > 0 ? memrchr(bytes, ' ', reach) : nullptr;
+                const std::size_t at = blank_at ? static_cast<std::size_t>(static_cast<const char*>(blank_at) - bytes) + 1 : reach;
+                if (at == 0) {
+                    unbreakable_ = true;
+                    return;
+                }
+                const std::uint64_t start = line.start() + at;
+                ++current_line;
+                push_line(tarv_textctrl_line::make(start, line.column() + static_cast<int>(at & 7), 0, false));
+                follow_new_line();
+                current_line_width_ = static_cast<long long>(n - at) * uniform_width_;
+                unbreakable_ = false;
+                if (current_line_width_ < limit) return;
+                continue;
+            }
+        }
         cells.clear();
         int column = line.column();
         int lead = line.lead();
@@ -377,13 +414,7 @@ void tarv_textctrl::calc_break_position()
         }
         const cell& first = cells[at];
         ++current_line;
-        const auto index = static_cast<std::size_t>(current_line);
-        if (index >= lines_.capacity()) lines_.ensure(lines_.capacity() + line_table_step);
-        if ((index & (decltype(lines_)::page_size - 1)) == 0) {
-            line_page_start_.resize(index >> 14);
-            line_page_start_.push_back(first.position);
-        }
-        lines_.push_back(tarv_textctrl_line::make(first.position, first.column, first.sub, false));
+        push_line(tarv_textctrl_line::make(first.position, first.column, first.sub, false));
         follow_new_line();
         long long rest = 0;
         for (std::size_t i = at; i < cells.size(); ++i) rest += cells[i].width;
@@ -453,11 +484,13 @@ void tarv_textctrl::release_layout()
         const std::uint64_t base = text_begin_;
         store_.for_each_piece(base, store_.stream_end() - base, [&](const char* p, std::size_t n) { kept.append(p, n); });
         run_page_start_.clear();
+        masked_runs_ = 0;
         for (std::size_t r = run_at(base); r < runs_.size(); ++r) {
             std::uint64_t start = std::max(runs_[r].start(), base) - base;
             if (start >= kept.stream_end() && kept.stream_end() > 0) break;
             if ((kept_runs.size() & (decltype(kept_runs)::page_size - 1)) == 0) run_page_start_.push_back(start);
             kept_runs.push_back(tarv_text_run::make(start, runs_[r].style()));
+            if (runs_[r].style() & (tarv_style::hidden | tarv_style::cut)) ++masked_runs_;
         }
         std::swap(store_, kept);
         std::swap(runs_, kept_runs);
@@ -566,13 +599,6 @@ bool tarv_textctrl::position_shown(std::uint64_t position) const
     if (position < text_begin_ + skipped_newlines_ || position >= store_.stream_end()) return false;
     if (masked_runs_ == 0) return true;
     return style_shown(runs_[run_at(position)].style());
-}
-
-std::uint64_t tarv_textctrl::line_start(int line) const
-{
-    if (line < 0) line = 0;
-    if (line > current_line) return laid_out_;
-    return lines_[static_cast<std::size_t>(line)].start();
 }
 
 void tarv_textctrl::line_cells(int line, std::string& chars, std::vector<std::uint64_t>* positions,

@@ -168,9 +168,6 @@ public:
     int line_count() const { return current_line + 1; }
     std::size_t line_table_capacity() const { return lines_.capacity(); }
     bool line_complete(int line) const { return line_exists(line) && lines_[static_cast<std::size_t>(line)].complete(); }
-    // Stored text position of a line's first byte; the end of the store
-    // for a line past the last.
-    std::uint64_t line_start(int line) const;
     int line_width(int line) const;
     // The characters a line shows: tabs as blanks, bytes above 127 as
     // their stand-ins, hidden and cut text left out.
@@ -297,6 +294,8 @@ private:
     // Builds the lines from line `line` on (which must exist) anew.
     void relayout_from(int line);
     void end_line(std::uint64_t next_start);
+    // Adds the record of line current_line.
+    void push_line(const tarv_textctrl_line& line);
     void calc_break_position();
     // The run starting at stored position p, split off the run holding it;
     // run_count() for the end of the store.

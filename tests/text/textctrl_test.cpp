@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/random.h"
 #include "text/textctrl.h"
 #include "text_test_util.h"
 
@@ -276,3 +277,30 @@ TEST_F(TextctrlTest, DebugFillWritesLinesAndCountsLetters)
 }
 
 }  // namespace
+
+TEST_F(TextctrlTest, FixedWidthFontsBreakLinesLikeAnyOther)
+{
+    // The same text in a fixed-width font and in one that differs only in a
+    // character the text never uses: the lines must come out the same.
+    auto fixed = make_test_font(10, 12);
+    auto almost = make_test_font(10, 12, {{'~', 11}});
+    tarv_random rng;
+    rng.reseed(3);
+    std::string text;
+    static const char* const words[] = {"a", "orc", "swings", "wide", "at", "you", "\t", "xxxxxxxxxxxxxxx", "gate"};
+    for (int i = 0; i < 4000; ++i) {
+        text += words[rng.next() % 9];
+        text += rng.next() % 13 == 0 ? "\n" : " ";
+    }
+    for (int width : {100, 137, 333}) {
+        tarv_textctrl a(fixed.get(), width, 120), b(almost.get(), width, 120);
+        for (std::size_t at = 0; at < text.size(); at += 97) {
+            a.append_text(text.data() + at, std::min<std::size_t>(97, text.size() - at));
+            b.append_text(text.data() + at, std::min<std::size_t>(97, text.size() - at));
+        }
+        ASSERT_GT(a.current_line, 400) << width;
+        EXPECT_EQ(a.line_texts(), b.line_texts()) << width;
+        a.rewrap_lines();
+        EXPECT_EQ(a.line_texts(), b.line_texts()) << "rewrapped, " << width;
+    }
+}
