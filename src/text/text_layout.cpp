@@ -539,39 +539,37 @@ std::size_t tarv_textctrl::split_run(std::uint64_t position)
     return r + 1;
 }
 
+template <class F>
+bool tarv_textctrl::restyle_runs(std::uint64_t from, std::uint64_t to, F&& change)
+{
+    from = std::max(from, text_begin_);
+    to = std::min(to, store_.stream_end());
+    if (from >= to) return false;
+    const std::size_t first = split_run(from);
+    const std::size_t last = split_run(to);
+    for (std::size_t r = first; r < last; ++r) runs_.mut(r) = tarv_text_run::make(runs_[r].start(), change(runs_[r].style()));
+    last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
+    return true;
+}
+
 void tarv_textctrl::hide_text(std::uint64_t from, std::uint64_t to)
 {
     std::lock_guard<std::mutex> lock(text_lock);
-    from = std::max(from, text_begin_);
-    to = std::min(to, store_.stream_end());
-    if (from >= to) return;
-    const std::size_t first = split_run(from);
-    const std::size_t last = split_run(to);
-    for (std::size_t r = first; r < last; ++r) {
-        const tarv_run_style old = runs_[r].style();
-        if (old & tarv_style::hidden) continue;
-        runs_.mut(r) = tarv_text_run::make(runs_[r].start(), old | tarv_style::hidden);
-        ++masked_runs_;
-    }
-    last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
-    if (layout_held_ || show_hidden_) return;
-    relayout_from(line_at(from));
+    const bool changed = restyle_runs(from, to, [&](tarv_run_style old) {
+        if (!(old & tarv_style::hidden)) ++masked_runs_;
+        return static_cast<tarv_run_style>(old | tarv_style::hidden);
+    });
+    if (!changed || layout_held_ || show_hidden_) return;
+    relayout_from(line_at(std::max(from, text_begin_)));
     Refresh();
 }
 
 void tarv_textctrl::restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style)
 {
     std::lock_guard<std::mutex> lock(text_lock);
-    from = std::max(from, text_begin_);
-    to = std::min(to, store_.stream_end());
-    if (from >= to) return;
-    const std::size_t first = split_run(from);
-    const std::size_t last = split_run(to);
     constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
-    for (std::size_t r = first; r < last; ++r)
-        runs_.mut(r) = tarv_text_run::make(runs_[r].start(), static_cast<tarv_run_style>((style & ~keep) | (runs_[r].style() & keep)));
-    last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
-    Refresh();
+    if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }))
+        Refresh();
 }
 
 void tarv_textctrl::set_show_hidden(bool show)

@@ -24,7 +24,7 @@ class tarv_text_search;
 // The style of a run of text in 16 bits. Palette styles name a colour code,
 // attributes and the palette they were received in, and resolve to pixels
 // only when drawn, so a run costs no full colour; direct styles carry a
-// colour of their own (5 bits a channel) for text appended outside the
+// colour of their own (4 bits a channel) for text appended outside the
 // ANSI interpreter.
 using tarv_run_style = std::uint16_t;
 namespace tarv_style {
@@ -300,6 +300,10 @@ private:
     // The run starting at stored position p, split off the run holding it;
     // run_count() for the end of the store.
     std::size_t split_run(std::uint64_t position);
+    // Gives the runs of [from, to) the styles change(old style) returns;
+    // false when the range holds no stored text.
+    template <class F>
+    bool restyle_runs(std::uint64_t from, std::uint64_t to, F&& change);
     void push_run(std::uint64_t start, tarv_run_style style, std::uint64_t look);
     void follow_new_line();
     void reset_lines();
