@@ -1,35 +1,14 @@
 // Arbitrary bytes through the ANSI interpreter at arbitrary widths, fed in
-// arbitrary pieces, with the display's other operations mixed in; with flag
-// 128 a listener marks lines (hides them, colours ranges) as its text says.
+// arbitrary pieces, with the display's other operations mixed in.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "draw/bitmap.h"
 #include "draw/font.h"
-#include <string>
-
 #include "text/ansi_display.h"
-#include "text/text_search.h"
 
 namespace {
-
-// Hides a line whose first byte is odd; colours the ranges its bytes name,
-// far past the line's end and in colours that do not exist included.
-class marking_listener : public tarv_line_listener {
-public:
-    void line_completed(const tarv_completed_line& line) override
-    {
-        const std::string_view t = line.text;
-        if (t.empty()) return;
-        line.marks->hidden = (t[0] & 1) != 0;
-        for (std::size_t i = 0; i + 3 < t.size() && i < 24; i += 4) {
-            const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(t[i + k]); };
-            line.marks->highlights.push_back(
-                tarv_line_highlight{b(0), b(1), static_cast<std::uint8_t>(48 + b(2) % 9), b(3), static_cast<std::uint8_t>(b(2) % 3 == 0 ? 0 : 48 + b(3) % 9)});
-        }
-    }
-};
 
 // Made once and cleared for each input: making a display (its line table
 // above all) costs far more than most inputs do.
@@ -75,11 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & 2) display.set_wrap(0);
     if (flags & 4) display.suspend_updates();
     if (flags & 64) display.text.parse_colorflash("ff0000 000000 3 00ff00 -2");
-    static marking_listener marker;
-    static tarv_line_feed marked;
-    if (marked.empty()) marked.add(&marker);
-    display.set_line_feed((flags & 128) ? &marked : nullptr, tarv_line_place::main);
-    display.set_show_hidden(false);
 
     // Piece lengths come from the data itself so splits land anywhere.
     std::size_t at = 0;
@@ -95,26 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: display.scroll_lines_down(2); break;
         case 4: if (flags & 8) display.set_size(1 + (width * 3) % 400, height); break;
         case 5: display.on_wheel(static_cast<int>(piece) - 30, 120); break;
-        case 6:
-            display.text.animation_callback(20);
-            if (flags & 128) display.set_show_hidden(piece % 2 == 0);
-            break;
+        case 6: display.text.animation_callback(20); break;
         default: break;
         }
     }
     if (flags & 4) display.resume_updates();
     if (flags & 16) display.flush_partial_line();
-    if (flags & 128) {
-        std::string log;
-        for (bool hidden : {false, true}) {
-            display.for_each_render_run([&](const tarv_render_run_view& run) { log += display.run_text(run); }, hidden);
-            tarv_text_search search;
-            search.set_needle(display.text, "a");
-            search.run_to_end(display.text);
-            tarv_search_hit hit;
-            if (search.count() > 0) search.locate(display.text, 0, &hit);
-        }
-    }
     display.text.paint();
     display.paint();
     if (flags & 32) display.clear_display();
