@@ -1,5 +1,5 @@
-// Saving a display's render list: an HTML document that keeps the colours,
-// or the plain text as received.
+// Saving a display's text: an HTML document that keeps the colours, or the
+// plain text as received. Both read the runs of the text control's store.
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -91,10 +91,9 @@ const char* render_get_html_color(int color_code, int attributes)
 
 bool tarv_ansi_display::write_html_log(std::FILE* file) { return write_html_log(file, std::time(nullptr)); }
 
-bool tarv_ansi_display::write_html_log(std::FILE* file, std::time_t when)
+bool tarv_ansi_display::write_html_log(std::FILE* file, std::time_t when, bool include_hidden)
 {
     if (!file) return false;
-    if (!pending_run_empty()) rerender_flush();
     char stamp[64] = "";
     if (!ctime_r(&when, stamp)) stamp[0] = 0;
 
@@ -120,18 +119,17 @@ bool tarv_ansi_display::write_html_log(std::FILE* file, std::time_t when)
         out.put("\">");
         for_each_run_piece(run, [&](const char* p, std::size_t n) { out.put_escaped(p, n); });
         out.put("</span>");
-    });
+    }, include_hidden);
     out.put("\n</tt></pre></body>\n</html>\n");
     return out.finish();
 }
 
-bool tarv_ansi_display::write_text_log(std::FILE* file)
+bool tarv_ansi_display::write_text_log(std::FILE* file, bool include_hidden)
 {
     if (!file) return false;
-    if (!pending_run_empty()) rerender_flush();
     log_writer out(file);
     for_each_render_run([&](const tarv_render_run_view& run) {
         for_each_run_piece(run, [&](const char* p, std::size_t n) { out.put(p, n); });
-    });
+    }, include_hidden);
     return out.finish();
 }

@@ -83,6 +83,8 @@ private:
     void find_range(const tarv_textctrl& text, std::uint64_t from, std::uint64_t to, std::uint64_t limit,
                     std::vector<std::uint64_t>& out) const;
     bool to_block(std::uint64_t position, std::size_t* block, std::size_t* offset) const;
+    // The match at position is in text the player can see.
+    bool shown(const tarv_textctrl& text, std::uint64_t position) const;
 
     std::string needle_;
     tarv_search_pattern pattern_;

@@ -73,10 +73,9 @@ struct display_cells {
     explicit display_cells(const tarv_textctrl& t)
     {
         for (int line = 0; line < t.line_count(); ++line)
-            for (std::size_t i = t.line_chunk_begin(line), e = t.line_chunk_end(line); i < e; ++i) {
-                const tarv_textctrl_chunk& c = t.chunk(i);
-                text.append(t.chunk_text(c), c.text.length);
-                colors.insert(colors.end(), c.text.length, c.color);
+            for (const tarv_line_piece& piece : t.line_pieces(line)) {
+                text += piece.text;
+                colors.insert(colors.end(), piece.text.size(), piece.color);
             }
     }
     // Colour of the first character of the first `what` found after `from`.
