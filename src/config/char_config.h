@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "config/speech_config.h"
+
 // Saved position and size of one popup window. A width of 0 means no size
 // was saved; the requested size comes from the server and is never stored.
 struct tarv_popup_geometry {
@@ -61,9 +63,10 @@ struct tarv_char_config {
     int channel_window_dupe = 1;
     int colorflash_enable = 1;
     std::vector<tarv_popup_geometry> popup_window_list;
+    tarv_speech_config speech;
 
     // Back to the defaults for every display and behaviour field; the name,
-    // the fonts and the popup entries stay.
+    // the fonts, the popup entries and the speech settings stay.
     void reset_preferences();
     // Brings every field into its accepted range.
     void normalize();
