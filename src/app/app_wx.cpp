@@ -10,6 +10,7 @@
 #include "app/app_wx.h"
 #include "app/mw_frame_wx.h"
 #include "app/startup.h"
+#include "speech/desktop_reader.h"
 #include "audio/soundpack.h"
 #include "config/config.h"
 #include "draw/font.h"
@@ -49,6 +50,7 @@ bool tarv_app::OnInit()
     auto* frame = new tarv_mw_frame("Karthem", wxDefaultPosition, wxSize(984, 728));
     frame->Show(true);
     SetTopWindow(frame);
+    frame->core().start_speech_at_launch(options.speech, tarv_desktop_screen_reader_on());
     // The toolkit wakes its loop for these and calls back on the main
     // thread, so an idle window starts the orderly exit at once.
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(sig, tarv_shutdown_signal_arrived);

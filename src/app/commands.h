@@ -56,6 +56,12 @@ public:
     virtual void clear_channels() = 0;
     // The tag dispatcher, for the local tests "//icons" and "//soundtest".
     virtual void dispatch_tag(const char* name, const char* data, int length) = 0;
+    // "//speech": the reply to print.
+    virtual std::string speech_command(const char* argument)
+    {
+        (void)argument;
+        return "\nSpeech is not available.";
+    }
 };
 
 class tarv_command_interpreter {

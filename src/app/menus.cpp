@@ -5,6 +5,7 @@
 #include "app/mw.h"
 #include "app/web_links.h"
 #include "config/config.h"
+#include "speech/speech.h"
 #include "draw/font.h"
 #include "support/debug_log.h"
 #include "text/main_window.h"
@@ -70,6 +71,7 @@ constexpr tarv_menu_entry preferences_menu[] = {
     {K::check, MENU_URL_LINKING, "Enable URL Linking"},
     separator,
     {K::check, MENU_SOUNDS, "Enable Sounds"},
+    {K::check, MENU_SPEECH, "Speak Game Text"},
     separator,
     {K::normal, MENU_DEFAULT_PREFERENCES, "Use Default Preferences"},
 };
@@ -344,6 +346,7 @@ void tarv_mw::tick_menus_from_config()
         {MENU_URL_LINKING, c.url_hotlinking()},
         {MENU_COMPACT_FONT, c.compact_mode()},
         {MENU_SOUNDS, c.GetSystemAudio()},
+        {MENU_SPEECH, speech && speech->is_on()},
         {MENU_AUTOMAP, c.automap_display()},
         {MENU_DOCKED_MAP, c.automap_docked()},
     };
@@ -580,6 +583,7 @@ bool tarv_mw::menu_command(int id)
         return true;
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
+    case MENU_SPEECH: set_speech(!(speech && speech->is_on())); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
 
     case MENU_DEFAULT_THEME:

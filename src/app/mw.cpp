@@ -1,5 +1,6 @@
 #include "app/mw.h"
 
+#include "app/mw_speech.h"
 #include "app/preference_commands.h"
 #include "app/startup.h"
 #include "app/web_links.h"
@@ -11,6 +12,7 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "speech/speech.h"
 #include "support/debug_log.h"
 #include "support/util.h"
 #include "text/find_bar.h"
@@ -64,6 +66,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 
 tarv_mw::~tarv_mw()
 {
+    if (speech) line_feed.remove(speech.get());
     if (TConfig::instance().view() == this) TConfig::instance().set_view(nullptr);
     main_display->set_automap_overlay(nullptr);
     if (mw_instance == this) {
@@ -132,6 +135,7 @@ void tarv_mw::OnTimer()
     launch_pending_url(*this);
 
     flush_partial_line();
+    if (speech) speech->tick();
 
     if (exit_countdown > 0) {
         --exit_countdown;
@@ -208,6 +212,8 @@ void tarv_mw::queue_pending_message(const char* text)
 
 void tarv_mw::process_command(const char* text, bool echo)
 {
+    // What still waits to be said is old news once the player acts.
+    if (echo && speech) speech->command_sent();
     commands_.process_command(text, echo);
     view_->wake_tick();
 }
