@@ -81,10 +81,8 @@ std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
 
 int tarv_mw_speech_host::review_line_count() const
 {
-    // The line being received is not one yet.
-    const tarv_textctrl& text = mw_.main_display->text;
-    const int count = text.line_count();
-    return count > 0 && !text.line_complete(count - 1) ? count - 1 : count;
+    // The line being received counts too: a prompt waits there.
+    return mw_.main_display->text.line_count();
 }
 
 std::string tarv_mw_speech_host::review_line(int index) const
