@@ -37,7 +37,9 @@ class SpeechService:
         with open(os.path.join(conf, "modules", "filewriter.conf"), "w") as f:
             f.write(f'GenericExecuteSynth "{pause}printf \'%s\\\\n\' \\\'$DATA\\\' >> {self.path}"\n'
                     'GenericMaxChunkLength 10000\n'
-                    'GenericDelimiters ""\n'
+                    # Whole messages, one a line: split only at a tab, which
+                    # spoken text never holds.
+                    'GenericDelimiters "\t"\n'
                     'AddVoice "en" "MALE1" "plain"\n'
                     'GenericLanguage "en" "english" "utf-8"\n')
         # The module opens the sound device even though it never plays.
