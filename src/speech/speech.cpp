@@ -94,6 +94,7 @@ void tarv_speech::turn_off()
 {
     if (!on_) return;
     on_ = false;
+    forget_held();
     service_.stop();
 }
 
@@ -106,20 +107,65 @@ void tarv_speech::line_completed(const tarv_completed_line& line)
     rules.ignored_words = &c.ignored_words;
     rules.speak_popups = c.speak_popups != 0;
     rules.channel_window = host_.channel_window_shown();
-    tarv_speech_choice choice = filter_.choose(line, rules);
-    if (choice.kind == tarv_speech_kind::none) return;
-    service_.say(std::move(choice.text), choice.kind == tarv_speech_kind::urgent ? tarv_speech_queue::kind::urgent
-                                                                                 : tarv_speech_queue::kind::plain);
+    const tarv_speech_choice choice = filter_.choose(line, rules);
+    if (choice.kind == tarv_speech_kind::urgent)
+        service_.say(choice.said(), tarv_speech_queue::kind::urgent);
+    else if (choice.kind == tarv_speech_kind::plain)
+        hold_line(choice);
+}
+
+void tarv_speech::hold_line(const tarv_speech_choice& choice)
+{
+    if (held_.empty()) held_.resize(service_.queue_bound());
+    std::size_t slot;
+    if (held_count_ == held_.size()) {
+        slot = held_start_;
+        held_start_ = (held_start_ + 1) % held_.size();
+        ++held_dropped_;
+    } else {
+        slot = (held_start_ + held_count_++) % held_.size();
+    }
+    held_[slot].text.assign(choice.text);
+    held_[slot].channel.assign(choice.channel);
+}
+
+void tarv_speech::hand_over()
+{
+    if (held_count_ == 0 && held_dropped_ == 0) return;
+    std::vector<std::string> lines;
+    lines.reserve(held_count_);
+    for (std::size_t i = 0; i < held_count_; ++i) {
+        const held_line& h = held_[(held_start_ + i) % held_.size()];
+        std::string said = tarv_speech_choice{tarv_speech_kind::plain, h.text, h.channel}.said();
+        if (!said.empty()) lines.push_back(std::move(said));
+    }
+    service_.say_lines(std::move(lines), held_dropped_);
+    forget_held();
+}
+
+void tarv_speech::reply(std::string text)
+{
+    forget_held();
+    service_.say_now(std::move(text));
+}
+
+void tarv_speech::forget_held()
+{
+    held_start_ = held_count_ = held_dropped_ = 0;
 }
 
 void tarv_speech::stop_speaking()
 {
-    if (on_) service_.silence();
+    if (!on_) return;
+    forget_held();
+    service_.silence();
 }
 
 void tarv_speech::command_sent()
 {
-    if (on_ && host_.speech_config().cancel_on_send) service_.drop_waiting();
+    if (!on_ || !host_.speech_config().cancel_on_send) return;
+    forget_held();
+    service_.drop_waiting();
 }
 
 std::string tarv_speech::line_to_say(int index) const
@@ -156,11 +202,11 @@ void tarv_speech::say_line_at(int index, int key_id)
     if (twice) {
         // The line as the display shows it, symbols and all.
         host_.copy_to_clipboard(host_.review_line(index));
-        service_.say_now("Copied.");
+        reply("Copied.");
         last_key_ = 0;
         return;
     }
-    service_.say_now(line_to_say(index));
+    reply(line_to_say(index));
 }
 
 void tarv_speech::review_recent(int n)
@@ -168,7 +214,7 @@ void tarv_speech::review_recent(int n)
     if (!on_) return;
     const int index = recent_line(std::clamp(n, 1, 10));
     if (index < 0) {
-        service_.say_now("No text.");
+        reply("No text.");
         return;
     }
     say_line_at(index, n);
@@ -200,12 +246,12 @@ void tarv_speech::review(tarv_review_key key)
         break;
     }
     if (index < 0) {
-        service_.say_now("No text.");
+        reply("No text.");
         return;
     }
     if (edge) {
         cursor_ = index;
-        service_.say_now(edge + std::string(" ") + line_to_say(index));
+        reply(edge + std::string(" ") + line_to_say(index));
         last_key_ = 0;
         return;
     }
@@ -222,7 +268,7 @@ void tarv_speech::read_panel(tarv_panel_readout which)
     case tarv_panel_readout::group: text = tarv_readout_group(host_.group()); break;
     case tarv_panel_readout::windows: text = tarv_readout_windows(host_.windows()); break;
     }
-    service_.say_now(std::move(text));
+    reply(std::move(text));
 }
 
 void tarv_speech::check_alerts()
@@ -263,6 +309,7 @@ void tarv_speech::tick()
         host_.switch_speech(false);
         return;
     }
+    hand_over();
     check_alerts();
 }
 

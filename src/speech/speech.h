@@ -96,11 +96,27 @@ private:
     tarv_speech_voice voice() const;
     std::string list_command(std::vector<std::string>& list, const char* name, const char* rest);
     std::string settings_text() const;
+    void hold_line(const tarv_speech_choice& choice);
+    void hand_over();
+    void forget_held();
+    // What the player asked for, said at once.
+    void reply(std::string text);
 
     tarv_speech_host& host_;
     tarv_speech_service service_;
     tarv_speech_line_filter filter_;
     bool on_ = false;
+    // Plain lines wait here until the tick hands them to the service in one
+    // go: in a flood each line costs a copy into a reused slot, and only the
+    // newest few survive to be shaped and queued.
+    struct held_line {
+        std::string text;
+        std::string channel;
+    };
+    std::vector<held_line> held_;
+    std::size_t held_start_ = 0;
+    std::size_t held_count_ = 0;
+    std::size_t held_dropped_ = 0;
     int cursor_ = -1;
     int last_key_ = 0;
     clock_type::time_point last_key_time_{};

@@ -19,7 +19,7 @@ void tarv_speech_queue::push(std::string text, kind k)
         ++skipped_;
         ++skipped_total_;
     }
-    peak_ = std::max(peak_, items_.size());
+    peak_ = std::max(peak_, plain_);
 }
 
 std::optional<std::string> tarv_speech_queue::take()

@@ -26,6 +26,12 @@ public:
     // The next thing to say: urgent items first, then the skipped notice,
     // then the rest in order.
     std::optional<std::string> take();
+    // Lines dropped before they reached the queue count as skipped here.
+    void note_skipped(std::size_t lines)
+    {
+        skipped_ += lines;
+        skipped_total_ += lines;
+    }
     // Everything waiting is dropped, the skipped count too.
     void clear();
 
@@ -33,7 +39,8 @@ public:
     std::size_t size() const { return items_.size(); }
     std::size_t plain_count() const { return plain_; }
     std::size_t bound() const { return bound_; }
-    // The most items that ever waited at once, and lines skipped in all.
+    // The most plain lines that ever waited at once (never above the
+    // bound), and lines skipped in all.
     std::size_t peak() const { return peak_; }
     std::size_t skipped_total() const { return skipped_total_; }
 

@@ -247,8 +247,23 @@ void tarv_speech_service::say(std::string text, tarv_speech_queue::kind kind)
     if (!state_ || text.empty()) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->queue.push(std::move(text), kind);
-    if (kind == tarv_speech_queue::kind::urgent) state_->interrupt = true;
-    state_->wake.notify_all();
+    // While it speaks the worker comes back for more by itself: waking it
+    // for every line of a flood would cost more than the flood.
+    if (kind == tarv_speech_queue::kind::urgent) {
+        state_->interrupt = true;
+        state_->wake.notify_all();
+    } else if (!state_->speaking) {
+        state_->wake.notify_all();
+    }
+}
+
+void tarv_speech_service::say_lines(std::vector<std::string> lines, std::size_t skipped)
+{
+    if (!state_ || (lines.empty() && skipped == 0)) return;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->queue.note_skipped(skipped);
+    for (auto& line : lines) state_->queue.push(std::move(line), tarv_speech_queue::kind::plain);
+    if (!state_->speaking) state_->wake.notify_all();
 }
 
 void tarv_speech_service::say_now(std::string text)

@@ -37,6 +37,9 @@ public:
 
     // Text to say in its turn; urgent text also cuts off what is being said.
     void say(std::string text, tarv_speech_queue::kind kind);
+    // Plain lines in order, after `skipped` lines that were dropped before
+    // they got here.
+    void say_lines(std::vector<std::string> lines, std::size_t skipped);
     // What the player asked for: everything waiting and being said stops,
     // then this is said.
     void say_now(std::string text);

@@ -21,10 +21,35 @@ unsigned char lower(unsigned char c)
 
 constexpr int symbol_run = 4;
 
+// Most lines are plain prose: words, single blanks, lone punctuation. They
+// are said as they are, and every line of a flood passes here.
+bool said_as_it_is(std::string_view text)
+{
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    bool words = false;
+    unsigned char before = ' ', two_before = ' ';
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < ' ' || c >= 127) return false;
+        if (c == ' ') {
+            if (before == ' ') return false;
+        } else if (!is_word_char(c)) {
+            // Two symbols in a row, or with one blank between, may start a run.
+            if (is_symbol(before) || (before == ' ' && is_symbol(two_before))) return false;
+        } else {
+            words = true;
+        }
+        two_before = before;
+        before = c;
+    }
+    return words;
+}
+
 }  // namespace
 
 std::string tarv_spoken_text(std::string_view text)
 {
+    if (said_as_it_is(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     bool words = false;
@@ -97,28 +122,41 @@ bool tarv_speech_words_match(std::string_view text, const std::vector<std::strin
     return false;
 }
 
+bool tarv_speech_has_words(std::string_view text)
+{
+    for (char ch : text)
+        if (is_word_char(static_cast<unsigned char>(ch))) return true;
+    return false;
+}
+
+std::string tarv_speech_choice::said() const
+{
+    if (channel.empty()) return tarv_spoken_text(text);
+    std::string name = tarv_spoken_text(channel);
+    return (name.empty() ? std::string("channel") : name) + ": " + tarv_spoken_text(text);
+}
+
 tarv_speech_choice tarv_speech_line_filter::choose(const tarv_completed_line& line, const tarv_speech_line_rules& rules)
 {
     tarv_speech_choice choice;
     // The player's own command: the typing was the player's.
     if (line.origin == tarv_line_origin::command) return choice;
     if (line.marks && line.marks->speech == tarv_line_speech::silent) return choice;
+    // Separators and boxes alone have nothing to say.
+    if (!tarv_speech_has_words(line.text)) return choice;
 
-    std::string said = tarv_spoken_text(line.text);
     switch (line.place) {
     case tarv_line_place::popup:
         if (!rules.speak_popups) return choice;
         break;
     case tarv_line_place::channel:
         if (!rules.channel_window) return choice;
-        if (!said.empty()) {
-            if (recent_channel_lines_.size() >= recent_limit) recent_channel_lines_.erase(recent_channel_lines_.begin());
-            recent_channel_lines_.emplace_back(line.text);
-            said = std::string(tarv_spoken_text(line.where).empty() ? "channel" : line.where) + ": " + said;
-        }
+        if (recent_channel_lines_.size() >= recent_limit) recent_channel_lines_.erase(recent_channel_lines_.begin());
+        recent_channel_lines_.emplace_back(line.text);
+        choice.channel = line.where.empty() ? std::string_view("channel") : line.where;
         break;
     case tarv_line_place::main:
-        if (rules.channel_window) {
+        if (rules.channel_window && !recent_channel_lines_.empty()) {
             // The copy of a channel line the channel window has said.
             auto it = std::find(recent_channel_lines_.begin(), recent_channel_lines_.end(), line.text);
             if (it != recent_channel_lines_.end()) {
@@ -128,7 +166,6 @@ tarv_speech_choice tarv_speech_line_filter::choose(const tarv_completed_line& li
         }
         break;
     }
-    if (said.empty()) return choice;
     // A rule's mark is the player's explicit word; the lists come after it.
     const bool marked_urgent = line.marks && line.marks->speech == tarv_line_speech::urgent;
     if (!marked_urgent && rules.ignored_words && tarv_speech_words_match(line.text, *rules.ignored_words))
@@ -136,6 +173,6 @@ tarv_speech_choice tarv_speech_line_filter::choose(const tarv_completed_line& li
     const bool urgent =
         marked_urgent || (rules.urgent_words && tarv_speech_words_match(line.text, *rules.urgent_words));
     choice.kind = urgent ? tarv_speech_kind::urgent : tarv_speech_kind::plain;
-    choice.text = std::move(said);
+    choice.text = line.text;
     return choice;
 }

@@ -23,9 +23,16 @@ enum class tarv_speech_kind : unsigned char {
     urgent,  // interrupts and is said at once
 };
 
+// True when the text holds a letter or a digit.
+bool tarv_speech_has_words(std::string_view text);
+
+// Views into the line: valid while the listener is called.
 struct tarv_speech_choice {
     tarv_speech_kind kind = tarv_speech_kind::none;
-    std::string text;
+    std::string_view text;
+    std::string_view channel;  // said first, for a channel's line
+    // What is said: the channel's name, then the spoken text.
+    std::string said() const;
 };
 
 // What the player chose about lines in general.
@@ -38,7 +45,9 @@ struct tarv_speech_line_rules {
     bool channel_window = false;
 };
 
-// Decides about one completed line. It remembers the channel lines it said
+// Decides about one completed line, cheaply: a flood passes here line by
+// line, and the spoken form is made only for lines that will be said. It
+// remembers the channel lines it said
 // so that their copies in the main display (duplicated channel sends) are
 // not said twice.
 class tarv_speech_line_filter {

@@ -8,13 +8,21 @@
 #include <regex>
 #include <thread>
 
-#include "real_speech_service.h"
+#include "common/speech_service_setup.h"
 #include "text/ansi_display.h"
 #include "text/text_test_util.h"
 
 namespace {
 
-auto* const service_environment = ::testing::AddGlobalTestEnvironment(new real_speech_service);
+tarv_test_speech_service service;
+
+class service_environment : public ::testing::Environment {
+public:
+    void SetUp() override { service.start(); }
+    void TearDown() override { service.stop(); }
+};
+
+auto* const environment = ::testing::AddGlobalTestEnvironment(new service_environment);
 
 using lines_t = std::vector<std::string>;
 
@@ -61,21 +69,27 @@ protected:
     // Turns speech on and waits until it has said so.
     void start()
     {
-        mark = real_speech_service::spoken().size();
+        mark = service.spoken().size();
         speech.turn_on();
-        ASSERT_TRUE(said("Speech on.")) << real_speech_service::joined(real_speech_service::spoken());
+        ASSERT_TRUE(said("Speech on.")) << service.joined(service.spoken());
     }
-    // Waits for a message saying exactly this since the mark.
+    // Waits for a message saying exactly this since the mark, ticking as
+    // the window does meanwhile.
     bool said(const std::string& text)
     {
-        return real_speech_service::wait_until([&](const lines_t& l) { return index_of(l, text) >= 0; }, mark);
+        return service.wait_until(
+            [&](const lines_t& l) {
+                speech.tick();
+                return index_of(l, text) >= 0;
+            },
+            mark);
     }
     lines_t since_mark() const
     {
-        lines_t all = real_speech_service::spoken();
+        lines_t all = service.spoken();
         return lines_t(all.begin() + static_cast<long>(std::min(mark, all.size())), all.end());
     }
-    void new_mark() { mark = real_speech_service::spoken().size(); }
+    void new_mark() { mark = service.spoken().size(); }
 
     std::unique_ptr<tarv_font> font = make_test_font(8, 10);
     tarv_ansi_display display{font.get(), 0, 0, 1000, 104};
@@ -93,17 +107,17 @@ TEST_F(Speech, AFloodIsSkippedAndTheUrgentLineJumpsTheQueue)
     for (int i = 1; i <= 12; ++i) send("line " + std::to_string(i) + "\n");
     send("=========================\n");
     send("Bea tells you 'run'\n");
-    ASSERT_TRUE(said("line 12")) << real_speech_service::joined(since_mark());
+    ASSERT_TRUE(said("line 12")) << service.joined(since_mark());
     const lines_t out = since_mark();
     const auto urgent = index_of(out, "Bea tells you 'run'");
     const auto skipped = std::find_if(out.begin(), out.end(), [](const std::string& l) {
                              return std::regex_match(l, std::regex("skipped [56] lines"));
                          }) - out.begin();
-    ASSERT_GE(urgent, 0) << real_speech_service::joined(out);
-    EXPECT_LT(urgent, skipped) << real_speech_service::joined(out);
-    EXPECT_LT(skipped, index_of(out, "line 7")) << real_speech_service::joined(out);
-    EXPECT_EQ(index_of(out, "line 3"), -1) << real_speech_service::joined(out);
-    EXPECT_LE(speech.service().queue_peak(), speech.service().queue_bound() + 1);
+    ASSERT_GE(urgent, 0) << service.joined(out);
+    EXPECT_LT(urgent, skipped) << service.joined(out);
+    EXPECT_LT(skipped, index_of(out, "line 7")) << service.joined(out);
+    EXPECT_EQ(index_of(out, "line 3"), -1) << service.joined(out);
+    EXPECT_EQ(speech.service().queue_peak(), speech.service().queue_bound());
     // The service offered its voices when speech connected.
     EXPECT_NE(speech.command("voices").find("plain"), std::string::npos) << speech.command("voices");
 }
@@ -117,9 +131,9 @@ TEST_F(Speech, StopAndSendingACommandLeaveWhatWaitsUnsaid)
         for (int i = 1; i <= 6; ++i) send("waiting " + std::to_string(i) + "\n");
         (speech.*silence)();
         send("after the key\n");
-        ASSERT_TRUE(said("after the key")) << real_speech_service::joined(since_mark());
+        ASSERT_TRUE(said("after the key")) << service.joined(since_mark());
         // At most the line being said when the key came is heard besides.
-        EXPECT_LE(since_mark().size(), 2u) << real_speech_service::joined(since_mark());
+        EXPECT_LE(since_mark().size(), 2u) << service.joined(since_mark());
         EXPECT_EQ(index_of(since_mark(), "waiting 6"), -1);
     }
 }
@@ -151,7 +165,7 @@ TEST_F(Speech, ReviewKeysWalkTheScrollbackAndTwoPressesCopy)
         new_mark();
         t += std::chrono::seconds(1);
         s.key();
-        ASSERT_TRUE(said(s.said)) << s.said << "\n" << real_speech_service::joined(since_mark());
+        ASSERT_TRUE(said(s.said)) << s.said << "\n" << service.joined(since_mark());
     }
     EXPECT_TRUE(host.clipboard.empty());
     // The same key twice in quick succession copies the line as shown.

@@ -74,7 +74,7 @@ public:
     {
         tarv_speech_choice choice = filter.choose(line, rules);
         if (choice.kind == tarv_speech_kind::none) return;
-        said.push_back((choice.kind == tarv_speech_kind::urgent ? "!" : "") + choice.text);
+        said.push_back((choice.kind == tarv_speech_kind::urgent ? "!" : "") + choice.said());
     }
     tarv_speech_line_filter filter;
     tarv_speech_line_rules rules;

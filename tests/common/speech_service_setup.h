@@ -1,13 +1,15 @@
-// The real speech service for tests: a private HOME and XDG_RUNTIME_DIR whose
-// speech-dispatcher configuration picks the generic module with a command
-// that appends each message to a file. The speech library starts the service
-// the first time a test connects; the environment's destructor stops it.
+// The real speech service for tests and benchmarks: a private HOME and
+// XDG_RUNTIME_DIR whose speech-dispatcher configuration picks the generic
+// module with a command that appends each message to a file (after a pause,
+// so that queues can build up). The speech library starts the service the
+// first time the process connects; stop() ends it.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
-#include <csignal>
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,12 +17,10 @@
 #include <thread>
 #include <vector>
 
-class real_speech_service : public ::testing::Environment {
+class tarv_test_speech_service {
 public:
-    // Each message takes this long to "say", so queues can build up.
-    static constexpr const char* seconds_per_message = "0.1";
-
-    void SetUp() override
+    // seconds: how long the module takes to "say" one message.
+    void start(const char* seconds = "0.1")
     {
         char pattern[] = "/tmp/tessel_speech_XXXXXX";
         root_ = mkdtemp(pattern);
@@ -30,14 +30,17 @@ public:
         std::filesystem::create_directories(root_ / "run");
         std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
         std::filesystem::create_directories(root_ / "log");
-        spoken_path() = (root_ / "spoken.txt").string();
+        path_ = (root_ / "spoken.txt").string();
         std::ofstream(conf / "speechd.conf") << "AddModule \"filewriter\" \"sd_generic\" \"filewriter.conf\"\n"
                                              << "DefaultModule filewriter\nAudioOutputMethod \"alsa\"\nTimeout 20\n"
                                              << "LogDir \"" << (root_ / "log").string() << "\"\n";
+        // Whole messages, one a line: the module splits only at a tab, which
+        // spoken text never holds.
         std::ofstream(conf / "modules" / "filewriter.conf")
-            << "GenericExecuteSynth \"sleep " << seconds_per_message << "; printf '%s\\\\n' \\'$DATA\\' >> "
-            << spoken_path() << "\"\nGenericMaxChunkLength 10000\nGenericDelimiters \"\t\"\n"
+            << "GenericExecuteSynth \"sleep " << seconds << "; printf '%s\\\\n' \\'$DATA\\' >> " << path_
+            << "\"\nGenericMaxChunkLength 10000\nGenericDelimiters \"\t\"\n"
             << "AddVoice \"en\" \"MALE1\" \"plain\"\nGenericLanguage \"en\" \"english\" \"utf-8\"\n";
+        // The module opens the sound device even though it never plays.
         std::ofstream(home / ".asoundrc") << "pcm.!default { type null }\n";
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
@@ -45,8 +48,9 @@ public:
         unsetenv("SPEECHD_ADDRESS");
     }
 
-    void TearDown() override
+    void stop()
     {
+        if (root_.empty()) return;
         const std::filesystem::path pids = root_ / "run" / "speech-dispatcher" / "pid";
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(pids, error)) {
@@ -55,19 +59,14 @@ public:
             if (in >> pid && pid > 0) kill(pid, SIGTERM);
         }
         std::filesystem::remove_all(root_, error);
-    }
-
-    static std::string& spoken_path()
-    {
-        static std::string path;
-        return path;
+        root_.clear();
     }
 
     // Every message said so far, one a line.
-    static std::vector<std::string> spoken()
+    std::vector<std::string> spoken() const
     {
         std::vector<std::string> out;
-        std::ifstream in(spoken_path());
+        std::ifstream in(path_);
         for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;
     }
@@ -75,7 +74,7 @@ public:
     // Waits until the messages from `from` on satisfy `done`; false after
     // ten seconds.
     template <class Done>
-    static bool wait_until(Done done, std::size_t from = 0)
+    bool wait_until(Done done, std::size_t from = 0) const
     {
         for (int i = 0; i < 1000; ++i) {
             std::vector<std::string> all = spoken();
@@ -95,4 +94,5 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::string path_;
 };
