@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/tooltip.h>
 
+#include "draw/accessible_wx.h"
 #include "draw/bitmap_wx.h"
 #include "support/debug_log.h"
 
@@ -26,6 +27,7 @@ tarv_panel_host::tarv_panel_host(wxWindow* parent, tarv_embedded_window* core, b
     wxString name = core ? wxString::FromUTF8(core->name().c_str()) : wxString("tarv panel");
     Create(parent, id, position, size, style, name);
     if (core_) {
+        tarv_accessible_attach(this, core_);
         core_->attach_peer(this);
         if (!core_->IsShown()) wxWindow::Show(false);
     }
@@ -34,6 +36,7 @@ tarv_panel_host::tarv_panel_host(wxWindow* parent, tarv_embedded_window* core, b
 tarv_panel_host::~tarv_panel_host()
 {
     if (HasCapture()) ReleaseMouse();
+    tarv_accessible_detach(this);
     if (!core_) return;
     tarv_embedded_window* core = core_;
     core_ = nullptr;
@@ -41,9 +44,16 @@ tarv_panel_host::~tarv_panel_host()
     if (owns_core_) delete core;
 }
 
+void tarv_panel_host::peer_core_destroyed()
+{
+    tarv_accessible_detach(this);
+    core_ = nullptr;
+}
+
 void tarv_panel_host::peer_refresh()
 {
     Refresh(false);
+    tarv_accessible_changed(this);
 }
 
 void tarv_panel_host::peer_move_resize(int x, int y, int width, int height)
