@@ -119,7 +119,7 @@ void tarv_mw::set_speech(bool on, bool remember)
 void tarv_mw::start_speech_at_launch(bool for_this_run, bool desktop_reader)
 {
     const int chosen = TConfig::instance().speech_enable();
-    const bool on = for_this_run || chosen == 1 || (chosen < 0 && desktop_reader);
+    const bool on = tarv_speech_wanted_at_start(for_this_run, chosen, desktop_reader);
     TARV_LOG(2, "tarv_mw::start_speech_at_launch() - speech %s (run %d, setting %d, desktop reader %d).\n",
              on ? "on" : "off", for_this_run, chosen, desktop_reader);
     if (on) set_speech(true, false);

@@ -70,6 +70,11 @@ std::string join(const std::vector<std::string>& words)
 
 }  // namespace
 
+bool tarv_speech_wanted_at_start(bool for_this_run, int setting, bool desktop_reader)
+{
+    return for_this_run || setting == 1 || (setting < 0 && desktop_reader);
+}
+
 tarv_speech::tarv_speech(tarv_speech_host& host) : host_(host) {}
 
 tarv_speech::~tarv_speech() = default;

@@ -40,6 +40,11 @@ public:
     virtual void speech_message(const std::string& text) = 0;
 };
 
+// Whether speech starts with the program: asked for this run, chosen in the
+// system setting (-1 never chosen, 0, 1), or, never chosen, the desktop's
+// screen reader is on.
+bool tarv_speech_wanted_at_start(bool for_this_run, int setting, bool desktop_reader);
+
 enum class tarv_review_key {
     previous,  // Alt+Up
     next,      // Alt+Down

@@ -1,6 +1,7 @@
 // The sentences of the panel keys.
 #include <gtest/gtest.h>
 
+#include "speech/speech.h"
 #include "speech/speech_readout.h"
 
 namespace {
@@ -47,6 +48,23 @@ TEST(SpeechReadout, PercentOfABar)
     EXPECT_EQ(tarv_readout_percent(29, 100), 29);
     EXPECT_EQ(tarv_readout_percent(50, 0), 5000);
     EXPECT_EQ(tarv_readout_percent(1000000000, 1000000000), 100);
+}
+
+TEST(SpeechAtStart, TheRunTheSettingOrTheDesktopDecides)
+{
+    struct start_case {
+        bool for_this_run;
+        int setting;
+        bool desktop_reader;
+        bool on;
+    };
+    const start_case cases[] = {
+        {false, -1, false, false}, {false, -1, true, true}, {false, 0, true, false},
+        {false, 1, false, true},   {true, 0, false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarv_speech_wanted_at_start(c.for_this_run, c.setting, c.desktop_reader), c.on)
+            << c.for_this_run << " " << c.setting << " " << c.desktop_reader;
 }
 
 }  // namespace
