@@ -13,7 +13,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libssl3 libwxgtk3.2 libportaudio2 libvorbisidec1 zlib1g; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
-grep -q python3 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks python3"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for pkg in python3 speech-dispatcher speech-dispatcher-espeak-ng; do
+  grep -qw -- "$pkg" <<<"$recommends" || fail "Recommends lacks $pkg: $recommends"
+done
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 expected=(./usr/bin/tessel ./usr/share/applications/tessel.desktop ./usr/share/man/man6/tessel.6.gz
@@ -29,6 +32,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/tessel.desktop"
+grep -qx 'Exec=tessel --speech' "$root/usr/share/applications/tessel.desktop" || fail "no action with speech"
 version=$(env -u DISPLAY HOME="$root" "$root/usr/bin/tessel" --version)
 [[ $version == "tessel $(dpkg-deb -f "$deb" Version) "* ]] || fail "--version says '$version'"
 [ ! -e "$root/.Karthem" ] || fail "--version made a configuration directory"

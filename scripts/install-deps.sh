@@ -13,6 +13,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   imagemagick
   dpkg-dev desktop-file-utils
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  libgtk-3-dev python3-pyatspi at-spi2-core dbus
 )
 
 missing=()
