@@ -90,10 +90,11 @@ std::string tarv_speech_config::clean_word(const std::string& word)
             continue;
         }
         if (c < 32 || c == 127) continue;
+        // Never past the limit, the blank before a character included.
+        if (out.size() + (blank ? 2 : 1) > max_word_length) break;
         if (blank) out += ' ';
         blank = false;
         out += ch;
-        if (out.size() >= max_word_length) break;
     }
     return out;
 }
