@@ -229,14 +229,16 @@ void tarv_speech::review(tarv_review_key key)
 {
     if (!on_) return;
     const int count = host_.review_line_count();
-    if (cursor_ >= count) cursor_ = -1;
+    // The cursor starts on the newest line, and goes back there when the
+    // scrollback was cleared under it.
+    if (cursor_ < 0 || cursor_ >= count) cursor_ = step_line(count, -1);
     int index = -1;
     const char* edge = nullptr;
     switch (key) {
     case tarv_review_key::first: index = step_line(-1, 1); break;
     case tarv_review_key::last: index = step_line(count, -1); break;
     case tarv_review_key::previous:
-        index = step_line(cursor_ < 0 ? count : cursor_, -1);
+        index = cursor_ < 0 ? -1 : step_line(cursor_, -1);
         if (index < 0) {
             index = cursor_ < 0 ? -1 : cursor_;
             edge = "Top.";

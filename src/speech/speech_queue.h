@@ -23,15 +23,17 @@ public:
     explicit tarv_speech_queue(std::size_t bound = default_bound) : bound_(bound ? bound : 1) {}
 
     void push(std::string text, kind k);
-    // The next thing to say: urgent items first, then the skipped notice,
-    // then the rest in order.
-    std::optional<std::string> take();
+    // The next thing to say: urgent items first, then the skipped notice
+    // (a plain item), then the rest in order. `taken` gets its kind.
+    std::optional<std::string> take(kind* taken = nullptr);
     // Lines dropped before they reached the queue count as skipped here.
     void note_skipped(std::size_t lines)
     {
         skipped_ += lines;
         skipped_total_ += lines;
     }
+    // Said next after the urgent items (a reply an urgent line cut off).
+    void push_front(std::string text);
     // Everything waiting is dropped, the skipped count too.
     void clear();
 
@@ -57,4 +59,5 @@ private:
     std::size_t skipped_ = 0;
     std::size_t peak_ = 0;
     std::size_t skipped_total_ = 0;
+    bool notice_last_ = false;
 };

@@ -15,6 +15,11 @@ struct tarv_speech_service::state {
     tarv_speech_queue queue;
     bool stop = false;
     bool interrupt = false;
+    // The utterance an urgent line cuts off is said again after it when it
+    // was one the player asked for.
+    bool resume_reply = false;
+    tarv_speech_queue::kind current_kind = tarv_speech_queue::kind::plain;
+    std::string current_text;
     bool voice_changed = true;
     bool speaking = false;
     bool connected = false;
@@ -148,6 +153,9 @@ void run_worker(std::shared_ptr<tarv_speech_service::state> s)
             if (s->interrupt) {
                 s->interrupt = false;
                 const bool was_speaking = s->speaking;
+                if (was_speaking && s->resume_reply && s->current_kind == tarv_speech_queue::kind::kept)
+                    s->queue.push_front(std::move(s->current_text));
+                s->resume_reply = false;
                 s->speaking = false;
                 s->current_id = -1;
                 lock.unlock();
@@ -164,8 +172,11 @@ void run_worker(std::shared_ptr<tarv_speech_service::state> s)
                 continue;
             }
             if (s->speaking) continue;
-            std::optional<std::string> text = s->queue.take();
+            tarv_speech_queue::kind kind = tarv_speech_queue::kind::plain;
+            std::optional<std::string> text = s->queue.take(&kind);
             if (!text) continue;
+            s->current_kind = kind;
+            s->current_text = *text;
             s->speaking = true;
             s->current_id = -1;
             s->speaking_until = clock_type::now() + longest_utterance(text->size());
@@ -251,6 +262,7 @@ void tarv_speech_service::say(std::string text, tarv_speech_queue::kind kind)
     // for every line of a flood would cost more than the flood.
     if (kind == tarv_speech_queue::kind::urgent) {
         state_->interrupt = true;
+        state_->resume_reply = true;
         state_->wake.notify_all();
     } else if (!state_->speaking) {
         state_->wake.notify_all();
@@ -273,6 +285,7 @@ void tarv_speech_service::say_now(std::string text)
     state_->queue.clear();
     if (!text.empty()) state_->queue.push(std::move(text), tarv_speech_queue::kind::kept);
     state_->interrupt = true;
+    state_->resume_reply = false;
     state_->wake.notify_all();
 }
 

@@ -46,6 +46,28 @@ TEST(SpeechQueue, UrgentFirstKeptNeverSkipped)
                                                   "c"}));
 }
 
+TEST(SpeechQueue, OneNoticePerStretchOfSkipping)
+{
+    tarv_speech_queue q(1);
+    q.note_skipped(35);
+    q.push("a", kind::plain);
+    EXPECT_EQ(q.take(), "skipped 35 lines");
+    // More skipped before anything else was said: no second notice.
+    q.push("b", kind::plain);
+    q.push("c", kind::plain);
+    EXPECT_EQ(q.take(), "c");
+    q.push("d", kind::plain);
+    q.push("e", kind::plain);
+    kind taken = kind::kept;
+    EXPECT_EQ(q.take(&taken), "skipped 1 line");
+    EXPECT_EQ(taken, kind::plain);
+    EXPECT_EQ(q.skipped_total(), 38u);
+    // A reply cut off by an urgent line comes back after the urgent ones.
+    q.push("alarm", kind::urgent);
+    q.push_front("status");
+    EXPECT_EQ(drain(q), (std::vector<std::string>{"alarm", "status", "e"}));
+}
+
 TEST(SpeechQueue, ClearForgetsTheSkippedCountToo)
 {
     tarv_speech_queue q(1);

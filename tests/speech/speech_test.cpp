@@ -122,6 +122,19 @@ TEST_F(Speech, AFloodIsSkippedAndTheUrgentLineJumpsTheQueue)
     EXPECT_NE(speech.command("voices").find("plain"), std::string::npos) << speech.command("voices");
 }
 
+TEST_F(Speech, AnUrgentLineCutsOffAReplyWhichIsSaidAgainAfterIt)
+{
+    host.config.urgent_words = {"tells you"};
+    start();
+    new_mark();
+    speech.read_panel(tarv_panel_readout::area);
+    send("Bea tells you 'look out'\n");
+    ASSERT_TRUE(said("Lantern Square. Exits: north, down.")) << service.joined(since_mark());
+    const lines_t out = since_mark();
+    EXPECT_LT(index_of(out, "Bea tells you 'look out'"), index_of(out, "Lantern Square. Exits: north, down."))
+        << service.joined(out);
+}
+
 TEST_F(Speech, StopAndSendingACommandLeaveWhatWaitsUnsaid)
 {
     host.config.cancel_on_send = 1;
@@ -149,6 +162,9 @@ TEST_F(Speech, ReviewKeysWalkTheScrollbackAndTwoPressesCopy)
         const char* said;
     };
     const std::vector<step> steps = {
+        // The cursor starts on the newest line.
+        {[&] { speech.review(tarv_review_key::previous); }, "third"},
+        {[&] { speech.review(tarv_review_key::next); }, "<40hp>"},
         {[&] { speech.review_recent(1); }, "<40hp>"},
         {[&] { speech.review_recent(2); }, "third"},
         {[&] { speech.review_recent(3); }, "second"},  // the separator has nothing to say
