@@ -10,7 +10,6 @@
 #include "app/app_wx.h"
 #include "app/mw_frame_wx.h"
 #include "app/startup.h"
-#include "speech/desktop_reader.h"
 #include "audio/soundpack.h"
 #include "config/config.h"
 #include "draw/font.h"
@@ -18,6 +17,7 @@
 #include "draw/images_wx.h"
 #include "draw/theme.h"
 #include "net/tcp_socket.h"
+#include "speech/desktop_reader.h"
 #include "support/debug_log.h"
 
 int screen_width = 0;

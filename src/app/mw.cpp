@@ -152,7 +152,8 @@ bool tarv_mw::tick_needed() const
 {
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
-           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty);
+           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
+           (speech && speech->needs_tick());
 }
 
 void tarv_mw::flush_partial_line()

@@ -320,6 +320,11 @@ void tarv_speech::tick()
     check_alerts();
 }
 
+bool tarv_speech::needs_tick() const
+{
+    return on_ && (held_count_ > 0 || held_dropped_ > 0 || !service_.connected());
+}
+
 void tarv_speech::voice_changed()
 {
     if (on_) service_.set_voice(voice());

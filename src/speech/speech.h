@@ -79,8 +79,12 @@ public:
     void review_recent(int n);
     void review(tarv_review_key key);
     void read_panel(tarv_panel_readout which);
-    // Every tick: bar alerts and news from the service.
+    // Every tick: held lines to the service, bar alerts, news from the
+    // service.
     void tick();
+    // True while the tick has work even in an idle window: lines are held,
+    // or the service has not answered yet.
+    bool needs_tick() const;
     // The voice settings changed.
     void voice_changed();
 

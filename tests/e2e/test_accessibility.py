@@ -25,7 +25,7 @@ import pyatspi  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import Client, run_checks  # noqa: E402
-from test_demo_world import DemoServer  # noqa: E402
+from test_demo_world import DemoServer, log_in_as_ada  # noqa: E402
 from test_playable import BINARY, Window  # noqa: E402
 
 
@@ -64,12 +64,8 @@ def read_by_a_screen_reader():
     server = DemoServer()
     try:
         with Client(BINARY, server.port) as client:
-            client.wait_for_display("By what name are you known?", timeout=30)
             window = Window(client.proc.pid)
-            window.type("ada")
-            client.wait_for_display("Password:")
-            window.type("a secret word")
-            client.wait_for_display("Lantern Square")
+            log_in_as_ada(client, window)
             app = find_application(client.proc.pid)
             nodes = walk(app)
 

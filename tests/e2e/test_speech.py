@@ -14,19 +14,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import Client, run_checks  # noqa: E402
 from speech_service import SpeechService  # noqa: E402
-from test_demo_world import DemoServer  # noqa: E402
+from test_demo_world import DemoServer, log_in_as_ada  # noqa: E402
 from test_playable import BINARY, Window  # noqa: E402
 
 # Each message takes this long to "say", so a flood outruns speech.
 SECONDS_PER_MESSAGE = 0.25
-
-
-def log_in(client, window):
-    client.wait_for_display("By what name are you known?", timeout=30)
-    window.type("ada")
-    client.wait_for_display("Password:")
-    window.type("a secret word")
-    client.wait_for_display("Lantern Square")
 
 
 def said_since(speaker, start):
@@ -41,7 +33,7 @@ def speak_the_demo_world():
         with Client(BINARY, server.port, args=["--speech"], home=home, env=speaker.environment()) as client:
             window = Window(client.proc.pid)
             speaker.wait_for("Speech on.")
-            log_in(client, window)
+            log_in_as_ada(client, window)
 
             # The room text is spoken, in order; the password and the
             # player's own echo are not.
@@ -124,7 +116,7 @@ def service_absent():
             text = client.wait_for_display("Speech is off: the speech service could not be reached", timeout=30)
             assert text.count("Speech is off") == 1, text
             window = Window(client.proc.pid)
-            log_in(client, window)
+            log_in_as_ada(client, window)
             window.type("look")
             client.wait_for_display(lambda t: t.count("Paper lanterns") >= 2)
             assert client.proc.poll() is None
