@@ -261,8 +261,11 @@ void tarv_speech_service::say(std::string text, tarv_speech_queue::kind kind)
     // While it speaks the worker comes back for more by itself: waking it
     // for every line of a flood would cost more than the flood.
     if (kind == tarv_speech_queue::kind::urgent) {
-        state_->interrupt = true;
-        state_->resume_reply = true;
+        // One urgent line does not cut off another: it comes next.
+        if (!(state_->speaking && state_->current_kind == tarv_speech_queue::kind::urgent)) {
+            state_->interrupt = true;
+            state_->resume_reply = true;
+        }
         state_->wake.notify_all();
     } else if (!state_->speaking) {
         state_->wake.notify_all();
