@@ -64,7 +64,7 @@ void tarv_speech_queue::clear()
 void tarv_speech_queue::push_front(std::string text)
 {
     auto at = std::find_if(items_.begin(), items_.end(), [](const item& i) { return i.k != kind::urgent; });
-    items_.insert(at, item{std::move(text), kind::kept});
+    items_.insert(at, item{std::move(text), kind::reply});
 }
 
 std::string tarv_speech_queue::skipped_text(std::size_t lines)

@@ -13,7 +13,8 @@ class tarv_speech_queue {
 public:
     enum class kind : unsigned char {
         plain,   // a line of text: may be skipped
-        kept,    // said in its turn, never skipped (announcements, replies)
+        kept,    // said in its turn, never skipped ("Speech on.")
+        reply,   // kept, and said again when an urgent line cuts it off
         urgent,  // said before everything else
     };
 
@@ -32,7 +33,7 @@ public:
         skipped_ += lines;
         skipped_total_ += lines;
     }
-    // Said next after the urgent items (a reply an urgent line cut off).
+    // A reply an urgent line cut off: said next after the urgent items.
     void push_front(std::string text);
     // Everything waiting is dropped, the skipped count too.
     void clear();

@@ -16,7 +16,9 @@ struct tarv_speech_service::state {
     bool stop = false;
     bool interrupt = false;
     // The utterance an urgent line cuts off is said again after it when it
-    // was one the player asked for.
+    // was a reply to the player. (A reply that had just ended when the
+    // urgent line came, its end not yet reported, is said twice: better
+    // than one never heard.)
     bool resume_reply = false;
     tarv_speech_queue::kind current_kind = tarv_speech_queue::kind::plain;
     std::string current_text;
@@ -153,7 +155,7 @@ void run_worker(std::shared_ptr<tarv_speech_service::state> s)
             if (s->interrupt) {
                 s->interrupt = false;
                 const bool was_speaking = s->speaking;
-                if (was_speaking && s->resume_reply && s->current_kind == tarv_speech_queue::kind::kept)
+                if (was_speaking && s->resume_reply && s->current_kind == tarv_speech_queue::kind::reply)
                     s->queue.push_front(std::move(s->current_text));
                 s->resume_reply = false;
                 s->speaking = false;
@@ -286,7 +288,7 @@ void tarv_speech_service::say_now(std::string text)
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->queue.clear();
-    if (!text.empty()) state_->queue.push(std::move(text), tarv_speech_queue::kind::kept);
+    if (!text.empty()) state_->queue.push(std::move(text), tarv_speech_queue::kind::reply);
     state_->interrupt = true;
     state_->resume_reply = false;
     state_->wake.notify_all();

@@ -65,7 +65,10 @@ TEST(SpeechQueue, OneNoticePerStretchOfSkipping)
     // A reply cut off by an urgent line comes back after the urgent ones.
     q.push("alarm", kind::urgent);
     q.push_front("status");
-    EXPECT_EQ(drain(q), (std::vector<std::string>{"alarm", "status", "e"}));
+    EXPECT_EQ(q.take(), "alarm");
+    EXPECT_EQ(q.take(&taken), "status");
+    EXPECT_EQ(taken, kind::reply);
+    EXPECT_EQ(drain(q), (std::vector<std::string>{"e"}));
 }
 
 TEST(SpeechQueue, ClearForgetsTheSkippedCountToo)
