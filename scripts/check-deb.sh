@@ -14,7 +14,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libssl3 libwxgtk3.2 libportaudio2 libvorbisidec1 zlib1g ca-certificates; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
-grep -q python3 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks python3"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for pkg in python3 speech-dispatcher speech-dispatcher-espeak-ng; do
+  grep -qw -- "$pkg" <<<"$recommends" || fail "Recommends lacks $pkg: $recommends"
+done
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 expected=(./usr/games/tessel ./usr/share/man/man6/tessel.6.gz
@@ -36,6 +39,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/net.karthem.tessel.desktop"
+grep -qx 'Exec=tessel --speech' "$root/usr/share/applications/net.karthem.tessel.desktop" || fail "no action with speech"
 # The metadata, its desktop entry and icon as a software centre reads them.
 appstreamcli validate-tree --no-net --strict "$root"
 release=$(grep -o -m 1 '<release version="[^"]*"' "$root/usr/share/metainfo/net.karthem.tessel.metainfo.xml")

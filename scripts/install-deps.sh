@@ -14,6 +14,8 @@ packages=(
   imagemagick
   dpkg-dev desktop-file-utils appstream lintian
   openbox x11-utils wmctrl
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  libgtk-3-dev python3-pyatspi at-spi2-core dbus
 )
 
 missing=()

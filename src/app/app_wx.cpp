@@ -18,6 +18,7 @@
 #include "draw/images_wx.h"
 #include "draw/theme.h"
 #include "net/tcp_socket.h"
+#include "speech/desktop_reader.h"
 #include "support/debug_log.h"
 
 int screen_width = 0;
@@ -63,6 +64,7 @@ bool tarv_app::OnInit()
     if (saved.maximized && saved.width > 0 && saved.height > 0) frame->Maximize(true);
     frame->Show(true);
     SetTopWindow(frame);
+    frame->core().start_speech_at_launch(options.speech, tarv_desktop_screen_reader_on());
     // The toolkit wakes its loop for these and calls back on the main
     // thread, so an idle window starts the orderly exit at once.
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(sig, tarv_shutdown_signal_arrived);

@@ -37,6 +37,7 @@ const char* const command_list[] = {
     "\n//disconnect             - quick disconnect",
     "\n//trust                  - accept the new key of a refused server",
     "\n//rule                   - highlight, hide, sound or route lines (//rule: how)",
+    "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -63,6 +64,19 @@ const char* const keyboard_help[] = {
     "\nControl }         - increase input window size",
     "\nControl 1-9       - quick open/close of popup windows",
     "\nControl-Shift 1-9 - quick enable/disable of various features",
+};
+
+// Speech: the keys work from the command line, before login too.
+constexpr const char* speech_keys_help[] = {
+    "\nAlt S             - speech on/off (Preferences / Speak Game Text; //speech for settings)",
+    "\nControl           - (alone) stop speaking",
+    "\nAlt 1-9, Alt 0    - speak the latest line ... the tenth latest (twice: copy it to the clipboard)",
+    "\nAlt Up/Down       - speak the previous/next line of the scrollback",
+    "\nAlt Home/End      - speak the first/newest line of the scrollback",
+    "\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
+    "\nAlt E             - speak the area name and the exits",
+    "\nAlt G             - speak the group",
+    "\nAlt W             - speak the popup windows and channel tabs",
 };
 
 // The scrollback tools beyond the keys above.
@@ -177,6 +191,10 @@ bool tarv_command_interpreter::client_command(const char* text)
         host_.main_debug_fill();
     } else if (matches(text, "//rule", 0) || matches(text, "//rules", 0)) {
         host_.rule_command(argument ? argument : "");
+    } else if (matches(text, "//speech", 4)) {
+        host_.begin_client_message();
+        host_.main_print_text(host_.speech_command(argument).c_str());
+        host_.main_print_text("\n");
     } else if (matches(text, "//icons", 0) || matches(text, "//soundtest", 0)) {
         const char* data = argument ? argument : "";
         host_.dispatch_tag(matches(text, "//icons", 0) ? "icons" : "sound", data, static_cast<int>(std::strlen(data)));
@@ -241,6 +259,7 @@ void tarv_command_interpreter::show_keyboard_help()
         host_.main_print_text("\nF1-F12            - trigger aliases 'f01' through 'f12'");
     host_.main_print_text("\nUp/Down           - look through previous commands");
     for (const char* line : scrollback_tools_help) host_.main_print_text(line);
+    for (const char* line : speech_keys_help) host_.main_print_text(line);
     print_separator();
     host_.main_print_text("\n");
     host_.main_refresh();

@@ -58,6 +58,12 @@ public:
     virtual void dispatch_tag(const char* name, const char* data, int length) = 0;
     // "//rule": the player's rules (argument: the text after the word).
     virtual void rule_command(const char* argument) { (void)argument; }
+    // "//speech": the reply to print.
+    virtual std::string speech_command(const char* argument)
+    {
+        (void)argument;
+        return "\nSpeech is not available.";
+    }
 };
 
 class tarv_command_interpreter {

@@ -94,6 +94,7 @@ std::string tarv_usage_text()
            "  --demo                       start the bundled demo world on 127.0.0.1 and play there;\n"
            "                               it stops when the client ends (needs python3 and openssl)\n"
            "  --ca-file FILE               also trust the certificate authorities in FILE (a test aid)\n"
+           "  --speech                     speak the game text for this run (Alt+S switches it)\n"
            "  -l VERSION                   launcher version, shown by //version\n"
            "  -n                           started by an old launcher\n"
            "  --help                       show this help and exit\n"

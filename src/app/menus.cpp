@@ -6,6 +6,7 @@
 #include "app/web_links.h"
 #include "config/config.h"
 #include "draw/font.h"
+#include "speech/speech.h"
 #include "support/debug_log.h"
 #include "text/main_window.h"
 #include "text/palette.h"
@@ -70,6 +71,7 @@ constexpr tarv_menu_entry preferences_menu[] = {
     {K::check, MENU_URL_LINKING, "Enable URL Linking"},
     separator,
     {K::check, MENU_SOUNDS, "Enable Sounds"},
+    {K::check, MENU_SPEECH, "Speak Game Text"},
     separator,
     {K::normal, MENU_RULES, "&Rules\u2026"},
     separator,
@@ -346,6 +348,7 @@ void tarv_mw::tick_menus_from_config()
         {MENU_URL_LINKING, c.url_hotlinking()},
         {MENU_COMPACT_FONT, c.compact_mode()},
         {MENU_SOUNDS, c.GetSystemAudio()},
+        {MENU_SPEECH, speech && speech->is_on()},
         {MENU_AUTOMAP, c.automap_display()},
         {MENU_DOCKED_MAP, c.automap_docked()},
     };
@@ -582,6 +585,7 @@ bool tarv_mw::menu_command(int id)
         return true;
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
+    case MENU_SPEECH: set_speech(!(speech && speech->is_on())); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
     case MENU_RULES: show_rules_dialog(); return true;
 

@@ -1,5 +1,6 @@
 #include "app/mw.h"
 
+#include "app/mw_speech.h"
 #include "app/preference_commands.h"
 #include "app/startup.h"
 #include "app/web_links.h"
@@ -12,6 +13,7 @@
 #include "input/command_line.h"
 #include "input/input_window.h"
 #include "rules/rules.h"
+#include "speech/speech.h"
 #include "support/debug_log.h"
 #include "support/util.h"
 #include "text/find_bar.h"
@@ -66,6 +68,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 
 tarv_mw::~tarv_mw()
 {
+    if (speech) line_feed.remove(speech.get());
     line_feed.remove(&rules_->engine());
     if (TConfig::instance().view() == this) TConfig::instance().set_view(nullptr);
     main_display->set_automap_overlay(nullptr);
@@ -135,6 +138,7 @@ void tarv_mw::OnTimer()
     launch_pending_url(*this);
 
     flush_partial_line();
+    if (speech) speech->tick();
 
     if (exit_countdown > 0) {
         --exit_countdown;
@@ -151,7 +155,8 @@ bool tarv_mw::tick_needed() const
 {
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
-           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty);
+           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
+           (speech && speech->needs_tick());
 }
 
 void tarv_mw::flush_partial_line()
@@ -213,6 +218,8 @@ void tarv_mw::queue_pending_message(const char* text)
 
 void tarv_mw::process_command(const char* text, bool echo)
 {
+    // What still waits to be said is old news once the player acts.
+    if (echo && speech) speech->command_sent();
     commands_.process_command(text, echo);
     view_->wake_tick();
 }

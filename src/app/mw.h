@@ -38,6 +38,8 @@ class tarv_rule_book;
 class tarv_input_window;
 class tarv_command_line;
 class tarv_find_bar;
+class tarv_speech;
+class tarv_mw_speech_host;
 
 enum tarv_play_state { NOT_PLAYING = 0, CREATING_CHARACTER = 1, PLAYING = 2, LOGGED_OFF = 3 };
 
@@ -246,6 +248,14 @@ public:
     tarv_game_connection connection;
     // Completed lines of every display go to these listeners.
     tarv_line_feed line_feed;
+    // Speech (mw_speech.cpp): listens to line_feed; the keys, the menu
+    // item and "//speech" reach it through the members below.
+    std::unique_ptr<tarv_speech> speech;
+    // "Speak Game Text": remember keeps the choice in karthem.cfg.
+    void set_speech(bool on, bool remember = true);
+    // At start: on for "--speech", by the system setting, or by the
+    // desktop's screen reader setting when the player never chose.
+    void start_speech_at_launch(bool for_this_run, bool desktop_reader);
 
     int exit_countdown = 0;
     int status_dirty = 0;
@@ -327,6 +337,7 @@ public:
     void open_find() override;
     bool find_key(const tarv_key_event& event) override;
     bool find_char(int ch) override;
+    void speech_key(tarv_speech_key key, int number) override;
 
     // tarv_command_host
     void main_clear() override;
@@ -346,6 +357,7 @@ public:
     void clear_channels() override;
     void dispatch_tag(const char* name, const char* data, int length) override;
     void rule_command(const char* argument) override;
+    std::string speech_command(const char* argument) override;
 
     // tarv_tag_host
     tarv_tag_settings tag_settings() const override;
@@ -422,6 +434,7 @@ private:
     bool popup_menu_command(int id);
 
     tarv_mw_view* view_;
+    std::unique_ptr<tarv_mw_speech_host> speech_host_;
     tarv_command_line* command_line_ = nullptr;
     tarv_command_interpreter commands_{*this};
     std::unique_ptr<tarv_rule_outputs> rule_outputs_;

@@ -14,6 +14,7 @@
 #include "app/web_links.h"
 #include "automap/automap_wx.h"
 #include "config/config.h"
+#include "draw/accessible_wx.h"
 #include "draw/font_wx.h"
 #include "draw/images.h"
 #include "draw/latin1_wx.h"
@@ -63,6 +64,26 @@ wxBEGIN_EVENT_TABLE(tarv_mw_frame, tarv_frame)
     EVT_MENU_RANGE(1, tarv_menu_id_limit - 1, tarv_mw_frame::on_menu)
 wxEND_EVENT_TABLE()
 
+namespace {
+
+// The names screen readers give the panels, before their windows exist.
+void name_panels_for_screen_readers(tarv_mw& core)
+{
+    core.main_display->set_accessible_name("Game text");
+    core.status_display->set_accessible_name("Hit points, mana, movement and experience");
+    core.status_bar->set_accessible_name("Status bar");
+    core.status_bar->set_accessible_role(tarv_accessible_role::status_bar);
+    core.status_bar->sky_bar.set_accessible_name("Sky and time of day");
+    core.group_display->set_accessible_name("Group");
+    core.group_display->set_accessible_role(tarv_accessible_role::list);
+    core.automap_display->set_accessible_name("Map");
+    core.automap_display->renderer().set_accessible_name("Map view");
+    core.automap_display->renderer().set_accessible_role(tarv_accessible_role::image);
+    core.channel_window->placeholder_display().set_accessible_name("Channel text");
+}
+
+}  // namespace
+
 tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, const wxSize& size)
     : tarv_frame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
       main_timer_(this, ID_MAIN_TIMER),
@@ -80,8 +101,11 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     m_deferShow = false;
 #endif
     core_ = std::make_unique<tarv_mw>(this);
+    name_panels_for_screen_readers(*core_);
 
     input_host_ = new tarv_input_window_wx(this, core_.get(), 0, 0, 100, 40);
+    tarv_accessible_label(input_host_->line_edit(), "Command line");
+    input_host_->core().set_accessible_name("Command line frame");
     core_->attach_input(&input_host_->core(), &input_host_->line_edit()->core());
     display_host_ = new tarv_ansi_display_host(this, core_->main_display.get(), false);
     core_->main_display->focus_to_command_line = [this] { return transfer_focus_main(display_host_) != 0; };

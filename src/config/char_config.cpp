@@ -224,6 +224,7 @@ void tarv_char_config::reset_preferences() {
     defaults.button_font_size = button_font_size;
     defaults.popup_window_list = std::move(popup_window_list);
     defaults.rule_list = std::move(rule_list);
+    defaults.speech = std::move(speech);
     *this = std::move(defaults);
 }
 
@@ -256,6 +257,7 @@ void tarv_char_config::normalize() {
         if (entry.x < -32768 || entry.x > 32767) entry.x = 48;
         if (entry.y < -32768 || entry.y > 32767) entry.y = 48;
     }
+    speech.normalize();
 }
 
 void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
@@ -288,6 +290,10 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
         }
         if (word_equals(tag, "rule_list")) {
             read_rule_list(reader, record);
+            continue;
+        }
+        if (word_equals(tag, "speech")) {
+            tarv_read_speech_config(reader, record.speech);
             continue;
         }
         bool known = false;
@@ -334,6 +340,7 @@ void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& rec
         writer.end_tag("single_popup_window", 1);
     }
     writer.end_tag("popup_window_list", 1);
+    tarv_write_speech_config(writer, record.speech);
     if (!record.rule_list.empty()) {
         writer.write_tag("rule_list", 1);
         for (const auto& rule : record.rule_list) {

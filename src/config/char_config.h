@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "config/speech_config.h"
+
 // Saved position and size of one popup window. A width of 0 means no size
 // was saved; the requested size comes from the server and is never stored.
 struct tarv_popup_geometry {
@@ -84,12 +86,14 @@ struct tarv_char_config {
     int channel_window_dupe = 1;
     int colorflash_enable = 1;
     std::vector<tarv_popup_geometry> popup_window_list;
+    tarv_speech_config speech;
+
     // Written only when there are any, after everything else: a client that
     // does not know them skips the element whole.
     std::vector<tarv_stored_rule> rule_list;
 
     // Back to the defaults for every display and behaviour field; the name,
-    // the fonts, the popup entries and the rules stay.
+    // the fonts, the popup entries, the speech settings and the rules stay.
     void reset_preferences();
     // Brings every field into its accepted range.
     void normalize();

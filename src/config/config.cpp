@@ -531,6 +531,11 @@ void TConfig::SetSystemAudio(int on) {
     check(MENU_SOUNDS, system_audio_enable_);
 }
 
+void TConfig::set_speech_enable(int on) {
+    speech_enable_ = on != 0;
+    check(MENU_SPEECH, speech_enable_);
+}
+
 std::string TConfig::create_default_uuid() {
     static const char hex[] = "0123456789abcdef";
     std::string uuid = "DFLT";
@@ -699,6 +704,13 @@ void TConfig::load_xml_system_config(tarv_xml_reader& reader) {
             read_text(reader, curr_config_);
         } else if (word_equals(tag, "system_audio_enable")) {
             reader.read_data(&system_audio_enable_);
+        } else if (word_equals(tag, "speech_enable")) {
+            if (reader.read_data(&number)) {
+                if (number >= -1 && number <= 1)
+                    speech_enable_ = number;
+                else
+                    TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad speech_enable %d ignored.\n", number);
+            }
         } else if (word_equals(tag, "last_voting_time")) {
             reader.read_data(&last_voting_time_);
         } else if (word_equals(tag, "last_voting_reminder_time")) {
@@ -792,6 +804,7 @@ void TConfig::write_system_values(tarv_xml_writer& writer) {
     writer.write_value("uuid_create_time", uuid_create_time_);
     if (current_ && !current_->name.empty()) writer.write_value("curr_config", current_->name.c_str());
     writer.write_value("system_audio_enable", system_audio_enable_);
+    if (speech_enable_ >= 0) writer.write_value("speech_enable", speech_enable_);
     writer.write_value("last_voting_time", last_voting_time_);
     writer.write_value("last_voting_reminder_time", last_voting_reminder_time_);
     writer.write_value("voting_reminders", voting_reminders_);

@@ -112,6 +112,10 @@ public:
     // System values.
     int GetSystemAudio() const { return system_audio_enable_; }
     void SetSystemAudio(int on);
+    // "Speak Game Text": -1 while the player never chose (the desktop's
+    // screen reader setting decides), else 0 or 1. Stores and ticks only.
+    int speech_enable() const { return speech_enable_; }
+    void set_speech_enable(int on);
     const char* uuid() const { return uuid_.c_str(); }
     void set_uuid(const char* text);
     static std::string create_default_uuid();
@@ -168,6 +172,7 @@ private:
     int uuid_create_time_ = 0;
     std::string curr_config_;
     int system_audio_enable_ = 1;
+    int speech_enable_ = -1;
     int last_voting_time_ = 0;
     int last_voting_reminder_time_ = 0;
     int voting_reminders_ = 1;

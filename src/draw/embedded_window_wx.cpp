@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/tooltip.h>
 
+#include "draw/accessible_wx.h"
 #include "draw/bitmap_wx.h"
 #include "draw/latin1_wx.h"
 #include "support/debug_log.h"
@@ -27,6 +28,7 @@ tarv_panel_host::tarv_panel_host(wxWindow* parent, tarv_embedded_window* core, b
     wxString name = core ? tarv_from_latin1(core->name()) : wxString("tarv panel");
     Create(parent, id, position, size, style, name);
     if (core_) {
+        tarv_accessible_attach(this, core_);
         core_->attach_peer(this);
         if (!core_->IsShown()) wxWindow::Show(false);
     }
@@ -35,6 +37,7 @@ tarv_panel_host::tarv_panel_host(wxWindow* parent, tarv_embedded_window* core, b
 tarv_panel_host::~tarv_panel_host()
 {
     if (HasCapture()) ReleaseMouse();
+    tarv_accessible_detach(this);
     if (!core_) return;
     tarv_embedded_window* core = core_;
     core_ = nullptr;
@@ -42,9 +45,16 @@ tarv_panel_host::~tarv_panel_host()
     if (owns_core_) delete core;
 }
 
+void tarv_panel_host::peer_core_destroyed()
+{
+    tarv_accessible_detach(this);
+    core_ = nullptr;
+}
+
 void tarv_panel_host::peer_refresh()
 {
     Refresh(false);
+    tarv_accessible_changed(this);
 }
 
 void tarv_panel_host::peer_move_resize(int x, int y, int width, int height)

@@ -51,6 +51,29 @@ const char* tarv_feature_key(tarv_feature feature)
     return "";
 }
 
+bool tarv_speech_key_for(int key_code, tarv_speech_key* key, int* number)
+{
+    *number = 0;
+    if (key_code >= '0' && key_code <= '9') {
+        *key = tarv_speech_key::recent;
+        *number = key_code == '0' ? 10 : key_code - '0';
+        return true;
+    }
+    switch (key_code) {
+    case tarv_key::UP: *key = tarv_speech_key::previous; return true;
+    case tarv_key::DOWN: *key = tarv_speech_key::next; return true;
+    case tarv_key::HOME: *key = tarv_speech_key::first; return true;
+    case tarv_key::END: *key = tarv_speech_key::last; return true;
+    // The menu bar's mnemonics (F, P, T, M, I, H) stay theirs.
+    case 'S': case 's': *key = tarv_speech_key::toggle; return true;
+    case 'B': case 'b': *key = tarv_speech_key::status; return true;
+    case 'E': case 'e': *key = tarv_speech_key::area; return true;
+    case 'G': case 'g': *key = tarv_speech_key::group; return true;
+    case 'W': case 'w': *key = tarv_speech_key::windows; return true;
+    default: return false;
+    }
+}
+
 const char* tarv_walk_direction(int key_code)
 {
     switch (key_code) {
@@ -101,11 +124,27 @@ bool tarv_command_line::on_key_down(const tarv_key_event& event)
     }
     tarv_input_host& host = *host_;
 
+    // Ctrl alone silences speech at once, as screen readers do.
+    if (k == tarv_key::CONTROL) {
+        if (!was_held || old_key != k) host.speech_key(tarv_speech_key::stop, 0);
+        return false;
+    }
+
     // The find field takes its keys first; a character key is passed on
     // untouched so that it arrives as a character for the field.
     if (host.find_open()) {
         if (host.find_key(event)) return true;
         if (!event.control && !event.alt && !event.meta && k >= tarv_key::SPACE && k < 256) return false;
+    }
+
+    // Alt with a digit, an arrow, Home, End or a panel letter speaks.
+    if (event.alt && !event.control && !event.meta && !event.shift) {
+        tarv_speech_key key;
+        int number = 0;
+        if (tarv_speech_key_for(k, &key, &number)) {
+            host.speech_key(key, number);
+            return true;
+        }
     }
 
     // Auto-repeat is ignored until the key is released: one step per press.

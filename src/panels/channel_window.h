@@ -49,6 +49,7 @@ public:
     void build_images() override;
     void render(tarv_bitmap& surface) override;
     void on_mouse(const tarv_mouse_event& event) override;
+    tarv_accessible_role accessible_role() const override { return tarv_accessible_role::page_tab; }
 
     // The state image shown: selected, else unread, else idle.
     int tab_state() const { return selected ? SELECTED : unread ? UNREAD : IDLE; }

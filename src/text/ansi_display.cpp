@@ -66,8 +66,20 @@ tarv_ansi_display::tarv_ansi_display(const tarv_font* font, int x, int y, int wi
     : tarv_embedded_window(x, y, width, height, std::move(name)), text(font, 1, 1)
 {
     text.owner = this;
+    set_accessible_role(tarv_accessible_role::log);
     reset_color();
     layout_display();
+}
+
+std::string tarv_ansi_display::accessible_text() const
+{
+    std::string out;
+    const int count = text.line_count();
+    for (int i = std::max(0, count - accessible_lines); i < count; ++i) {
+        if (!out.empty()) out += '\n';
+        out += text.line_text(i);
+    }
+    return out;
 }
 
 tarv_ansi_display::~tarv_ansi_display() { remove_from_animation_list(this); }

@@ -355,6 +355,7 @@ TEST(Commands, CommandListText)
         "\n//disconnect             - quick disconnect"
         "\n//trust                  - accept the new key of a refused server"
         "\n//rule                   - highlight, hide, sound or route lines (//rule: how)"
+        "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words"
         "\n"
         "\nCommands Used While Disconnected -----------------------"
         "\nconnect <port>           - connect on a specified port"
@@ -394,7 +395,18 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nControl F         - find text in the scrollback (Enter/F3 older, Shift newer, "
                                   "Escape closes)",
                                   "P:\nControl C         - with text selected: copy it to the clipboard",
-                                  "P:\nShift Insert      - paste the clipboard (Control V pastes the selection)"},
+                                  "P:\nShift Insert      - paste the clipboard (Control V pastes the selection)",
+                                  "P:\nAlt S             - speech on/off (Preferences / Speak Game Text; //speech for "
+                                  "settings)",
+                                  "P:\nControl           - (alone) stop speaking",
+                                  "P:\nAlt 1-9, Alt 0    - speak the latest line ... the tenth latest (twice: copy it to "
+                                  "the clipboard)",
+                                  "P:\nAlt Up/Down       - speak the previous/next line of the scrollback",
+                                  "P:\nAlt Home/End      - speak the first/newest line of the scrollback",
+                                  "P:\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
+                                  "P:\nAlt E             - speak the area name and the exits",
+                                  "P:\nAlt G             - speak the group",
+                                  "P:\nAlt W             - speak the popup windows and channel tabs"},
                                  separator_calls,
                                  {"P:\n", "REFRESH"}});
     EXPECT_EQ(run("//help", true, not_playing).calls, concat({head, tail}));

@@ -66,6 +66,20 @@ const char* const bob_file =
     "      <height>200</height>\n"
     "    </single_popup_window>\n"
     "  </popup_window_list>\n"
+    "  <speech>\n"
+    "    <rate>0</rate>\n"
+    "    <pitch>0</pitch>\n"
+    "    <volume>0</volume>\n"
+    "    <hp_alert>0</hp_alert>\n"
+    "    <mana_alert>0</mana_alert>\n"
+    "    <move_alert>0</move_alert>\n"
+    "    <speak_popups>0</speak_popups>\n"
+    "    <cancel_on_send>1</cancel_on_send>\n"
+    "    <urgent_words>\n"
+    "    </urgent_words>\n"
+    "    <ignored_words>\n"
+    "    </ignored_words>\n"
+    "  </speech>\n"
     "</single_config>\n";
 
 tarv_char_config bob() {
@@ -113,6 +127,11 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     r.font_colors_setting = 3, r.theme_bg_setting = 5, r.automap_docked = 0, r.automap_display = 0;
     r.automap_size = 400, r.input_height = 800, r.channel_window_enable = 1, r.channel_window_height = 80;
     r.channel_window_dupe = 0, r.colorflash_enable = 0;
+    r.speech.urgent_words = {"tells you", "Bea & <Cat>"};
+    r.speech.ignored_words = {"auction"};
+    r.speech.rate = -40, r.speech.pitch = 20, r.speech.volume = 100, r.speech.voice = "plain";
+    r.speech.language = "en-GB", r.speech.hp_alert = 30, r.speech.mana_alert = 5, r.speech.move_alert = 100;
+    r.speech.speak_popups = 1, r.speech.cancel_on_send = 0;
     tarv_popup_geometry second;
     second.name = "who";
     r.popup_window_list.push_back(second);
@@ -135,6 +154,39 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     EXPECT_EQ(back.popup_window_list[1].x, 48);
     EXPECT_EQ(back.channel_window_height, 80);
     EXPECT_EQ(back.current_theme, 80);
+    EXPECT_EQ(back.speech.urgent_words, r.speech.urgent_words);
+    EXPECT_EQ(back.speech.language, "en-GB");
+    EXPECT_EQ(back.speech.cancel_on_send, 0);
+}
+
+TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
+    const std::string file = "<single_config><name>Bob</name><speech>"
+                             "<rate>500</rate><pitch>-500</pitch><hp_alert>-3</hp_alert><speak_popups>3</speak_popups>"
+                             "<voice>my 'voice</voice>"
+                             "<urgent_words><word>  tells   you </word><word></word><word>tells you</word>"
+                             "<other>x</other></urgent_words>"
+                             "<ignored_words><word> </word></ignored_words>"
+                             "<unknown><deep>1</deep></unknown></speech><sky_bar>0</sky_bar></single_config>";
+    tarv_char_config back = read_record(file);
+    EXPECT_EQ(back.speech.rate, 100);
+    EXPECT_EQ(back.speech.pitch, -100);
+    EXPECT_EQ(back.speech.hp_alert, 0);
+    EXPECT_EQ(back.speech.speak_popups, 1);
+    EXPECT_EQ(back.speech.voice, "myvoice");
+    EXPECT_EQ(back.speech.urgent_words, std::vector<std::string>{"tells you"});
+    EXPECT_TRUE(back.speech.ignored_words.empty());
+    // The element after the speech settings is read as usual.
+    EXPECT_EQ(back.sky_bar, 0);
+
+    // Over-long lists and words are cut.
+    tarv_speech_config big;
+    for (int i = 0; i < 150; ++i) big.urgent_words.push_back("word " + std::to_string(i));
+    big.ignored_words.push_back(std::string(1000, 'x'));
+    big.voice = "a\x01" "b c";
+    big.normalize();
+    EXPECT_EQ(big.voice, "abc");
+    EXPECT_EQ(big.urgent_words.size(), static_cast<std::size_t>(tarv_speech_config::max_words));
+    EXPECT_EQ(big.ignored_words[0].size(), static_cast<std::size_t>(tarv_speech_config::max_word_length));
 }
 
 TEST_F(CharConfigTest, NamesFromTheServerRoundTripThroughTheFile) {

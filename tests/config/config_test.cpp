@@ -150,6 +150,7 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
                                  "  <bootloader_version>7</bootloader_version>\n"
                                  "  <autoupdate_executable1_state>1</autoupdate_executable1_state>\n"
                                  "  <system_audio_enable>0</system_audio_enable>\n"
+                                 "  <speech_enable>0</speech_enable>\n"
                                  "  <last_voting_time>1700000100</last_voting_time>\n"
                                  "  <last_voting_reminder_time>1700000200</last_voting_reminder_time>\n"
                                  "  <voting_reminders>0</voting_reminders>\n"
@@ -170,6 +171,7 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
     EXPECT_EQ(std::string(cfg.uuid()), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(cfg.uuid_create_time(), 1700000000);
     EXPECT_EQ(cfg.GetSystemAudio(), 0);
+    EXPECT_EQ(cfg.speech_enable(), 0);
     EXPECT_EQ(cfg.last_voting_time(), 1700000100);
     EXPECT_EQ(cfg.last_voting_reminder_time(), 1700000200);
     EXPECT_EQ(cfg.voting_reminders(), 0);
@@ -188,6 +190,7 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
                                  "  <uuid_create_time>1700000000</uuid_create_time>\n"
                                  "  <curr_config>Zed</curr_config>\n"
                                  "  <system_audio_enable>0</system_audio_enable>\n"
+                                 "  <speech_enable>0</speech_enable>\n"
                                  "  <last_voting_time>1700000100</last_voting_time>\n"
                                  "  <last_voting_reminder_time>1700000200</last_voting_reminder_time>\n"
                                  "  <voting_reminders>0</voting_reminders>\n"
@@ -563,6 +566,37 @@ TEST_F(ConfigTest, SystemAudio) {
     cfg.SetSystemAudio(1);
     EXPECT_EQ(cfg.GetSystemAudio(), 1);
     EXPECT_EQ(view.take(), (strings{"status_dirty", "start_audio", "check 34 on"}));
+}
+
+TEST_F(ConfigTest, SpeechSettingIsKeptOnlyOnceChosen) {
+    struct speech_case {
+        const char* element;  // in the system file; empty for none
+        int loaded;
+        const char* written;  // nullptr: not written back
+    };
+    const speech_case cases[] = {
+        {"", -1, nullptr},
+        {"<speech_enable>1</speech_enable>", 1, "<speech_enable>1</speech_enable>"},
+        {"<speech_enable>0</speech_enable>", 0, "<speech_enable>0</speech_enable>"},
+        {"<speech_enable>7</speech_enable>", -1, nullptr},
+        {"<speech_enable>on</speech_enable>", -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        write_file(system_path(), std::string(header) + "<system_config_list>" + c.element + "</system_config_list>\n");
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.speech_enable(), c.loaded) << c.element;
+        ASSERT_TRUE(cfg.save_system_config_file());
+        const std::string saved = read_file(system_path());
+        EXPECT_EQ(saved.find("speech_enable") != std::string::npos, c.written != nullptr) << c.element;
+        if (c.written) EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+    }
+    recording_view view;
+    TConfig cfg;
+    cfg.set_view(&view);
+    cfg.set_speech_enable(5);
+    EXPECT_EQ(cfg.speech_enable(), 1);
+    EXPECT_EQ(view.take(), (strings{"check 125 on"}));
 }
 
 // ---------------------------------------------------------------- fonts

@@ -147,7 +147,13 @@ HELP = ("Commands:\r\n"
         "  tutorial (tut)  where to click     help (h)     this list\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
         "  listen (li)     hear the town's news (the crier, a tell, a rat)\r\n"
+        "  read (rea)      the town's notice board (a long read)\r\n"
         "  quit            leave the world")
+
+
+NOTICES = ["Lost cat, answers to Whiskers.", "The baker sells day-old bread at half price.",
+           "Lamp oil delivered on Tuesdays.", "Rooms to let above the tavern.",
+           "The fountain is not for washing socks.", "Choir practice moved to the chapel."]
 
 
 def log(message):
@@ -489,6 +495,7 @@ class Session:
             ("tutorial", 3, lambda arg: self.tutorial()),
             ("gossip", 3, self.gossip),
             ("listen", 2, lambda arg: self.listen()),
+            ("read", 3, lambda arg: self.read_board()),
         ]
         while True:
             line = self.command()
@@ -621,6 +628,14 @@ class Session:
         exits = ROOMS[self.room][2]
         self.say("You peer around you:\r\n" + "\r\n".join(
             f"  {GREEN}{d:<6}{RESET} {ROOMS[r][0]}" for d, r in exits.items()))
+
+    def read_board(self):
+        """Forty notices at once: more than a listener can take in."""
+        rule = "=" * 60
+        lines = [f"{BOLD_YELLOW}The notice board of Lantern Square{RESET}", rule]
+        lines += [f"Notice {n}: {NOTICES[n % len(NOTICES)]}" for n in range(1, 40)]
+        lines += ["Notice 40: Beware the wolves on the moor road after dark.", rule]
+        self.say("\r\n".join(lines))
 
     def recall(self):
         if self.fighting:

@@ -31,16 +31,19 @@ def free_closed_port():
 
 
 class Client:
-    def __init__(self, binary, port, host="127.0.0.1", args=(), home=None):
-        """home: a HOME the test has prepared (removed at cleanup); default a new one."""
+    def __init__(self, binary, port, host="127.0.0.1", args=(), home=None, env=None):
+        """home: a HOME the test has prepared (removed at cleanup); default a new one.
+        env: variables set for the client besides HOME."""
         self.binary, self.port, self.host, self.args = os.path.abspath(binary), port, host, list(args)
         self.home = home
+        self.env = dict(env or {})
         self.proc = None
         self.log = None
 
     def start(self):
         self.home = self.home or tempfile.mkdtemp(prefix="tessel_home_")
         env = dict(os.environ)
+        env.update(self.env)
         env["HOME"] = self.home
         self.log = open(os.path.join(self.home, "client_output.txt"), "wb")
         # No test reaches out to the real sound pack server.
