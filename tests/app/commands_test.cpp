@@ -364,7 +364,7 @@ TEST(Commands, CommandListText)
     EXPECT_EQ(r.printed, expected);
     EXPECT_EQ(r.calls.front(), "RESET");
     EXPECT_EQ(r.calls.back(), "REFRESH");
-    EXPECT_EQ(r.calls.size(), 23u);  // one print a line
+    EXPECT_EQ(r.calls.size(), 24u);  // one print a line
 }
 
 TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)

@@ -371,7 +371,7 @@ TEST_F(CharConfigTest, RulesRoundTripAfterEverythingElse) {
     tarv_xml_string_writer w;
     tarv_write_char_config(w, r);
     const std::string& text = w.text();
-    EXPECT_NE(text.find("  </popup_window_list>\n"
+    EXPECT_NE(text.find("  </speech>\n"
                         "  <rule_list>\n"
                         "    <rule>\n"
                         "      <pattern>rat</pattern>\n"
@@ -381,6 +381,7 @@ TEST_F(CharConfigTest, RulesRoundTripAfterEverythingElse) {
                         "    </rule>\n"),
               std::string::npos)
         << text;
+    EXPECT_TRUE(text.ends_with("  </rule_list>\n</single_config>\n")) << text;
     EXPECT_NE(text.find("<pattern>^&lt;(\\w+)&gt; &amp; tells you$</pattern>"), std::string::npos) << text;
     tarv_char_config back = read_record(text);
     EXPECT_EQ(back.rule_list, r.rule_list);
