@@ -36,6 +36,7 @@ const char* const command_list[] = {
     "\n//quit                   - quick program exit",
     "\n//disconnect             - quick disconnect",
     "\n//trust                  - accept the new key of a refused server",
+    "\n//log [on|off]           - where today's session log is; logging on/off",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -168,6 +169,8 @@ bool tarv_command_interpreter::client_command(const char* text)
     } else if (matches(text, "//echo", 3)) {
         host_.main_print_text("\n");
         host_.main_print_text(argument ? argument : "");
+    } else if (matches(text, "//log", 0)) {
+        host_.session_log_command(argument);
     } else if (matches(text, "//debuglevel", 5)) {
         debug_level_command(argument);
     } else if (matches(text, "//debugfilename", 8)) {

@@ -21,6 +21,7 @@ constexpr tarv_menu_entry file_menu[] = {
     {K::normal, MENU_DISCONNECT, "&Disconnect"},
     separator,
     {K::normal, MENU_SAVE_LOGFILE, "&Save Logfile"},
+    {K::normal, MENU_OPEN_LOG_FOLDER, "Open Log &Folder"},
     separator,
     {K::normal, MENU_CLEAR_SCROLLBACK, "C&lear Scrollback"},
     separator,
@@ -70,6 +71,8 @@ constexpr tarv_menu_entry preferences_menu[] = {
     {K::check, MENU_URL_LINKING, "Enable URL Linking"},
     separator,
     {K::check, MENU_SOUNDS, "Enable Sounds"},
+    separator,
+    {K::check, MENU_SESSION_LOGGING, "Log Sessions Automatically"},
     separator,
     {K::normal, MENU_DEFAULT_PREFERENCES, "Use Default Preferences"},
 };
@@ -344,6 +347,7 @@ void tarv_mw::tick_menus_from_config()
         {MENU_URL_LINKING, c.url_hotlinking()},
         {MENU_COMPACT_FONT, c.compact_mode()},
         {MENU_SOUNDS, c.GetSystemAudio()},
+        {MENU_SESSION_LOGGING, c.session_logging()},
         {MENU_AUTOMAP, c.automap_display()},
         {MENU_DOCKED_MAP, c.automap_docked()},
     };
@@ -533,6 +537,7 @@ bool tarv_mw::menu_command(int id)
         main_refresh();
         return true;
     case MENU_SAVE_LOGFILE: save_logfile(); return true;
+    case MENU_OPEN_LOG_FOLDER: open_log_folder(); return true;
     case MENU_CLEAR_SCROLLBACK:
         main_clear();
         clear_channels();
@@ -580,6 +585,7 @@ bool tarv_mw::menu_command(int id)
         return true;
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
+    case MENU_SESSION_LOGGING: set_session_logging(!c.session_logging()); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
 
     case MENU_DEFAULT_THEME:

@@ -11,6 +11,7 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "session/session_log.h"
 #include "support/debug_log.h"
 #include "support/util.h"
 #include "text/find_bar.h"
@@ -58,6 +59,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
         if (status_bar) status_bar->Refresh();
     };
     TConfig::instance().set_view(this);
+    start_session_log();
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
@@ -132,6 +134,7 @@ void tarv_mw::OnTimer()
     launch_pending_url(*this);
 
     flush_partial_line();
+    session_log->tick();
 
     if (exit_countdown > 0) {
         --exit_countdown;
@@ -148,7 +151,7 @@ bool tarv_mw::tick_needed() const
 {
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
-           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty);
+           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) || session_log->has_pending();
 }
 
 void tarv_mw::flush_partial_line()
@@ -169,6 +172,7 @@ void tarv_mw::orderly_exit()
     release_audio();
     close_all_popups();
     save_configuration();
+    close_session_log();
     view_->destroy_window();
 }
 
@@ -196,6 +200,7 @@ bool tarv_mw::on_close_request(bool can_veto)
     }
     close_all_popups();
     save_configuration();
+    close_session_log();
     return true;
 }
 
@@ -377,6 +382,8 @@ void tarv_mw::main_refresh()
 void tarv_mw::select_history_set(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
+    // The history follows the connection: 0 is its end.
+    if (set == 0) session_log->session_ended();
 }
 
 void tarv_mw::reset_panels_after_disconnect()
@@ -808,6 +815,7 @@ void tarv_mw::switch_character_config(const char* name)
     // Re-ticks, re-themes and re-lays out through character_config_changed,
     // then makes the process fonts follow the record.
     ::switch_character_config(name);
+    session_log->set_character(name ? name : "");
     apply_text_font();
     apply_button_fonts();
 }

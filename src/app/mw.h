@@ -34,6 +34,7 @@ class tarv_ansi_display;
 class tarv_input_window;
 class tarv_command_line;
 class tarv_find_bar;
+class tarv_session_log;
 
 enum tarv_play_state { NOT_PLAYING = 0, CREATING_CHARACTER = 1, PLAYING = 2, LOGGED_OFF = 3 };
 
@@ -197,6 +198,12 @@ public:
     void save_logfile();
     void save_logfile_to(const std::string& path, bool html);
 
+    // Session logs (mw_session.cpp): the setting, "//log", the File menu's
+    // folder.
+    void set_session_logging(bool on);
+    void session_log_command(const char* argument) override;
+    void open_log_folder();
+
     // Queues a client message for the next tick.
     void queue_pending_message(const char* text);
     void save_configuration();
@@ -208,6 +215,8 @@ public:
     // Owned by its toolkit window; nullptr without a display.
     tarv_input_window* input_window = nullptr;
     std::unique_ptr<tarv_main_window> main_display;
+    // Every line of game text into the logs folder.
+    std::unique_ptr<tarv_session_log> session_log;
     // The main display's find field (mw_find.cpp).
     std::unique_ptr<tarv_find_bar> find_bar;
     // The status panels' cores; their toolkit windows are the frame's.
@@ -375,6 +384,8 @@ public:
 
 private:
     void orderly_exit();
+    void start_session_log();
+    void close_session_log();
     void print_as(tarv_line_origin origin, const char* text);
     void flush_partial_line();
     void update_overlays();

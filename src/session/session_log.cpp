@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -166,6 +167,13 @@ void tarv_session_log::session_ended()
 {
     flush();
     close_pending_ = fd_ >= 0 || !character_.empty();
+}
+
+void tarv_session_log::tick()
+{
+    if (!has_pending()) return;
+    using namespace std::chrono;
+    tick(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void tarv_session_log::tick(std::int64_t now_ms)

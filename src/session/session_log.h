@@ -64,7 +64,8 @@ public:
     // character forgotten.
     void session_ended();
 
-    // The tick, with a monotonic clock.
+    // The tick; tests give the monotonic clock's milliseconds themselves.
+    void tick();
     void tick(std::int64_t now_ms);
     bool has_pending() const { return !buffer_.empty() || close_pending_; }
     // Writes what is buffered now.

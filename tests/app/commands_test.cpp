@@ -354,6 +354,7 @@ TEST(Commands, CommandListText)
         "\n//quit                   - quick program exit"
         "\n//disconnect             - quick disconnect"
         "\n//trust                  - accept the new key of a refused server"
+        "\n//log [on|off]           - where today's session log is; logging on/off"
         "\n"
         "\nCommands Used While Disconnected -----------------------"
         "\nconnect <port>           - connect on a specified port"
@@ -362,7 +363,7 @@ TEST(Commands, CommandListText)
     EXPECT_EQ(r.printed, expected);
     EXPECT_EQ(r.calls.front(), "RESET");
     EXPECT_EQ(r.calls.back(), "REFRESH");
-    EXPECT_EQ(r.calls.size(), 22u);  // one print a line
+    EXPECT_EQ(r.calls.size(), 23u);  // one print a line
 }
 
 TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
