@@ -70,6 +70,8 @@ constexpr const char* scrollback_tools_help[] = {
     "\nControl F         - find text in the scrollback (Enter/F3 older, Shift newer, Escape closes)",
     "\nControl C         - with text selected: copy it to the clipboard",
     "\nShift Insert      - paste the clipboard (Control V pastes the selection)",
+    "\nTab               - complete a word seen in the game (again: the next, Shift Tab: back)",
+    "\n//log             - where today's session log is (//log off, //log on for this session)",
 };
 
 // Abbreviation with a minimum length; 0 asks for the exact word.

@@ -11,6 +11,7 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "input/word_set.h"
 #include "session/session_log.h"
 #include "support/debug_log.h"
 #include "support/util.h"
@@ -60,6 +61,8 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     };
     TConfig::instance().set_view(this);
     start_session_log();
+    completion_words = std::make_unique<tarv_word_set>();
+    line_feed.add(completion_words.get());
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
@@ -94,6 +97,7 @@ void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command
 {
     input_window = window;
     command_line_ = command_line;
+    if (command_line_) command_line_->set_word_source(completion_words.get());
 }
 
 void tarv_mw::OnTimer()

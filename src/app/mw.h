@@ -35,6 +35,7 @@ class tarv_input_window;
 class tarv_command_line;
 class tarv_find_bar;
 class tarv_session_log;
+class tarv_word_set;
 
 enum tarv_play_state { NOT_PLAYING = 0, CREATING_CHARACTER = 1, PLAYING = 2, LOGGED_OFF = 3 };
 
@@ -217,6 +218,8 @@ public:
     std::unique_ptr<tarv_main_window> main_display;
     // Every line of game text into the logs folder.
     std::unique_ptr<tarv_session_log> session_log;
+    // The words Tab completes in the command line.
+    std::unique_ptr<tarv_word_set> completion_words;
     // The main display's find field (mw_find.cpp).
     std::unique_ptr<tarv_find_bar> find_bar;
     // The status panels' cores; their toolkit windows are the frame's.

@@ -58,6 +58,10 @@ struct command_host : tarv_command_host {
     const char* launcher_version_text() const override { return launcher.c_str(); }
     void request_shutdown() override { calls.push_back("SHUTDOWN"); }
     void clear_channels() override { calls.push_back("CHANCLEAR"); }
+    void session_log_command(const char* argument) override
+    {
+        calls.push_back(std::string("LOG:") + (argument ? argument : "(none)"));
+    }
     void dispatch_tag(const char* name, const char* data, int length) override
     {
         calls.push_back(std::string("TAG:") + name + "|" + data + "|" + std::to_string(length));
@@ -150,6 +154,12 @@ TEST(Commands, EachTextDoesWhatItsFirstMatchingKeywordSays)
         {"//TRUST", true, playing, {"TRUST"}, ""},
         {"//trus", true, playing, {"SEND://trus"}, ""},
         {"//t", false, not_playing, {}, ""},
+        // The session log's command takes its whole word too.
+        {"//log", true, playing, {"LOG:(none)"}, ""},
+        {"//LOG off", false, not_playing, {"LOG:off"}, ""},
+        {"//log on", true, playing, {"LOG:on"}, ""},
+        {"//lo", true, playing, {"SEND://lo"}, ""},
+        {"//logs", true, playing, {"SEND://logs"}, ""},
         // The ping words count only while playing.
         {"tsping", true, playing, {"PING"}, ""},
         {"TSPING", true, playing, {"PING"}, ""},
@@ -394,7 +404,11 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nControl F         - find text in the scrollback (Enter/F3 older, Shift newer, "
                                   "Escape closes)",
                                   "P:\nControl C         - with text selected: copy it to the clipboard",
-                                  "P:\nShift Insert      - paste the clipboard (Control V pastes the selection)"},
+                                  "P:\nShift Insert      - paste the clipboard (Control V pastes the selection)",
+                                  "P:\nTab               - complete a word seen in the game (again: the next, Shift "
+                                  "Tab: back)",
+                                  "P:\n//log             - where today's session log is (//log off, //log on for "
+                                  "this session)"},
                                  separator_calls,
                                  {"P:\n", "REFRESH"}});
     EXPECT_EQ(run("//help", true, not_playing).calls, concat({head, tail}));
