@@ -132,7 +132,9 @@ HELP = ("Commands:\r\n"
         "  scan (sca)      what lies around   (keypad 5 scans, the other keys walk)\r\n"
         "  tutorial (tut)  where to click     help (h)     this list\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
-        "  quit            leave the world")
+        "  quit            leave the world\r\n"
+        "Tab in the command line finishes a word you have seen: type  say lant  and press Tab.\r\n"
+        "Your client keeps a log of the evening: //log says where.")
 
 
 def log(message):
