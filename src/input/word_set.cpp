@@ -59,20 +59,70 @@ std::string tarv_completion_case(std::string_view typed, std::string_view word)
     return out;
 }
 
-tarv_word_set::tarv_word_set() : slots_(slot_count) {}
+tarv_word_set::tarv_word_set() : slots_(slot_count), ring_(ring_size) {}
 
 void tarv_word_set::line_completed(const tarv_completed_line& line)
 {
     if (line.place != tarv_line_place::main || line.origin == tarv_line_origin::client) return;
     if (line.marks && line.marks->hidden) return;
-    ++lines_;
-    add_words(line.text);
+    add_line(line.text);
 }
 
 void tarv_word_set::add_command(std::string_view text)
 {
+    add_line(text);
+}
+
+void tarv_word_set::add_line(std::string_view text)
+{
+    // A line longer than the ring keeps its end.
+    if (text.size() >= ring_size) text = text.substr(text.size() - (ring_size - 1));
+    const std::size_t at = static_cast<std::size_t>(written_ % ring_size);
+    const std::size_t first = std::min(text.size(), ring_size - at);
+    std::memcpy(ring_.data() + at, text.data(), first);
+    std::memcpy(ring_.data(), text.data() + first, text.size() - first);
+    written_ += text.size();
+    ring_[static_cast<std::size_t>(written_ % ring_size)] = '\n';
+    ++written_;
     ++lines_;
-    add_words(text);
+}
+
+void tarv_word_set::index_pending()
+{
+    if (indexed_ == written_) return;
+    std::uint64_t from = indexed_;
+    std::uint32_t line = indexed_line_;
+    if (written_ - from > ring_size) {
+        // Overwritten before anyone asked: the lines left start after the
+        // first line feed still in the ring.
+        from = written_ - ring_size;
+        while (from < written_ && ring_[static_cast<std::size_t>(from % ring_size)] != '\n') ++from;
+        from = std::min(from + 1, written_);
+        std::uint32_t left = 0;
+        for (std::uint64_t p = from; p < written_; ++p) left += ring_[static_cast<std::size_t>(p % ring_size)] == '\n';
+        line = lines_ - left;
+    }
+    std::string text(static_cast<std::size_t>(written_ - from), '\0');
+    const std::size_t at = static_cast<std::size_t>(from % ring_size);
+    const std::size_t first = std::min(text.size(), ring_size - at);
+    std::memcpy(text.data(), ring_.data() + at, first);
+    std::memcpy(text.data() + first, ring_.data(), text.size() - first);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        indexed_line_ = ++line;
+        add_words(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+    }
+    indexed_ = written_;
+    indexed_line_ = lines_;
+}
+
+std::size_t tarv_word_set::size()
+{
+    index_pending();
+    return count_;
 }
 
 void tarv_word_set::add_words(std::string_view text)
@@ -117,7 +167,7 @@ void tarv_word_set::add_word(const char* word, std::size_t length)
     // The newest spelling is the one offered.
     std::memcpy(e->spelling, word, length);
     e->seen = ++sightings_;
-    e->line = lines_;
+    e->line = indexed_line_;
 }
 
 void tarv_word_set::keep_newest()
@@ -125,7 +175,7 @@ void tarv_word_set::keep_newest()
     std::vector<entry> kept;
     kept.reserve(count_);
     for (const entry& e : slots_)
-        if (e.seen != 0 && lines_ - e.line <= line_window) kept.push_back(e);
+        if (e.seen != 0 && indexed_line_ - e.line <= line_window) kept.push_back(e);
     const std::size_t keep = max_words / 2;
     if (kept.size() > keep) {
         std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keep), kept.end(),
@@ -137,8 +187,9 @@ void tarv_word_set::keep_newest()
     count_ = kept.size();
 }
 
-std::vector<std::string> tarv_word_set::candidates(std::string_view prefix, std::size_t limit) const
+std::vector<std::string> tarv_word_set::candidates(std::string_view prefix, std::size_t limit)
 {
+    index_pending();
     std::vector<std::string> out;
     if (prefix.empty() || prefix.size() >= max_length) return out;
     char lower[max_length];

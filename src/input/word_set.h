@@ -1,7 +1,9 @@
 // The words Tab completes in the command line: those of the main display's
-// recent lines and of the player's own commands, newest first. Updated as
-// lines arrive, in a table of fixed size: a flood of text costs a hash
-// lookup per word and never more memory.
+// recent lines and of the player's own commands, newest first. Lines are
+// copied as they arrive into a ring of fixed size; their words go into a
+// table of fixed size when completion asks for them. So a flood of text
+// costs a copy of it, a lookup per word only for what is still in the ring
+// at the next Tab, and never more memory.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,8 @@ public:
     static constexpr std::uint32_t line_window = 4000;
     // Words kept at most.
     static constexpr std::size_t max_words = 8192;
+    // Text of the lines not yet looked at; older text is dropped unread.
+    static constexpr std::size_t ring_size = 512 * 1024;
 
     tarv_word_set();
 
@@ -39,8 +43,9 @@ public:
 
     // The words that begin with prefix, without regard to case, newest
     // first; never the prefix itself. At most limit of them.
-    std::vector<std::string> candidates(std::string_view prefix, std::size_t limit = 100) const;
-    std::size_t size() const { return count_; }
+    std::vector<std::string> candidates(std::string_view prefix, std::size_t limit = 100);
+    // Words in the table (the lines waiting in the ring counted in first).
+    std::size_t size();
 
 private:
     struct entry {
@@ -52,6 +57,9 @@ private:
     };
     static constexpr std::size_t slot_count = max_words * 2;
 
+    void add_line(std::string_view text);
+    // Takes the words of the lines waiting in the ring into the table.
+    void index_pending();
     void add_words(std::string_view text);
     void add_word(const char* word, std::size_t length);
     void keep_newest();
@@ -60,5 +68,12 @@ private:
     std::vector<entry> slots_;
     std::size_t count_ = 0;
     std::uint64_t sightings_ = 0;
+    // Lines added, and the line the table has reached.
     std::uint32_t lines_ = 0;
+    std::uint32_t indexed_line_ = 0;
+
+    // Each line's text and a line feed; positions count every byte ever written.
+    std::vector<char> ring_;
+    std::uint64_t written_ = 0;
+    std::uint64_t indexed_ = 0;
 };
