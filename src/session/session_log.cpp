@@ -24,12 +24,14 @@ constexpr std::size_t buffer_limit = 8 * 1024 * 1024;
 constexpr int max_file_number = 99;
 
 // What the session logs add to the shared style rules: the blocks written at
-// each flush run on as one text, the headings stand apart, the client's own
-// lines are set off.
-constexpr const char* extra_rules =
-    "pre      {display:inline}\n"
-    "h3       {color:#a0a0a0; font-family:sans-serif; font-size:small}\n"
-    ".client  {font-style:italic}\n";
+// each flush run on as one text in the display's own colour (its text needs
+// no span), the headings stand apart, the client's own lines are set off.
+std::string extra_rules()
+{
+    const std::string plain = tarv_html_class_color(tarv_html_plain_class);
+    return "pre      {display:inline; color:" + plain + "}\n" + "h3       {color:" + plain +
+           "; font-family:sans-serif; font-size:small}\n" + ".client  {font-style:italic}\n";
+}
 
 constexpr const char* html_endings[] = {"<body>\n", "</h3>\n", "</pre>"};
 
@@ -180,13 +182,20 @@ void tarv_session_log::tick(std::int64_t now_ms)
 {
     if (!has_pending()) return;
     if (pending_since_ms_ < 0) pending_since_ms_ = now_ms;
-    if (close_pending_ || buffer_.size() >= flush_size || now_ms - pending_since_ms_ >= flush_interval_ms) flush();
+    if (close_pending_ || buffered_ >= flush_size || now_ms - pending_since_ms_ >= flush_interval_ms) flush();
 }
 
 void tarv_session_log::flush()
 {
     pending_since_ms_ = -1;
-    if (!buffer_.empty()) {
+    if (open_class_ >= 0) {
+        // Every write is whole elements.
+        constexpr std::string_view close_span = "</span>";
+        std::memcpy(room(close_span.size()), close_span.data(), close_span.size());
+        buffered_ += close_span.size();
+        open_class_ = -1;
+    }
+    if (buffered_ != 0) {
         const std::string date = today();
         std::string prefix;
         bool opened = true;
@@ -198,7 +207,7 @@ void tarv_session_log::flush()
             if (opened) prefix = heading(date, continued);
         }
         if (opened) write_out(prefix);
-        buffer_.clear();
+        buffered_ = 0;
     }
     if (close_pending_) {
         close_pending_ = false;
@@ -320,7 +329,7 @@ std::string tarv_session_log::heading(const std::string& date, bool continued) c
         if (file_empty_) {
             tarv_html_append_head(out, "Karthem Session Log - " + printable(character_.empty() ? server_host_ : character_) +
                                            " - " + date,
-                                  extra_rules);
+                                  extra_rules().c_str());
             out += "<body>\n";
         }
         out += "<h3>";
@@ -345,7 +354,7 @@ bool tarv_session_log::write_out(std::string_view prefix)
     };
     add(prefix.data(), prefix.size());
     if (html) add(open_block, sizeof open_block - 1);
-    add(buffer_.data(), buffer_.size());
+    add(buffer_.data(), buffered_);
     if (html) add(close_block, sizeof close_block - 1);
 
     const off_t before = lseek(fd_, 0, SEEK_END);
@@ -375,9 +384,11 @@ bool tarv_session_log::write_out(std::string_view prefix)
             parts[index].iov_len -= skip;
         }
     }
-    if (!buffer_.empty()) at_line_start_ = buffer_.back() == '\n';
+    // Only a text file's headings and markers care where its last line ended.
+    at_line_start_ = html || buffered_ == 0 || buffer_[buffered_ - 1] == '\n';
     return true;
 }
+
 
 void tarv_session_log::fail(const char* what, const std::string& path, int error)
 {
@@ -385,7 +396,8 @@ void tarv_session_log::fail(const char* what, const std::string& path, int error
     TARV_LOG(1, "Warning in tarv_session_log::flush(), unable to %s '%s': %s; session logging stopped.\n", what,
              path.c_str(), reason);
     close_file();
-    buffer_.clear();
+    buffered_ = 0;
+    open_class_ = -1;
     session_switch_ = false;
     if (on_failure_)
         on_failure_("\nSession logging stopped: unable to " + std::string(what) + " '" + path + "' (" + reason +
@@ -423,44 +435,92 @@ void tarv_session_log::line_completed(const tarv_completed_line& line)
         append_line_html(line);
     else
         append_line_text(line);
-    if (buffer_.size() >= buffer_limit) flush();
+    if (buffered_ >= buffer_limit) flush();
 }
+
+char* tarv_session_log::room(std::size_t bytes)
+{
+    if (buffered_ + bytes > buffer_.size()) buffer_.resize(std::max(buffer_.size() * 2, buffered_ + bytes));
+    return buffer_.data() + buffered_;
+}
+
+namespace {
+
+char* put(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+}  // namespace
 
 void tarv_session_log::append_line_html(const tarv_completed_line& line)
 {
+    constexpr std::string_view close_span = "</span>";
     const bool client = line.origin == tarv_line_origin::client;
-    const bool popup = line.place == tarv_line_place::popup;
+    const bool popup = !client && line.place == tarv_line_place::popup;
+    const std::string where = popup ? printable(line.where) : std::string();
+    const std::size_t worst = 64 + where.size() * 6 + tarv_html_escaped_limit(line.text.size()) +
+                              line.spans.size() * (tarv_html_span_open_limit + close_span.size());
+    char* out = room(worst);
+    char* const start = out;
+    // A span goes on, over stretches and line ends, while the class stays
+    // the same, and text in the display's own colour has none: a flood of
+    // colour changes the classes do not show costs no tags.
+    auto close_open = [&] {
+        if (open_class_ < 0) return;
+        out = put(out, close_span);
+        open_class_ = -1;
+    };
+    if (client || popup) close_open();
     if (client) {
-        buffer_ += "<span class=\"client\">";
+        out = put(out, "<span class=\"client\">");
     } else if (popup) {
-        buffer_ += "<span class=\"popup\" title=\"";
-        for (char c : printable(line.where)) {
-            if (c == '"')
-                buffer_ += "&quot;";
-            else
-                tarv_html_append_escaped(buffer_, &c, 1);
-        }
-        buffer_ += "\">";
+        out = put(out, "<span class=\"popup\" title=\"");
+        for (char c : where) out = c == '"' ? put(out, "&quot;") : tarv_html_write_escaped(out, &c, 1);
+        out = put(out, "\">");
     }
+    // Game text seldom holds '<', '>' or '&': looked for once in the line.
+    const bool plain = !tarv_html_needs_escaping(line.text.data(), line.text.size());
     for (const tarv_line_span& span : line.spans) {
         if (span.begin >= line.text.size()) break;
         const std::size_t length = std::min<std::size_t>(span.length, line.text.size() - span.begin);
-        tarv_html_append_span_open(buffer_, span.color_code, span.attributes);
-        tarv_html_append_escaped(buffer_, line.text.data() + span.begin, length);
-        buffer_ += "</span>";
+        int html_class = tarv_html_class_of(span.color_code, span.attributes);
+        if (html_class == tarv_html_plain_class) html_class = -1;
+        if (html_class != open_class_) {
+            close_open();
+            if (html_class >= 0) out = tarv_html_write_span_open(out, html_class);
+            open_class_ = html_class;
+        }
+        const char* text = line.text.data() + span.begin;
+        if (plain) {
+            std::memcpy(out, text, length);
+            out += length;
+        } else {
+            out = tarv_html_write_escaped(out, text, length);
+        }
     }
-    if (!line.prompt) buffer_ += '\n';
-    if (client || popup) buffer_ += "</span>";
+    if (!line.prompt) *out++ = '\n';
+    if (client || popup) {
+        close_open();
+        out = put(out, close_span);
+    }
+    buffered_ += static_cast<std::size_t>(out - start);
 }
 
 void tarv_session_log::append_line_text(const tarv_completed_line& line)
 {
-    if (buffer_.empty() ? at_line_start_ : buffer_.back() == '\n') {
+    std::string marker;
+    if (buffered_ == 0 ? at_line_start_ : buffer_[buffered_ - 1] == '\n') {
         if (line.origin == tarv_line_origin::client)
-            buffer_ += "[Tessel] ";
+            marker = "[Tessel] ";
         else if (line.place == tarv_line_place::popup)
-            buffer_ += "[" + printable(line.where) + "] ";
+            marker = "[" + printable(line.where) + "] ";
     }
-    buffer_.append(line.text);
-    if (!line.prompt) buffer_ += '\n';
+    char* out = room(marker.size() + line.text.size() + 1);
+    char* const start = out;
+    out = put(out, marker);
+    out = put(out, line.text);
+    if (!line.prompt) *out++ = '\n';
+    buffered_ += static_cast<std::size_t>(out - start);
 }

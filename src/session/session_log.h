@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/line_listener.h"
 
@@ -30,7 +31,7 @@ class tarv_session_log : public tarv_line_listener {
 public:
     static constexpr std::int64_t flush_interval_ms = 400;
     // Past this much buffered text the tick writes it without waiting.
-    static constexpr std::size_t flush_size = 256 * 1024;
+    static constexpr std::size_t flush_size = 1024 * 1024;
 
     tarv_session_log();
     ~tarv_session_log() override;
@@ -67,7 +68,7 @@ public:
     // The tick; tests give the monotonic clock's milliseconds themselves.
     void tick();
     void tick(std::int64_t now_ms);
-    bool has_pending() const { return !buffer_.empty() || close_pending_; }
+    bool has_pending() const { return buffered_ != 0 || close_pending_; }
     // Writes what is buffered now.
     void flush();
     // The exit: flush and close the file.
@@ -109,7 +110,14 @@ private:
     std::optional<bool> session_switch_;
     std::string character_;
 
-    std::string buffer_;
+    // What waits for the file: the first buffered_ bytes. Written into
+    // directly, grown only when a line would not fit.
+    std::vector<char> buffer_;
+    std::size_t buffered_ = 0;
+    // The class of the span the buffer ends in, -1 for none (the plain
+    // colour's text).
+    int open_class_ = -1;
+    char* room(std::size_t bytes);
     std::int64_t pending_since_ms_ = -1;
     bool close_pending_ = false;
     // The text file's last byte was a line end (a heading starts a line).

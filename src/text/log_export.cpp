@@ -62,7 +62,7 @@ bool tarv_ansi_display::write_html_log(std::FILE* file, std::time_t when)
     tarv_html_append_head(out.buffer(), std::string("Karthem Logfile - ") + stamp);  // ctime's own newline included
     out.put("<body><pre><tt>\n");
     for_each_render_run([&](const tarv_render_run_view& run) {
-        tarv_html_append_span_open(out.buffer(), run.color_code, run.attributes);
+        out.buffer() += tarv_html_span_open_tag(run.color_code, run.attributes);
         for_each_run_piece(run, [&](const char* p, std::size_t n) {
             tarv_html_append_escaped(out.buffer(), p, n);
             out.spill();

@@ -84,7 +84,7 @@ TEST_F(SessionWiring, GameAndClientTextReachTheCharactersFileAndTheServersBefore
 
     EXPECT_THAT(log_file("127.0.0.1"), HasSubstr("By what name are you known? "));
     const std::string bob = log_file("Bob");
-    EXPECT_THAT(bob, HasSubstr("<span class=\"green\">Welcome, Bob.</span>\n"));
+    EXPECT_THAT(bob, HasSubstr("<span class=\"green\">Welcome, Bob.\n</span>"));
     // "//echo" prints in the colour the game left; the last line comes with the exit.
     EXPECT_THAT(bob, HasSubstr("<span class=\"client\"><span class=\"green\">a client line</span></span></pre>"));
     EXPECT_THAT(bob, Not(HasSubstr("known?")));

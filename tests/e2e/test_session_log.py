@@ -71,7 +71,9 @@ class LogReader(html.parser.HTMLParser):
             self.client += data
         else:
             self.game += data
-            self.runs.append((classes[-1] if classes else None, data))
+            # Text in the display's own colour is written without a span.
+            colours = [cls for cls in classes if cls != "popup"]
+            self.runs.append((colours[-1] if colours else "white", data))
 
     def class_of(self, text):
         """The colour class of the run holding `text`."""

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
               c == '.');
 
+    check(tarv_html_needs_escaping(input.data(), input.size()) == (input.find_first_of("<>&") != std::string::npos));
     std::string html;
     tarv_html_append_escaped(html, input.data(), input.size());
     check(html.find('<') == std::string::npos && html.find('>') == std::string::npos);

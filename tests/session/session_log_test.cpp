@@ -85,26 +85,58 @@ std::string unescape(std::string text)
 std::string pre_text(const std::string& html)
 {
     std::string out;
-    const std::regex block("<pre>\n?([^]*?)</pre>");
-    const std::regex tag("<[^>]*>");
-    for (std::sregex_iterator it(html.begin(), html.end(), block), end; it != end; ++it)
-        out += unescape(std::regex_replace((*it)[1].str(), tag, ""));
+    for (std::size_t at = html.find("<pre>"); at != std::string::npos; at = html.find("<pre>", at)) {
+        at += 5;
+        if (at < html.size() && html[at] == '\n') ++at;
+        const std::size_t end = html.find("</pre>", at);
+        std::string text;
+        for (std::size_t i = at; i < end && i < html.size(); ++i) {
+            if (html[i] == '<')
+                i = html.find('>', i);
+            else
+                text += html[i];
+        }
+        out += unescape(text);
+        at = end;
+    }
     return out;
 }
 
-// The styled characters of a body: one (class, text) per colour span, the
-// text unescaped and spans of one class run together.
+// The styled text of a document: one (class, text) per run of the text
+// inside spans of one colour class, runs of one class run together, the text
+// unescaped. Text outside colour spans is "white", as the <pre> shows it.
 std::vector<std::pair<std::string, std::string>> styled_runs(const std::string& html)
 {
     std::vector<std::pair<std::string, std::string>> runs;
-    const std::regex span("<span class=\"(\\w+)\">([^<]*)</span>");
-    for (std::sregex_iterator it(html.begin(), html.end(), span), end; it != end; ++it) {
-        std::string cls = (*it)[1].str(), text = unescape((*it)[2].str());
-        if (!runs.empty() && runs.back().first == cls)
-            runs.back().second += text;
-        else
-            runs.emplace_back(cls, text);
+    std::vector<std::string> open;  // class of every open span, wrappers included
+    auto add = [&](char c) {
+        std::string cls = "white";
+        for (const auto& name : open)
+            if (name != "client" && name != "popup") cls = name;
+        if (runs.empty() || runs.back().first != cls) runs.emplace_back(cls, "");
+        runs.back().second += c;
+    };
+    bool in_pre = false;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] != '<') {
+            if (in_pre) add(html[i]);
+            continue;
+        }
+        const std::size_t end = html.find('>', i);
+        const std::string tag = html.substr(i + 1, end - i - 1);
+        i = end;
+        if (tag == "pre") {
+            in_pre = true;
+            if (i + 1 < html.size() && html[i + 1] == '\n') ++i;
+        } else if (tag == "/pre") {
+            in_pre = false;
+        } else if (tag.rfind("span class=\"", 0) == 0) {
+            open.push_back(tag.substr(12, tag.find('"', 12) - 12));
+        } else if (tag == "/span") {
+            open.pop_back();
+        }
     }
+    for (auto& run : runs) run.second = unescape(run.second);
     return runs;
 }
 
@@ -210,17 +242,22 @@ TEST_F(SessionLogTest, StylesAreWrittenWithTheClassesAndRulesOfSaveLogfile)
                        true});
     log.flush();
     const std::string html = file(server_file);
-    const std::string escaping = read_file(expected_dir + "escaping.html");
-    const std::string classes = read_file(expected_dir + "classes.html");
+    // Save Logfile's own line feeds around the text are no part of it.
+    auto text_of = [&](const std::string& name) {
+        std::string document = read_file(expected_dir + name);
+        for (auto [with, without] : {std::pair{"<pre><tt>\n", "<pre><tt>"}, {"\n</tt></pre>", "</tt></pre>"}})
+            if (std::size_t at = document.find(with); at != std::string::npos)
+                document.replace(at, std::strlen(with), without);
+        return document;
+    };
+    const std::string escaping = text_of("escaping.html");
     ASSERT_FALSE(escaping.empty());
 
-    auto runs = styled_runs(html);
     auto want = styled_runs(escaping);
-    for (const auto& run : styled_runs(classes)) want.push_back(run);
-    // Save Logfile's first line ends inside its span, the session log's after it.
-    ASSERT_GE(runs.size(), 2u);
-    runs[0].second += "\n";
-    EXPECT_EQ(runs, want);
+    for (const auto& run : styled_runs(text_of("classes.html"))) want.push_back(run);
+    EXPECT_EQ(styled_runs(html), want);
+    // Text in the display's own colour is written without a span.
+    EXPECT_NE(html.find("<pre>\nx\n<span class=\"red\">"), std::string::npos);
     // Every rule of Save Logfile's head, in its order, and then the log's own.
     const std::string rules = style_block(escaping);
     ASSERT_FALSE(rules.empty());
@@ -258,6 +295,27 @@ TEST_F(SessionLogTest, TheFileIsWellFormedAfterEveryWriteAndHoldsEverythingSoFar
         EXPECT_EQ(html_problems(html), "") << piece;
         EXPECT_EQ(pre_text(html), sent) << piece;
     }
+}
+
+TEST_F(SessionLogTest, AFloodIsWrittenWholeInManyWrites)
+{
+    // Megabytes, written as the tick writes them.
+    std::string sent;
+    const std::string words = " of the flood, <&> and some more words to make the line longer";
+    for (int i = 0; i < 50000; ++i) {
+        const std::string text = "line " + std::to_string(i) + words;
+        const auto split = static_cast<std::uint32_t>(text.size() / 2);
+        deliver(line_input{text,
+                           {{0, split, static_cast<std::uint8_t>(49 + i % 6), 0},
+                            {split, static_cast<std::uint32_t>(text.size()) - split, 0, ATTR_BRIGHT}}});
+        sent += text + "\n";
+        log.tick(i);
+    }
+    log.close();
+    const std::string html = file(server_file);
+    EXPECT_GT(html.size(), 4 * tarv_session_log::flush_size);
+    EXPECT_EQ(html_problems(html), "");
+    EXPECT_EQ(pre_text(html), sent);
 }
 
 TEST_F(SessionLogTest, SessionsOfADayShareAFileEachWithItsHeading)
@@ -326,8 +384,7 @@ TEST_F(SessionLogTest, ClientLinesAreMarkedAndHiddenPopupAndChannelLinesKept)
     EXPECT_EQ(html_problems(html), "");
     EXPECT_EQ(pre_text(html),
               "Connecting to server...\na line the rules hide\nHealth 40/40\n[gossip] only in its tab\n");
-    EXPECT_NE(html.find("<span class=\"client\"><span class=\"white\">Connecting to server...</span>\n</span>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<span class=\"client\">Connecting to server...\n</span>"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"popup\" title=\"Score &quot;sheet&quot;\">"), std::string::npos);
 
     // The same in plain text.
