@@ -45,9 +45,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.karthem.net/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The library dependencies come from dpkg-shlibdeps, from what the program
-# actually links; the demo world needs an interpreter and the openssl command.
+# actually links; the demo world needs an interpreter and the openssl command,
+# File / Open Log Folder the desktop's xdg-open.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, openssl")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, openssl, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

@@ -25,12 +25,14 @@ constexpr int max_file_number = 99;
 
 // What the session logs add to the shared style rules: the blocks written at
 // each flush run on as one text in the display's own colour (its text needs
-// no span), the headings stand apart, the client's own lines are set off.
+// no span), the headings stand apart, the client's own lines are set off and
+// a popup window's lines carry its name.
 std::string extra_rules()
 {
     const std::string plain = tarv_html_class_color(tarv_html_plain_class);
     return "pre      {display:inline; color:" + plain + "}\n" + "h3       {color:" + plain +
-           "; font-family:sans-serif; font-size:small}\n" + ".client  {font-style:italic}\n";
+           "; font-family:sans-serif; font-size:small}\n" + ".client  {font-style:italic}\n" +
+           ".popup:before {content:\"[\" attr(title) \"] \"}\n";
 }
 
 constexpr const char* html_endings[] = {"<body>\n", "</h3>\n", "</pre>"};
