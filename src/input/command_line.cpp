@@ -445,7 +445,6 @@ void tarv_command_line::complete_word(bool backwards)
         std::size_t start = static_cast<std::size_t>(caret);
         while (start > 0 && tarv_word_char(value[start - 1])) --start;
         const std::string typed = value.substr(start, static_cast<std::size_t>(caret) - start);
-        if (typed.empty() || !((typed[0] >= 'a' && typed[0] <= 'z') || (typed[0] >= 'A' && typed[0] <= 'Z'))) return;
         c.words = words_->candidates(typed);
         if (c.words.empty()) return;
         c.active = true;

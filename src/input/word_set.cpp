@@ -191,7 +191,7 @@ std::vector<std::string> tarv_word_set::candidates(std::string_view prefix, std:
 {
     index_pending();
     std::vector<std::string> out;
-    if (prefix.empty() || prefix.size() >= max_length) return out;
+    if (prefix.empty() || prefix.size() >= max_length || !is_letter(static_cast<unsigned char>(prefix[0]))) return out;
     char lower[max_length];
     for (std::size_t i = 0; i < prefix.size(); ++i) lower[i] = classes.lower[static_cast<unsigned char>(prefix[i])];
     std::vector<const entry*> found;

@@ -42,7 +42,8 @@ public:
     void add_command(std::string_view text);
 
     // The words that begin with prefix, without regard to case, newest
-    // first; never the prefix itself. At most limit of them.
+    // first; never the prefix itself, nothing for a prefix that does not
+    // start with a letter. At most limit of them.
     std::vector<std::string> candidates(std::string_view prefix, std::size_t limit = 100);
     // Words in the table (the lines waiting in the ring counted in first).
     std::size_t size();

@@ -45,22 +45,19 @@ std::string printable(std::string_view name)
     return out;
 }
 
-std::string local_date(std::time_t when)
+// Local time as strftime writes it.
+std::string local_time(std::time_t when, const char* format = "%Y-%m-%d %H:%M:%S")
 {
     std::tm tm{};
     localtime_r(&when, &tm);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    std::strftime(text, sizeof text, format, &tm);
     return text;
 }
 
-std::string local_time(std::time_t when)
+std::string local_date(std::time_t when)
 {
-    std::tm tm{};
-    localtime_r(&when, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
+    return local_time(when, "%Y-%m-%d");
 }
 
 bool is_digit(char c)
@@ -264,9 +261,10 @@ bool tarv_session_log::open_file(const std::string& date)
         }
         struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            int error = errno;
+            // Something else than a file (a FIFO would hold every write).
+            const int error = S_ISREG(st.st_mode) || st.st_mode == 0 ? errno : EINVAL;
             ::close(fd);
-            fail("open", path, S_ISREG(st.st_mode) ? error : EINVAL);
+            fail("open", path, error);
             return false;
         }
         // The end of what is there says whether it can be continued.
@@ -390,7 +388,6 @@ bool tarv_session_log::write_out(std::string_view prefix)
     at_line_start_ = html || buffered_ == 0 || buffer_[buffered_ - 1] == '\n';
     return true;
 }
-
 
 void tarv_session_log::fail(const char* what, const std::string& path, int error)
 {
