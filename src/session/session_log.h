@@ -31,7 +31,7 @@ class tarv_session_log : public tarv_line_listener {
 public:
     static constexpr std::int64_t flush_interval_ms = 400;
     // Past this much buffered text the tick writes it without waiting.
-    static constexpr std::size_t flush_size = 1024 * 1024;
+    static constexpr std::size_t flush_size = 128 * 1024;
 
     tarv_session_log();
     ~tarv_session_log() override;
