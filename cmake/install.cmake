@@ -82,13 +82,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.karthem.net/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The library dependencies come from dpkg-shlibdeps, from what the program
-# actually links; the demo world needs an interpreter and the openssl command.
+# actually links; the demo world needs an interpreter and the openssl command,
+# File / Open Log Folder the desktop's xdg-open.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The client checks game servers against the system's authorities.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates")
 # python3 and openssl for the demo world; the speech service for "Speak
-# Game Text" (without it speech says why and stays off).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, openssl, speech-dispatcher, speech-dispatcher-espeak-ng")
+# Game Text" (without it speech says why and stays off); xdg-open for
+# File / Open Log Folder.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, openssl, speech-dispatcher, speech-dispatcher-espeak-ng, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

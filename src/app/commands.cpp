@@ -38,6 +38,7 @@ const char* const command_list[] = {
     "\n//trust                  - accept the new key of a refused server",
     "\n//rule                   - highlight, hide, sound or route lines (//rule: how)",
     "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words",
+    "\n//log [on|off]           - where today's session log is; logging on/off",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -84,6 +85,8 @@ constexpr const char* scrollback_tools_help[] = {
     "\nControl F         - find text in the scrollback (Enter/F3 older, Shift newer, Escape closes)",
     "\nControl C         - with text selected: copy it to the clipboard",
     "\nShift Insert      - paste the clipboard (Control V pastes the selection)",
+    "\nTab               - complete a word seen in the game (again: the next, Shift Tab: back)",
+    "\n//log             - where today's session log is (//log off, //log on for this session)",
 };
 
 // Abbreviation with a minimum length; 0 asks for the exact word.
@@ -183,6 +186,8 @@ bool tarv_command_interpreter::client_command(const char* text)
     } else if (matches(text, "//echo", 3)) {
         host_.main_print_text("\n");
         host_.main_print_text(argument ? argument : "");
+    } else if (matches(text, "//log", 0)) {
+        host_.session_log_command(argument);
     } else if (matches(text, "//debuglevel", 5)) {
         debug_level_command(argument);
     } else if (matches(text, "//debugfilename", 8)) {

@@ -22,6 +22,7 @@ constexpr tarv_menu_entry file_menu[] = {
     {K::normal, MENU_DISCONNECT, "&Disconnect"},
     separator,
     {K::normal, MENU_SAVE_LOGFILE, "&Save Logfile"},
+    {K::normal, MENU_OPEN_LOG_FOLDER, "Open Log &Folder"},
     separator,
     {K::normal, MENU_CLEAR_SCROLLBACK, "C&lear Scrollback"},
     separator,
@@ -74,6 +75,8 @@ constexpr tarv_menu_entry preferences_menu[] = {
     {K::check, MENU_SPEECH, "Speak Game Text"},
     separator,
     {K::normal, MENU_RULES, "&Rules\u2026"},
+    separator,
+    {K::check, MENU_SESSION_LOGGING, "Log Sessions Automatically"},
     separator,
     {K::normal, MENU_DEFAULT_PREFERENCES, "Use Default Preferences"},
 };
@@ -349,6 +352,7 @@ void tarv_mw::tick_menus_from_config()
         {MENU_COMPACT_FONT, c.compact_mode()},
         {MENU_SOUNDS, c.GetSystemAudio()},
         {MENU_SPEECH, speech && speech->is_on()},
+        {MENU_SESSION_LOGGING, c.session_logging()},
         {MENU_AUTOMAP, c.automap_display()},
         {MENU_DOCKED_MAP, c.automap_docked()},
     };
@@ -538,6 +542,7 @@ bool tarv_mw::menu_command(int id)
         main_refresh();
         return true;
     case MENU_SAVE_LOGFILE: save_logfile(); return true;
+    case MENU_OPEN_LOG_FOLDER: open_log_folder(); return true;
     case MENU_CLEAR_SCROLLBACK:
         main_clear();
         clear_channels();
@@ -586,6 +591,7 @@ bool tarv_mw::menu_command(int id)
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
     case MENU_SPEECH: set_speech(!(speech && speech->is_on())); return true;
+    case MENU_SESSION_LOGGING: set_session_logging(!c.session_logging()); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
     case MENU_RULES: show_rules_dialog(); return true;
 

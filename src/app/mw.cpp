@@ -14,6 +14,8 @@
 #include "input/input_window.h"
 #include "rules/rules.h"
 #include "speech/speech.h"
+#include "input/word_set.h"
+#include "session/session_log.h"
 #include "support/debug_log.h"
 #include "support/util.h"
 #include "text/find_bar.h"
@@ -62,6 +64,9 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
         if (status_bar) status_bar->Refresh();
     };
     TConfig::instance().set_view(this);
+    start_session_log();
+    completion_words = std::make_unique<tarv_word_set>();
+    line_feed.add(completion_words.get());
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
@@ -98,6 +103,7 @@ void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command
 {
     input_window = window;
     command_line_ = command_line;
+    if (command_line_) command_line_->set_word_source(completion_words.get());
 }
 
 void tarv_mw::OnTimer()
@@ -139,6 +145,7 @@ void tarv_mw::OnTimer()
 
     flush_partial_line();
     if (speech) speech->tick();
+    session_log->tick();
 
     if (exit_countdown > 0) {
         --exit_countdown;
@@ -156,7 +163,7 @@ bool tarv_mw::tick_needed() const
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
            main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
-           (speech && speech->needs_tick());
+           (speech && speech->needs_tick()) || session_log->has_pending();
 }
 
 void tarv_mw::flush_partial_line()
@@ -177,6 +184,7 @@ void tarv_mw::orderly_exit()
     release_audio();
     close_all_popups();
     save_configuration();
+    close_session_log();
     view_->destroy_window();
 }
 
@@ -206,6 +214,7 @@ bool tarv_mw::on_close_request(bool can_veto)
     }
     close_all_popups();
     save_configuration();
+    close_session_log();
     return true;
 }
 
@@ -389,6 +398,8 @@ void tarv_mw::main_refresh()
 void tarv_mw::select_history_set(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
+    // The history follows the connection: 0 is its end.
+    if (set == 0) session_log->session_ended();
 }
 
 void tarv_mw::reset_panels_after_disconnect()
@@ -821,6 +832,7 @@ void tarv_mw::switch_character_config(const char* name)
     // Re-ticks, re-themes and re-lays out through character_config_changed,
     // then makes the process fonts follow the record.
     ::switch_character_config(name);
+    session_log->set_character(name ? name : "");
     apply_text_font();
     apply_button_fonts();
 }

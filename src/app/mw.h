@@ -40,6 +40,8 @@ class tarv_command_line;
 class tarv_find_bar;
 class tarv_speech;
 class tarv_mw_speech_host;
+class tarv_session_log;
+class tarv_word_set;
 
 enum tarv_play_state { NOT_PLAYING = 0, CREATING_CHARACTER = 1, PLAYING = 2, LOGGED_OFF = 3 };
 
@@ -217,6 +219,12 @@ public:
     void save_logfile();
     void save_logfile_to(const std::string& path, bool html);
 
+    // Session logs (mw_session.cpp): the setting, "//log", the File menu's
+    // folder.
+    void set_session_logging(bool on);
+    void session_log_command(const char* argument) override;
+    void open_log_folder();
+
     // Queues a client message for the next tick.
     void queue_pending_message(const char* text);
     void save_configuration();
@@ -228,6 +236,10 @@ public:
     // Owned by its toolkit window; nullptr without a display.
     tarv_input_window* input_window = nullptr;
     std::unique_ptr<tarv_main_window> main_display;
+    // Every line of game text into the logs folder.
+    std::unique_ptr<tarv_session_log> session_log;
+    // The words Tab completes in the command line.
+    std::unique_ptr<tarv_word_set> completion_words;
     // The main display's find field (mw_find.cpp).
     std::unique_ptr<tarv_find_bar> find_bar;
     // The status panels' cores; their toolkit windows are the frame's.
@@ -407,6 +419,8 @@ public:
 private:
     void create_rules();
     void orderly_exit();
+    void start_session_log();
+    void close_session_log();
     void print_as(tarv_line_origin origin, const char* text);
     void flush_partial_line();
     void update_overlays();

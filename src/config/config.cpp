@@ -17,6 +17,7 @@ namespace {
 constexpr const char* system_file_name = "karthem.cfg";
 constexpr const char* system_file_base = "karthem";
 constexpr int value_size = 1000;
+constexpr int max_keep_days = 36500;
 
 std::string config_path(const char* name) {
     const char* dir = tarv_client_get_config_directory();
@@ -754,6 +755,25 @@ void TConfig::load_xml_system_config(tarv_xml_reader& reader) {
         } else if (word_equals(tag, "browser")) {
             std::string program;
             if (read_text(reader, program)) set_browser(program.c_str());
+        } else if (word_equals(tag, "session_logging")) {
+            if (reader.read_data(&number)) session_logging_ = number & 1;
+        } else if (word_equals(tag, "session_log_format")) {
+            std::string format;
+            if (read_text(reader, format)) {
+                if (word_equals(format.c_str(), "txt") || word_equals(format.c_str(), "html"))
+                    session_log_text_ = word_equals(format.c_str(), "txt") != 0;
+                else
+                    TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad session_log_format '%s' ignored.\n",
+                             format.c_str());
+            }
+        } else if (word_equals(tag, "session_log_keep_days")) {
+            if (reader.read_data(&number)) {
+                if (number >= 0 && number <= max_keep_days)
+                    session_log_keep_days_ = number;
+                else
+                    TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad session_log_keep_days %d ignored.\n",
+                             number);
+            }
         } else {
             reader.skip_data();
         }
@@ -776,6 +796,8 @@ void TConfig::load_system_config_file() {
             if (!fget_line(file, line.get(), 10000) || !tarv_xml_reader::check_xml_header_string(line.get())) {
                 TARV_LOG(1, "Warning in load_system_config_file() - bad XML header, bailing.\n");
             } else {
+                // Written before session logs existed, unless it says so.
+                session_logging_ = 0;
                 tarv_xml_file_reader reader(file);
                 char tag[value_size];
                 while (reader.read_tag(tag, sizeof tag)) {
@@ -829,6 +851,15 @@ void TConfig::write_system_values(tarv_xml_writer& writer) {
         writer.write_value("main_window_height", main_window_.height);
         writer.write_value("main_window_maximized", main_window_.maximized ? 1 : 0);
     }
+    // Absent means what an older file means: off, html, keep everything.
+    if (session_logging_) writer.write_value("session_logging", 1);
+    if (session_log_text_) writer.write_value("session_log_format", "txt");
+    if (session_log_keep_days_) writer.write_value("session_log_keep_days", session_log_keep_days_);
+}
+
+void TConfig::set_session_logging(int on) {
+    session_logging_ = on ? 1 : 0;
+    check(MENU_SESSION_LOGGING, session_logging_);
 }
 
 bool TConfig::save_system_config_file() {

@@ -148,6 +148,13 @@ public:
     // Where the main window was; saved only once recorded.
     const tarv_window_geometry& main_window() const { return main_window_; }
     void set_main_window(const tarv_window_geometry& geometry) { main_window_ = geometry; }
+
+    // Session logs: on unless the system file predates them or says off;
+    // "html" or "txt"; days kept (0: every log is kept).
+    int session_logging() const { return session_logging_; }
+    void set_session_logging(int on);
+    const char* session_log_format() const { return session_log_text_ ? "txt" : "html"; }
+    int session_log_keep_days() const { return session_log_keep_days_; }
     // The web browser program: the system file's `browser`, else "firefox".
     const char* browser() const;
     // An empty or unusable name goes back to "firefox".
@@ -190,6 +197,10 @@ private:
     int game_port_override_ = 0;
     std::string soundpack_host_override_;
     tarv_window_geometry main_window_;
+    // A new installation logs; an older system file without the key does not.
+    int session_logging_ = 1;
+    bool session_log_text_ = false;
+    int session_log_keep_days_ = 0;
 };
 
 // Start-up: loads the system file, then removes "bootname.txt".

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "input/word_set.h"
 #include "support/debug_log.h"
 
 namespace {
@@ -122,6 +123,8 @@ bool tarv_command_line::on_key_down(const tarv_key_event& event)
         TARV_LOG(2, "Warning in tarv_line_edit::key_down(), no host yet; key %d passed on.\n", k);
         return false;
     }
+    // Any key but Tab (and the Shift of Shift+Tab) takes the word as it stands.
+    if (k != tarv_key::TAB && !is_modifier_key(k)) completion_.active = false;
     tarv_input_host& host = *host_;
 
     // Ctrl alone silences speech at once, as screen readers do.
@@ -183,6 +186,11 @@ bool tarv_command_line::on_key_down(const tarv_key_event& event)
     switch (k) {
     case tarv_key::ESCAPE:
         handle_escape();
+        return true;
+    case tarv_key::TAB:
+        if (event.control || event.alt || event.meta) break;
+        // Never the toolkit's: Tab must not take the keyboard elsewhere.
+        if (!password_mode) complete_word(event.shift);
         return true;
     case tarv_key::RETURN:
     case tarv_key::NUMPAD_ENTER:
@@ -460,8 +468,38 @@ void tarv_command_line::submit_line()
         edit_.set_value(std::string());
 
     if (!command.empty()) history_store(text);
+    if (words_ && !password_mode) words_->add_command(command);
     host_->process_command(command.c_str(), true);
     reset_input_style();
+}
+
+void tarv_command_line::complete_word(bool backwards)
+{
+    const std::string value = edit_.get_value();
+    const long caret = edit_.get_insertion_point();
+    completion& c = completion_;
+    if (!c.active || value != c.shown || caret != c.caret) {
+        c.active = false;
+        if (!words_ || caret < 0 || caret > static_cast<long>(value.size())) return;
+        std::size_t start = static_cast<std::size_t>(caret);
+        while (start > 0 && tarv_word_char(value[start - 1])) --start;
+        const std::string typed = value.substr(start, static_cast<std::size_t>(caret) - start);
+        c.words = words_->candidates(typed);
+        if (c.words.empty()) return;
+        c.active = true;
+        c.before = value.substr(0, start);
+        c.typed = typed;
+        c.after = value.substr(static_cast<std::size_t>(caret));
+        c.index = -1;
+    }
+    // The typed prefix is a stop between the last word and the first.
+    const int stops = static_cast<int>(c.words.size()) + 1;
+    c.index = ((c.index + 1 + (backwards ? -1 : 1)) % stops + stops) % stops - 1;
+    const std::string word = c.index < 0 ? c.typed : tarv_completion_case(c.typed, c.words[static_cast<std::size_t>(c.index)]);
+    c.shown = c.before + word + c.after;
+    c.caret = static_cast<long>(c.before.size() + word.size());
+    edit_.set_value(c.shown);
+    edit_.set_insertion_point(c.caret);
 }
 
 void tarv_command_line::reset_input_style()

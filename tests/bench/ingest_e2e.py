@@ -3,10 +3,15 @@
 server, with the CPU seconds it spends and its peak memory.
 
     xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel [megabytes] [--stream FILE] [--rules N]
+        [--session-log off|txt]
 
---stream sends FILE (for instance the output of game_stream.py) instead of the
-generated text; --rules gives the character N rules of the player's own (a
-mix of words and regular expressions, some of which the text matches).
+--stream sends FILE (for instance the reference stream that
+/work/shared/bench/game_stream.py 20 writes) instead of the generated text;
+--rules gives the character N rules of the player's own (a mix of words and
+regular expressions, some of which the text matches). The client starts as a
+new installation, which logs the session into its HOME as HTML; --session-log
+off or txt starts it with a system file that switches logging off or makes it
+plain text.
 
 Measure a build without the test seam (-DTESSEL_TEST_SEAMS=OFF): with it, the
 client rewrites its whole display into a file on every tick that changed it,
@@ -64,15 +69,27 @@ RULE_EXPRESSIONS = ["^(\\w+) tells you '", "\\[(gossip|trade|newbie)\\]", "^You 
 RULE_ACTIONS = ["highlight bright-cyan", "highlight line white-on-blue", "hide", "silence", "highlight red"]
 
 
-def rule_home(count):
-    """A HOME whose current character has `count` rules."""
+def cpu_split(pid):
+    """User and system CPU seconds of the process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / ticks, int(fields[12]) / ticks
+
+
+def bench_home(count, session_log):
+    """A HOME whose current character has `count` rules, its session logs
+    switched off ("off"), made plain text ("txt") or left as a new
+    installation has them (None)."""
     home = tempfile.mkdtemp(prefix="tessel_home_")
     folder = os.path.join(home, ".Karthem", "char_configs")
     os.makedirs(folder)
+    setting = {None: "", "off": "  <session_logging>0</session_logging>\n",
+               "txt": "  <session_logging>1</session_logging>\n  <session_log_format>txt</session_log_format>\n"}
     with open(os.path.join(home, ".Karthem", "karthem.cfg"), "w") as f:
         f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
                 "  <system_audio_enable>0</system_audio_enable>\n  <curr_config>Bench</curr_config>\n"
-                "</system_config_list>\n")
+                + setting[session_log] + "</system_config_list>\n")
     rules = []
     for i in range(count):
         if i % 5 < 3:
@@ -94,13 +111,16 @@ def rule_home(count):
 def main():
     args = sys.argv[1:]
     options = {}
-    for flag in ("--stream", "--rules"):
+    for flag in ("--stream", "--rules", "--session-log"):
         if flag in args:
             at = args.index(flag)
             options[flag] = args[at + 1]
             del args[at:at + 2]
     binary = args[0]
     megabytes = float(args[1]) if len(args) > 1 else 20.0
+    session_log = options.get("--session-log")
+    if session_log not in (None, "off", "txt"):
+        sys.exit(f"--session-log takes off or txt, not {session_log!r}")
     total = int(megabytes * 1024 * 1024)
     started = threading.Event()
     times = {}
@@ -110,6 +130,7 @@ def main():
     def mark_start():
         client = client_ref["client"]
         figures["cpu_before"], _ = client.process_figures()
+        figures["split_before"] = cpu_split(client.proc.pid)
         figures["anon_before"] = private_kb(client.proc.pid)
         times["start"] = time.monotonic()
         started.set()
@@ -123,7 +144,7 @@ def main():
     else:
         body = send_bulk(total)
     rules = int(options.get("--rules", 0))
-    home = rule_home(rules) if rules else None
+    home = bench_home(rules, session_log) if rules or session_log else None
     steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), body,
              call(mark_sent), send(";slogin;Bench;elogin;" + MARKER + "\r\n"),
              expect_line(r"tslstatus .*", timeout=600)]
@@ -156,10 +177,15 @@ def main():
         print(f"bytes sent:          {sent} ({sent / 1048576:.1f} MB of game text)")
         print(f"server send time:    {times['sent'] - times['start']:.2f} s")
         print(f"client ingest time:  {elapsed:.2f} s ({sent / 1048576 / elapsed:.1f} MB/s), end seen by {how}")
-        print(f"client CPU:          {cpu - figures['cpu_before']:.2f} s during ingest, {cpu:.2f} s in all")
+        user, system = (after - before for after, before in zip(cpu_split(client.proc.pid), figures["split_before"]))
+        print(f"client CPU:          {cpu - figures['cpu_before']:.2f} s during ingest (user {user:.2f} s, "
+              f"system {system:.2f} s), {cpu:.2f} s in all")
         print(f"client peak memory:  {peak_kb / 1024:.1f} MB resident")
         added = (anon_after - figures["anon_before"]) * 1024
         print(f"private memory added: {added / 1048576:.1f} MB (RssAnon), {added / sent:.2f} bytes per byte of text")
+        logs = os.path.join(client.home, ".Karthem", "logs")
+        logged = sum(os.path.getsize(os.path.join(logs, n)) for n in os.listdir(logs)) if os.path.isdir(logs) else 0
+        print(f"session logs:        {logged / 1048576:.1f} MB written")
 
 
 if __name__ == "__main__":

@@ -852,6 +852,63 @@ TEST_F(ConfigTest, MainWindowPlaceIsKeptOnceRecorded) {
     EXPECT_EQ(cfg.main_window(), (tarv_window_geometry{-1200, 35, 1100, 700, true}));
 }
 
+// ---------------------------------------------------------------- session logs
+
+TEST_F(ConfigTest, SessionLogSettings) {
+    struct settings_case {
+        const char* what;
+        std::string list;  // the system_config_list's children
+        int logging;
+        const char* format;
+        int keep_days;
+        const char* warning;
+    } cases[] = {
+        {"an older file", "  <uuid>u1</uuid>\n", 0, "html", 0, nullptr},
+        {"every key", "  <session_logging>1</session_logging>\n  <session_log_format>TXT</session_log_format>\n"
+                      "  <session_log_keep_days>30</session_log_keep_days>\n", 1, "txt", 30, nullptr},
+        {"switched off", "  <session_logging>0</session_logging>\n", 0, "html", 0, nullptr},
+        {"a bad format", "  <session_logging>3</session_logging>\n  <session_log_format>pdf</session_log_format>\n",
+         1, "html", 0, "bad session_log_format 'pdf' ignored"},
+        {"days below zero", "  <session_log_keep_days>-3</session_log_keep_days>\n", 0, "html", 0,
+         "bad session_log_keep_days -3 ignored"},
+        {"days beyond reason", "  <session_log_keep_days>99999</session_log_keep_days>\n", 0, "html", 0,
+         "bad session_log_keep_days 99999 ignored"},
+    };
+    for (const auto& c : cases) {
+        write_file(system_path(), std::string(header) + "<system_config_list>\n" + c.list + "</system_config_list>\n");
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.session_logging(), c.logging) << c.what;
+        EXPECT_STREQ(cfg.session_log_format(), c.format) << c.what;
+        EXPECT_EQ(cfg.session_log_keep_days(), c.keep_days) << c.what;
+        if (c.warning) EXPECT_NE(log_text().find(c.warning), std::string::npos) << c.what;
+        // What was read comes back at the next start.
+        ASSERT_TRUE(cfg.save_system_config_file());
+        TConfig again;
+        again.load_system_config_file();
+        EXPECT_EQ(again.session_logging(), c.logging) << c.what;
+        EXPECT_STREQ(again.session_log_format(), c.format) << c.what;
+        EXPECT_EQ(again.session_log_keep_days(), c.keep_days) << c.what;
+    }
+}
+
+TEST_F(ConfigTest, ANewInstallationLogsSessionsUntilSwitchedOff) {
+    recording_view view;
+    TConfig cfg;
+    cfg.set_view(&view);
+    cfg.load_system_config_file();
+    EXPECT_EQ(cfg.session_logging(), 1);
+    ASSERT_TRUE(cfg.save_system_config_file());
+    EXPECT_NE(read_file(system_path()).find("  <session_logging>1</session_logging>\n"), std::string::npos);
+    view.take();
+    cfg.set_session_logging(0);
+    EXPECT_EQ(view.take(), (strings{"check 127 off"}));
+    ASSERT_TRUE(cfg.save_system_config_file());
+    TConfig again;
+    again.load_system_config_file();
+    EXPECT_EQ(again.session_logging(), 0);
+}
+
 // ---------------------------------------------------------------- failed saves
 
 // Writes beyond a small size fail, as on a full disk.

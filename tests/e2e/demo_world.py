@@ -148,7 +148,9 @@ HELP = ("Commands:\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
         "  listen (li)     hear the town's news (the crier, a tell, a rat)\r\n"
         "  read (rea)      the town's notice board (a long read)\r\n"
-        "  quit            leave the world")
+        "  quit            leave the world\r\n"
+        "Tab in the command line finishes a word you have seen: type  say lant  and press Tab.\r\n"
+        "Your client keeps a log of the evening: //log says where.")
 
 
 NOTICES = ["Lost cat, answers to Whiskers.", "The baker sells day-old bread at half price.",
