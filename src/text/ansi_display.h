@@ -46,6 +46,7 @@ struct tarv_render_run_view {
     tarv_color color;
     int attributes = 0;
     int color_code = 0;
+    int background_code = 0;  // a rule's background; 0 the display's own
     bool hidden = false;
     std::uint64_t offset = 0;  // position of its text in the text store
     std::uint64_t length = 0;
@@ -144,6 +145,7 @@ public:
             v.color = tarv_style::foreground(style);
             v.attributes = tarv_style::attributes(style);
             v.color_code = tarv_style::color_code(style);
+            v.background_code = tarv_style::background_code(style);
             v.offset = from;
             v.length = to - from;
             f(v);

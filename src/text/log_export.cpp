@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "text/ansi_display.h"
 #include "text/html_log.h"
@@ -61,7 +62,18 @@ bool tarv_ansi_display::write_html_log(std::FILE* file, std::time_t when, bool i
     tarv_html_append_head(out.buffer(), std::string("Karthem Logfile - ") + stamp);  // ctime's own newline included
     out.put("<body><pre><tt>\n");
     for_each_render_run([&](const tarv_render_run_view& run) {
-        out.buffer() += tarv_html_span_open_tag(run.color_code, run.attributes);
+        if (run.background_code != 0) {
+            // A rule's background, in the default palette's colours as the
+            // classes are.
+            std::string_view tag = tarv_html_span_open_tag(run.color_code, run.attributes);
+            tag.remove_suffix(1);
+            out.buffer() += tag;
+            out.buffer() += " style=\"background-color:";
+            out.buffer() += tarv_html_class_color(tarv_html_class_of(run.background_code, 0));
+            out.buffer() += "\">";
+        } else {
+            out.buffer() += tarv_html_span_open_tag(run.color_code, run.attributes);
+        }
         for_each_run_piece(run, [&](const char* p, std::size_t n) {
             tarv_html_append_escaped(out.buffer(), p, n);
             out.spill();

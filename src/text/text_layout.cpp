@@ -115,6 +115,13 @@ int color_code(tarv_run_style style)
 
 int attributes(tarv_run_style style) { return style & direct ? 0 : (style & attr_mask) << 1; }
 
+int background_code(tarv_run_style style)
+{
+    if (style & direct) return 0;
+    const int bg = (style >> background_shift) & 7;
+    return bg == 0 ? 0 : row_code[bg - 1];
+}
+
 tarv_color foreground(tarv_run_style style)
 {
     if (style & direct) {

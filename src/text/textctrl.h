@@ -43,6 +43,8 @@ tarv_run_style make_direct(const tarv_color& color);
 // Colour code and attribute flags of a palette style (code -1: unknown).
 int color_code(tarv_run_style style);
 int attributes(tarv_run_style style);
+// The colour code of a rule's background (49-55), 0 for the display's own.
+int background_code(tarv_run_style style);
 // What the run is drawn in; background false: the display's own.
 tarv_color foreground(tarv_run_style style);
 bool background(tarv_run_style style, tarv_color* color);

@@ -155,7 +155,7 @@ TEST_F(LineMarks, HighlightsKeepTheirColoursThroughRewrapReplayAndPaletteChange)
     EXPECT_EQ(pieces(1), (std::vector<std::pair<std::string, std::uint32_t>>{{"a second ", 0x800000}, {"orc", 0xff0000}}));
 }
 
-TEST_F(LineMarks, AHighlightIsDrawnOnItsBackgroundAndExportedWithItsClass)
+TEST_F(LineMarks, AHighlightIsDrawnOnItsBackgroundAndExportedWithBoth)
 {
     ansi("x orc\n");
     const tarv_bitmap* shown = d.text.paint();
@@ -177,7 +177,8 @@ TEST_F(LineMarks, AHighlightIsDrawnOnItsBackgroundAndExportedWithItsClass)
     EXPECT_TRUE(near(tarv_color{p[0], p[1], p[2]}, tarv_color{255, 85, 85}));
 
     const std::string html = export_text(true, false);
-    EXPECT_NE(html.find("<span class=\"white\">x </span><span class=\"bred\">orc</span><span class=\"white\">\n"),
+    EXPECT_NE(html.find("<span class=\"white\">x </span><span class=\"bred\" style=\"background-color:#0000cc\">orc</span>"
+                        "<span class=\"white\">\n"),
               std::string::npos)
         << html;
 }
