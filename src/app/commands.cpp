@@ -37,6 +37,7 @@ const char* const command_list[] = {
     "\n//disconnect             - quick disconnect",
     "\n//trust                  - accept the new key of a refused server",
     "\n//rule                   - highlight, hide, sound or route lines (//rule: how)",
+    "\n//rule hidden [on|off]   - show the lines rules hid, or leave them out again",
     "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words",
     "\n//log [on|off]           - where today's session log is; logging on/off",
     "\n",

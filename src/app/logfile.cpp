@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "app/mw.h"
 #include "support/debug_log.h"
@@ -30,7 +31,9 @@ void tarv_mw::save_logfile_to(const std::string& chosen, bool html)
         display_changed_ = true;
         return;
     }
-    bool written = html ? d.write_html_log(file) : d.write_text_log(file);
+    // What the display shows: hidden lines only while they are shown.
+    const bool hidden = d.show_hidden();
+    bool written = html ? d.write_html_log(file, std::time(nullptr), hidden) : d.write_text_log(file, hidden);
     int error = written ? 0 : errno;
     // A full disk may only show when the last buffer goes out at the close.
     if (std::fclose(file) != 0) {

@@ -75,6 +75,7 @@ constexpr tarv_menu_entry preferences_menu[] = {
     {K::check, MENU_SPEECH, "Speak Game Text"},
     separator,
     {K::normal, MENU_RULES, "&Rules\u2026"},
+    {K::check, MENU_SHOW_HIDDEN, "Show H&idden Lines"},
     separator,
     {K::check, MENU_SESSION_LOGGING, "Log Sessions Automatically"},
     separator,
@@ -594,6 +595,7 @@ bool tarv_mw::menu_command(int id)
     case MENU_SESSION_LOGGING: set_session_logging(!c.session_logging()); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
     case MENU_RULES: show_rules_dialog(); return true;
+    case MENU_SHOW_HIDDEN: set_show_hidden_lines(!show_hidden_lines()); return true;
 
     case MENU_DEFAULT_THEME:
         c.set_current_theme(1);

@@ -60,6 +60,7 @@ enum tarv_menu_command : int {
     MENU_POPUPS_NOT_CONNECTED = 110,
     MENU_RESET_POPUP_POSITIONS = 111,
     MENU_OPEN_LOG_FOLDER = 126,
+    MENU_SHOW_HIDDEN = 128,
     MENU_RULES = 130,
 };
 

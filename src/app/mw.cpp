@@ -44,6 +44,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     channel_window = std::make_unique<tarv_channel_window>();
     popup_manager->set_line_feed(&line_feed);
     channel_window->set_line_feed(&line_feed);
+    channel_window->set_marks_feed(&rules_->marks_feed());
     group_display = std::make_unique<tarv_group_display>();
     group_display->settings = [] {
         const TConfig& c = TConfig::instance();

@@ -213,9 +213,15 @@ public:
     // The player's rules (mw_rules.cpp): the first listener of line_feed.
     tarv_rules& rules() { return *rules_; }
     void show_rules_dialog();
+    // The lines the rules hid, shown again or left out in the main display
+    // and the channel tabs, for this session (Preferences / Show Hidden
+    // Lines, "//rule hidden"); Save Logfile writes what is shown.
+    void set_show_hidden_lines(bool show);
+    bool show_hidden_lines() const;
 
     // File / Save Logfile (logfile.cpp): asks for a file, then writes the
-    // main display's scrollback into it as HTML or plain text and says so.
+    // main display's scrollback into it as HTML or plain text and says so;
+    // hidden lines only while they are shown.
     void save_logfile();
     void save_logfile_to(const std::string& path, bool html);
 

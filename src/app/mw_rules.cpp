@@ -1,11 +1,14 @@
 // The main window's side of the player's rules: where their sounds play and
 // their tab lines go, the //rule command and the Rules dialog.
+#include "app/menus.h"
 #include "app/mw.h"
 #include "audio/sound_sources.h"
 #include "audio/soundpack.h"
 #include "config/config.h"
 #include "rules/rule_command.h"
 #include "rules/rules.h"
+#include "panels/channel_window.h"
+#include "text/find_bar.h"
 #include "text/main_window.h"
 
 namespace {
@@ -35,6 +38,16 @@ private:
     tarv_mw& mw_;
 };
 
+class mw_hidden_lines : public tarv_hidden_lines {
+public:
+    explicit mw_hidden_lines(tarv_mw& mw) : mw_(mw) {}
+    bool hidden_lines_shown() const override { return mw_.show_hidden_lines(); }
+    void show_hidden_lines(bool show) override { mw_.set_show_hidden_lines(show); }
+
+private:
+    tarv_mw& mw_;
+};
+
 }  // namespace
 
 void tarv_mw::create_rules()
@@ -49,8 +62,21 @@ void tarv_mw::create_rules()
 void tarv_mw::rule_command(const char* argument)
 {
     begin_client_message();
-    main_print_text(tarv_run_rule_command(rules_->book(), argument ? argument : "").c_str());
+    mw_hidden_lines hidden(*this);
+    main_print_text(tarv_run_rule_command(rules_->book(), argument ? argument : "", &hidden).c_str());
 }
+
+void tarv_mw::set_show_hidden_lines(bool show)
+{
+    main_display->set_show_hidden(show);
+    channel_window->set_show_hidden(show);
+    set_menu_check(MENU_SHOW_HIDDEN, show);
+    // The matches of an open search are counted again among the lines shown.
+    if (find_bar) find_bar->lines_changed();
+    display_changed_ = true;
+}
+
+bool tarv_mw::show_hidden_lines() const { return main_display->show_hidden(); }
 
 void tarv_mw::show_rules_dialog()
 {

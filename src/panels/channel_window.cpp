@@ -216,6 +216,7 @@ void tarv_channel_window::make_panels(channel_tab& entry, bool is_all)
     entry.tab->page_button.set_state(entry.page);
     entry.display = std::make_unique<tarv_channel_display>(text_font, entry.name, entry.tab.get());
     entry.display->Show(false);
+    entry.display->set_show_hidden(show_hidden_);
     if (is_all)
         entry.display->print_text(" \nTabbed display for all channels combined.\n");
     else
@@ -236,6 +237,12 @@ channel_tab* tarv_channel_window::find_or_create_channel(const char* name, bool 
     return entry;
 }
 
+void tarv_channel_window::set_show_hidden(bool show)
+{
+    show_hidden_ = show;
+    for (int i = 0; i < list_.count(); ++i) list_.at(i).display->set_show_hidden(show);
+}
+
 void tarv_channel_window::set_divert_channel(const char* name)
 {
     const int before = list_.count();
@@ -244,9 +251,10 @@ void tarv_channel_window::set_divert_channel(const char* name)
         layout();
         show(shown);
     }
-    // Only lines no channel display hears are heard from "(all)".
+    // Only lines no channel display hears are heard from "(all)"; the rest
+    // are only marked there as they were in their channel.
     if (channel_tab* all = list_.all())
-        all->display->set_line_feed(list_.divert() == all ? line_feed_ : nullptr, tarv_line_place::channel,
+        all->display->set_line_feed(list_.divert() == all ? line_feed_ : marks_feed_, tarv_line_place::channel,
                                     all->name);
 }
 
@@ -311,7 +319,7 @@ void tarv_channel_window::copy_line(const char* name, std::string_view text, std
     display.print_text("\n");
     display.reset_color();
     const bool heard_from_all = entry != list_.all() || list_.divert() == list_.all();
-    display.set_line_feed(heard_from_all ? line_feed_ : nullptr, tarv_line_place::channel, entry->name);
+    display.set_line_feed(heard_from_all ? line_feed_ : marks_feed_, tarv_line_place::channel, entry->name);
     if (entry != list_.selected()) entry->tab->set_unread(true);
     display.text_arrived = 1;
     if (!in_block_) display.refresh_display();

@@ -151,6 +151,12 @@ public:
     // Channel lines go to these listeners, named by their channel ("(all)"
     // passes on only what no channel display has).
     void set_line_feed(const tarv_line_feed* feed) { line_feed_ = feed; }
+    // What "(all)" shows of a channel that was heard there already goes to
+    // these instead: marked again (hidden, coloured), heard by no one twice.
+    void set_marks_feed(const tarv_line_feed* feed) { marks_feed_ = feed; }
+    // Lines the player's rules hid are shown again (true) or left out, in
+    // every tab, present and future.
+    void set_show_hidden(bool show);
 
     // "chdiv" and "chudiv".
     void set_divert_channel(const char* name);
@@ -197,5 +203,7 @@ private:
     tarv_channel_paging_button page_button_;
     tarv_panel_hosting* hosting_ = nullptr;
     const tarv_line_feed* line_feed_ = nullptr;
+    const tarv_line_feed* marks_feed_ = nullptr;
     bool in_block_ = false;
+    bool show_hidden_ = false;
 };

@@ -21,6 +21,8 @@ const char* const help_text =
     "\n//rule remove N                      remove rule N"
     "\n//rule off N, //rule on N            switch rule N off, and on again"
     "\n//rule up N, //rule down N           move rule N (a higher rule wins)"
+    "\n//rule hidden on                     show the lines rules hid, in saved logfiles too"
+    "\n//rule hidden off                    leave them out again"
     "\nPATTERN is words, found whole and in any case anywhere in a line, or after re: a"
     "\nregular expression (re:^\\w+ tells you). Preferences / Rules... edits them too."
     "\n";
@@ -115,6 +117,17 @@ tarv_rule_command tarv_parse_rule_command(std::string_view argument)
         command.verb = tarv_rule_verb::list;
         return command;
     }
+    if (tarv_rule_same_word(verb, "hidden")) {
+        const std::string_view state = tarv_rule_trim(rest);
+        if (tarv_rule_same_word(state, "on"))
+            command.show_hidden = true;
+        else if (tarv_rule_same_word(state, "off"))
+            command.show_hidden = false;
+        else if (!state.empty())
+            return failed("'" + std::string(state) + "' is neither on nor off");
+        command.verb = tarv_rule_verb::hidden;
+        return command;
+    }
     static const struct {
         const char* word;
         tarv_rule_verb verb;
@@ -133,7 +146,7 @@ tarv_rule_command tarv_parse_rule_command(std::string_view argument)
     return failed("'" + std::string(verb) + "' is not a //rule command");
 }
 
-std::string tarv_run_rule_command(tarv_rule_book& book, std::string_view argument)
+std::string tarv_run_rule_command(tarv_rule_book& book, std::string_view argument, tarv_hidden_lines* hidden)
 {
     tarv_rule_command command = tarv_parse_rule_command(argument);
     const int index = command.number - 1;
@@ -141,6 +154,11 @@ std::string tarv_run_rule_command(tarv_rule_book& book, std::string_view argumen
     switch (command.verb) {
     case tarv_rule_verb::help: return help_text;
     case tarv_rule_verb::list: return listing(book);
+    case tarv_rule_verb::hidden:
+        if (!hidden) return "\nThere are no hidden lines to show here.\n";
+        if (command.show_hidden) hidden->show_hidden_lines(*command.show_hidden);
+        return hidden->hidden_lines_shown() ? "\nLines your rules hide are shown (//rule hidden off leaves them out).\n"
+                                            : "\nLines your rules hide are left out (//rule hidden on shows them).\n";
     case tarv_rule_verb::error: return "\n" + command.error + ". //rule alone shows how rules are made.\n";
     case tarv_rule_verb::add:
         reason = book.add(command.rule);

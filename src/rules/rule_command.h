@@ -1,7 +1,8 @@
 // The //rule command: "add ACTION PATTERN", "list", "remove N", "off N",
-// "on N", "up N", "down N", and alone its help.
+// "on N", "up N", "down N", "hidden [on|off]", and alone its help.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,19 +10,30 @@
 
 class tarv_rule_book;
 
-enum class tarv_rule_verb { help, add, list, remove, off, on, up, down, error };
+enum class tarv_rule_verb { help, add, list, remove, off, on, up, down, hidden, error };
 
 struct tarv_rule_command {
     tarv_rule_verb verb = tarv_rule_verb::help;
     tarv_rule rule;   // add: the pattern is not checked by RE2 yet
     int number = 0;   // remove ... down: as the player counts, from 1
+    std::optional<bool> show_hidden;  // hidden: on, off, or nothing to ask
     std::string error;
+};
+
+// Whether the lines the rules hid are shown: the window's displays.
+class tarv_hidden_lines {
+public:
+    virtual ~tarv_hidden_lines() = default;
+    virtual bool hidden_lines_shown() const = 0;
+    virtual void show_hidden_lines(bool show) = 0;
 };
 
 // The argument: the text after "//rule".
 tarv_rule_command tarv_parse_rule_command(std::string_view argument);
 
-// Runs it; what to show the player (lines beginning with "\n").
-std::string tarv_run_rule_command(tarv_rule_book& book, std::string_view argument);
+// Runs it; what to show the player (lines beginning with "\n"). Without
+// `hidden` the hidden lines cannot be switched.
+std::string tarv_run_rule_command(tarv_rule_book& book, std::string_view argument,
+                                  tarv_hidden_lines* hidden = nullptr);
 // "rat  ->  highlight bright-cyan", with "  (off)" for a rule switched off.
 std::string tarv_rule_summary(const tarv_rule& rule);

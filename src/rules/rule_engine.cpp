@@ -22,7 +22,9 @@ void tarv_rule_engine::set_rules(std::vector<tarv_rule> rules)
     last_played_.clear();
 }
 
-void tarv_rule_engine::line_completed(const tarv_completed_line& line)
+void tarv_rule_engine::line_completed(const tarv_completed_line& line) { apply(line, true); }
+
+void tarv_rule_engine::apply(const tarv_completed_line& line, bool first_hearing)
 {
     if (busy_ || matcher_.empty() || !line.marks || line.place == tarv_line_place::popup) return;
     matcher_.match(line.text, &hits_);
@@ -64,7 +66,7 @@ void tarv_rule_engine::line_completed(const tarv_completed_line& line)
             }
         }
     }
-    if (game && outputs_) {
+    if (game && outputs_ && first_hearing) {
         tabs_.clear();
         for (int hit : hits_) {
             for (const auto& action : rules_[static_cast<std::size_t>(hit)].actions) {

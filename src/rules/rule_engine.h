@@ -44,8 +44,19 @@ public:
     void set_clock(std::function<std::int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
 
     void line_completed(const tarv_completed_line& line) override;
+    // For a display that shows lines another display's listeners have
+    // heard already (the channel window's "(all)"): the same marks, without
+    // the sounds and tab copies of the first hearing.
+    tarv_line_listener& marker() { return marker_; }
 
 private:
+    struct marks_only : tarv_line_listener {
+        explicit marks_only(tarv_rule_engine& engine) : engine_(engine) {}
+        void line_completed(const tarv_completed_line& line) override { engine_.apply(line, false); }
+        tarv_rule_engine& engine_;
+    };
+
+    void apply(const tarv_completed_line& line, bool first_hearing);
     void play(const std::string& name);
 
     tarv_rule_outputs* outputs_;
@@ -60,4 +71,5 @@ private:
     std::vector<const std::string*> tabs_;
     // A line the engine's own outputs produce is not matched again.
     bool busy_ = false;
+    marks_only marker_{*this};
 };

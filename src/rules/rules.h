@@ -7,14 +7,18 @@
 
 class tarv_rules {
 public:
-    explicit tarv_rules(tarv_rule_outputs* outputs) : engine_(outputs), book_(engine_) {}
+    explicit tarv_rules(tarv_rule_outputs* outputs) : engine_(outputs), book_(engine_) { marks_feed_.add(&engine_.marker()); }
     tarv_rules(const tarv_rules&) = delete;
     tarv_rules& operator=(const tarv_rules&) = delete;
 
     tarv_rule_engine& engine() { return engine_; }
     tarv_rule_book& book() { return book_; }
+    // The feed of a display whose lines were heard elsewhere already: the
+    // rules mark them again, and nobody else hears them twice.
+    const tarv_line_feed& marks_feed() const { return marks_feed_; }
 
 private:
     tarv_rule_engine engine_;
     tarv_rule_book book_;
+    tarv_line_feed marks_feed_;
 };

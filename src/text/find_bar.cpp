@@ -115,6 +115,11 @@ void tarv_find_bar::tick()
     if (search_.count() != before || search_.complete() != was_complete) display_.text.Refresh();
 }
 
+void tarv_find_bar::lines_changed()
+{
+    if (open_ && search_.active()) restart();
+}
+
 void tarv_find_bar::go(bool older)
 {
     if (!search_.active()) return;

@@ -36,6 +36,9 @@ public:
     bool type_char(int ch);
     // Goes on with a search that did not finish at once; picks up new text.
     void tick();
+    // The display shows other lines of its text (hidden lines shown or left
+    // out): the matches are counted again among those shown.
+    void lines_changed();
 
     const std::string& query() const { return query_; }
     std::string status_text() const { return search_.status_text(); }

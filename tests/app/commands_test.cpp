@@ -365,6 +365,7 @@ TEST(Commands, CommandListText)
         "\n//disconnect             - quick disconnect"
         "\n//trust                  - accept the new key of a refused server"
         "\n//rule                   - highlight, hide, sound or route lines (//rule: how)"
+        "\n//rule hidden [on|off]   - show the lines rules hid, or leave them out again"
         "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words"
         "\n//log [on|off]           - where today's session log is; logging on/off"
         "\n"
@@ -375,7 +376,7 @@ TEST(Commands, CommandListText)
     EXPECT_EQ(r.printed, expected);
     EXPECT_EQ(r.calls.front(), "RESET");
     EXPECT_EQ(r.calls.back(), "REFRESH");
-    EXPECT_EQ(r.calls.size(), 25u);  // one print a line
+    EXPECT_EQ(r.calls.size(), 26u);  // one print a line
 }
 
 TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)

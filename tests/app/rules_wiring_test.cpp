@@ -1,6 +1,7 @@
 // The player's rules in the main window: the first listener of the line
 // feed, heard through the real displays, the sound engine's test device and
-// the channel window; the //rule command and the Rules menu item.
+// the channel window; the //rule command, the Rules menu item and the
+// switch that shows hidden lines again.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,9 +13,13 @@
 #include "app/mw.h"
 #include "audio/audio_engine.h"
 #include "common/fake_audio_device.h"
+#include "common/log_capture.h"
 #include "config/config.h"
 #include "config/config_test_env.h"
 #include "rules/rules.h"
+#include "app/menus.h"
+#include "panels/channel_window.h"
+#include "text/find_bar.h"
 #include "text/main_window.h"
 #include "text/palette.h"
 
@@ -97,16 +102,87 @@ TEST_F(RulesInTheWindow, TheCommandMakesRulesWhoseMarksTheNextListenerSees)
     ASSERT_NE(crier, nullptr);
     EXPECT_TRUE(crier->marks.hidden);
     EXPECT_FALSE(later.find("Quiet.")->marks.hidden);
-    // Nothing the server sent is lost: the line is in the scrollback.
-    EXPECT_NE(shown().find("The Town crier shouts: fresh bread!"), std::string::npos);
+    // The player sees the rat in the rule's colour and no crier...
+    const display_cells main(mw->main_display->text);
+    EXPECT_NE(main.text.find("A cellar rat sniffs.Quiet."), std::string::npos) << main.text;
+    EXPECT_EQ(main.color_of("A cellar"), 0xa0a0a0u);
+    EXPECT_EQ(main.color_of("rat sniffs"), 0x40ffffu);
+    EXPECT_EQ(main.color_of(" sniffs"), 0xa0a0a0u);
+    EXPECT_EQ(main.text.find("shouts"), std::string::npos);
+    // ...but nothing the server sent is lost: the line is in the scrollback.
+    EXPECT_NE(mw->main_display->render_list_text().find("The Town crier shouts: fresh bread!\n"), std::string::npos);
 
     mw->process_command("//rule off 2", true);
     receive("The Town crier shouts again.\n");
     EXPECT_FALSE(later.find("The Town crier shouts again.")->marks.hidden);
+    EXPECT_NE(shown().find("The Town crier shouts again."), std::string::npos);
     mw->process_command("//rule list", true);
     EXPECT_NE(shown().find("Rules (2):  1. rat  ->  highlight bright-cyan  2. Town crier  ->  hide  (off)"),
               std::string::npos)
         << shown();
+}
+
+TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheSearchWhenAsked)
+{
+    TempDir dir;
+    auto saved = [&] {
+        mw->save_logfile_to(dir / "log.txt", false);
+        return read_file(dir / "log.txt");
+    };
+    auto tab_text = [&](const char* name) {
+        channel_tab* tab = mw->channel_window->find_channel(name);
+        return tab ? display_cells(tab->display->text).text : std::string("no tab ") + name;
+    };
+    const std::string bell = "The Town crier rings his bell.", gossip = "[gossip] Town crier: lost cat";
+    mw->process_command("//rule add hide Town crier", true);
+    receive(bell + "\nQuiet.\n;schdiv;gossip;echdiv;" + gossip + "\n;tchudiv;");
+    mw->open_find();
+    for (char c : std::string("BELL")) mw->find_char(c);
+
+    const tarv_menu_entry* item = tarv_find_menu_entry(MENU_SHOW_HIDDEN);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->kind, tarv_menu_kind::check);
+    EXPECT_STREQ(item->label, "Show H&idden Lines");
+    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_EQ(shown().find(bell), std::string::npos);
+    EXPECT_EQ(shown().find(gossip), std::string::npos);  // its copy in the main display, too
+    EXPECT_EQ(tab_text("gossip").find(gossip), std::string::npos);
+    // "(all)" shows what its channel shows, though nobody hears it there.
+    EXPECT_EQ(tab_text("(all)").find(gossip), std::string::npos);
+    EXPECT_EQ(mw->find_bar->status_text(), "no matches");
+    EXPECT_EQ(saved().find("Town crier:"), std::string::npos);
+    EXPECT_NE(saved().find("Quiet.\n"), std::string::npos);
+
+    EXPECT_TRUE(mw->menu_command(MENU_SHOW_HIDDEN));
+    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_NE(shown().find(bell + "Quiet."), std::string::npos) << shown();
+    EXPECT_NE(shown().find(gossip), std::string::npos);
+    EXPECT_NE(tab_text("gossip").find(gossip), std::string::npos);
+    EXPECT_NE(tab_text("(all)").find(gossip), std::string::npos);
+    EXPECT_EQ(mw->find_bar->status_text(), "1 of 1");
+    EXPECT_NE(saved().find(bell + "\nQuiet.\n"), std::string::npos);
+    // A tab made while they are shown shows them as well.
+    receive(";schdiv;auction;echdiv;[auction] Town crier: a bell for sale\n;tchudiv;");
+    EXPECT_NE(tab_text("auction").find("[auction] Town crier: a bell for sale"), std::string::npos);
+
+    // The command switches the same thing and says which it is.
+    mw->process_command("//rule hidden off", true);
+    EXPECT_NE(shown().find("Lines your rules hide are left out (//rule hidden on shows them)."), std::string::npos);
+    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_EQ(shown().find(bell), std::string::npos);
+    EXPECT_EQ(tab_text("auction").find("a bell for sale"), std::string::npos);
+    EXPECT_EQ(mw->find_bar->status_text(), "no matches");
+    mw->process_command("//rule hidden", true);
+    EXPECT_NE(shown().find("left out (//rule hidden on shows them).Lines your rules hide are left out"),
+              std::string::npos);
+    mw->process_command("//rule hidden ON", true);
+    EXPECT_TRUE(mw->show_hidden_lines());
+    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_NE(shown().find("Lines your rules hide are shown (//rule hidden off leaves them out)."), std::string::npos);
+    EXPECT_NE(shown().find(bell), std::string::npos);
+    mw->process_command("//rule hidden maybe", true);
+    EXPECT_NE(shown().find("'maybe' is neither on nor off. //rule alone shows how rules are made."), std::string::npos);
+    EXPECT_TRUE(mw->show_hidden_lines());
 }
 
 TEST_F(RulesInTheWindow, ChannelLinesAreRuledAndPopupLinesAreNot)

@@ -94,6 +94,8 @@ TEST_F(RuleBook, WhatIsRefusedChangesNothing)
         {"down 1", "\nNothing changed: rule 1 is the last already.\n"},
         {"down 99999999", "\n'99999999' is not a rule number. //rule alone shows how rules are made.\n"},
         {"frobnicate", "\n'frobnicate' is not a //rule command. //rule alone shows how rules are made.\n"},
+        {"hidden yes", "\n'yes' is neither on nor off. //rule alone shows how rules are made.\n"},
+        {"hidden on", "\nThere are no hidden lines to show here.\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.argument), c.answer) << c.argument;
     EXPECT_EQ(book.count(), 1);
@@ -108,7 +110,7 @@ TEST_F(RuleBook, AloneOrWithHelpItExplainsItself)
     for (const char* part : {"//rule add highlight COLOUR PATTERN", "//rule add hide PATTERN",
                              "//rule add sound NAME PATTERN", "//rule add tab NAME PATTERN", "//rule add speak",
                              "//rule add silence", "//rule list", "//rule remove N", "//rule off N", "//rule up N",
-                             "re:", "Preferences / Rules..."})
+                             "//rule hidden on", "//rule hidden off", "re:", "Preferences / Rules..."})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -142,6 +142,27 @@ TEST_F(RuleEngine, OneTabGetsOneCopyAndOneSoundRingsOnceInAFlood)
     EXPECT_EQ(outputs.sounds, (std::vector<std::string>{"bell", "click", "bell", "click"}));
 }
 
+TEST_F(RuleEngine, ALineShownAgainElsewhereIsMarkedAgainWithoutSoundsOrCopies)
+{
+    engine.set_rules({make_rule("rat", {"hide", "highlight red", "tab Rats", "sound bell"})});
+    game("[gossip] Ann: a rat!\n");
+    ASSERT_EQ(outputs.copies.size(), 1u);
+    ASSERT_EQ(outputs.sounds.size(), 1u);
+    // The same line in a display of its own, as "(all)" shows it.
+    tarv_line_feed marks_feed;
+    marks_feed.add(&engine.marker());
+    marks_feed.add(&later);
+    tarv_ansi_display all{font.get(), 0, 0, 1000, 104};
+    all.set_line_feed(&marks_feed, tarv_line_place::channel, "(all)");
+    now += tarv_rule_engine::sound_interval_ms;
+    all.process_ansi_text("[gossip] Ann: a rat!\nquiet\n", 27);
+    EXPECT_EQ(all.dump_lines(), (std::vector<std::string>{"quiet", ""}));
+    ASSERT_EQ(later.lines.size(), 3u);
+    EXPECT_EQ(later.highlighted(1), std::vector<std::string>{"rat:49/0/0"});
+    EXPECT_EQ(outputs.copies.size(), 1u);
+    EXPECT_EQ(outputs.sounds.size(), 1u);
+}
+
 TEST_F(RuleEngine, ChangesTakeEffectForTheNextLine)
 {
     game("a rat\n");
