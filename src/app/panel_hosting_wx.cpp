@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/menus.h"
 #include "app/mw.h"
@@ -9,6 +10,7 @@
 #include "draw/latin1_wx.h"
 #include "support/debug_log.h"
 #include "text/ansi_display_wx.h"
+#include "text/main_window.h"
 
 namespace {
 
@@ -249,6 +251,40 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
                    std::to_string(b->width()) + " geometry=" + std::to_string(x) + "," + std::to_string(y) + "," +
                    std::to_string(width) + "," + std::to_string(height) + "\n";
             lines_of(w->display);
+        }
+    // The rows of the main display on screen, in the colours they are drawn
+    // in: where each row and each run of one style lies in the window.
+    const tarv_textctrl& text = mw.main_display->text;
+    const int text_x = mw.main_display->x() + text.x(), text_y = mw.main_display->y() + text.y();
+    out += "main_text at=" + std::to_string(text_x) + "," + std::to_string(text_y) + " size=" +
+           std::to_string(text.width()) + "," + std::to_string(text.height()) + "\n";
+    auto hex = [](const tarv_color& c) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06x", static_cast<unsigned>(tarv_pack_color(c)));
+        return std::string(digits);
+    };
+    const int h = text.line_height;
+    if (h > 0 && !text.top_anchored)
+        for (int n = text.display_line, y = text.height() - text.reserved_bottom - h - 1; n >= 0 && y > -h;
+             --n, y -= h) {
+            std::string chars;
+            std::vector<tarv_run_style> styles;
+            text.line_cells(n, chars, nullptr, &styles);
+            out += "main_row y=" + std::to_string(text_y + y) + " height=" + std::to_string(h) + "\n";
+            int x = text_x + 1;
+            for (std::size_t i = 0; i < chars.size();) {
+                std::size_t end = i;
+                int width = 0;
+                while (end < chars.size() && styles[end] == styles[i])
+                    width += text.char_widths[static_cast<unsigned char>(chars[end++])];
+                tarv_color back = text.background_color;
+                tarv_style::background(styles[i], &back);
+                out += "  piece x=" + std::to_string(x) + " width=" + std::to_string(width) + " ink=" +
+                       hex(tarv_style::foreground(styles[i])) + " back=" + hex(back) + " " + chars.substr(i, end - i) +
+                       "\n";
+                x += width;
+                i = end;
+            }
         }
     if (out == last) return;
     last = out;
