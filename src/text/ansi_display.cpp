@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "support/debug_log.h"
 #include "text/palette.h"
@@ -194,6 +195,13 @@ void tarv_ansi_display::process_ansi_text(const char* bytes, std::size_t length)
 {
     if (!bytes || length == 0) return;
     text_arrived = 1;
+    // Whoever hands the display text redraws it afterwards (once per block
+    // of the server's text): the marks of its lines need no redraw of their own.
+    struct restore {
+        bool& flag;
+        bool old;
+        ~restore() { flag = old; }
+    } restore_receiving{receiving_, std::exchange(receiving_, true)};
     char work[work_buffer_size];
     int n = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
@@ -333,7 +341,11 @@ void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, 
 void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
 {
     if (line_feed_ && !line_feed_->empty()) {
-        tarv_line_marks marks;
+        // Reused from line to line: a highlighted line costs no allocation.
+        tarv_line_marks& marks = line_marks_;
+        marks.hidden = false;
+        marks.speech = tarv_line_speech::normal;
+        marks.highlights.clear();
         tarv_completed_line line;
         line.text = line_text_;
         line.spans = line_spans_;
@@ -352,6 +364,7 @@ void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
 void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint64_t end)
 {
     const std::uint64_t length = line_text_.size();
+    bool changed = false;
     for (const tarv_line_highlight& h : marks.highlights) {
         if (h.begin >= length || h.length == 0) continue;
         const std::uint64_t n = std::min<std::uint64_t>(h.length, length - h.begin);
@@ -363,9 +376,14 @@ void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint
         const tarv_run_style style =
             tarv_style::make(palette_number(), h.color_code, h.attributes, h.background_code);
         text.restyle_text(line_begin_ + h.begin, line_begin_ + h.begin + n, style);
+        changed = true;
     }
     // The client's own messages and the echo of a command always show.
-    if (marks.hidden && line_start_origin_ == tarv_line_origin::game) text.hide_text(line_begin_, end);
+    if (marks.hidden && line_start_origin_ == tarv_line_origin::game) {
+        text.hide_text(line_begin_, end);
+        changed = true;
+    }
+    if (changed && !receiving_) text.Refresh();
 }
 
 void tarv_ansi_display::flush_partial_line()

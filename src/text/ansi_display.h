@@ -249,6 +249,8 @@ private:
     // The line the listeners get next, and its styles.
     std::string line_text_;
     std::vector<tarv_line_span> line_spans_;
+    tarv_line_marks line_marks_;
+    bool receiving_ = false;  // inside process_ansi_text
     tarv_line_origin line_start_origin_ = tarv_line_origin::game;
     std::uint64_t line_begin_ = 0;  // where the line lies in the text store
     tarv_line_origin origin_ = tarv_line_origin::game;

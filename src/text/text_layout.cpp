@@ -239,7 +239,10 @@ void tarv_textctrl::push_run(std::uint64_t start, tarv_run_style style, std::uin
     if ((runs_.size() & (decltype(runs_)::page_size - 1)) == 0) run_page_start_.push_back(start);
     runs_.push_back(tarv_text_run::make(start, style));
     last_run_look_ = look;
-    if (style & (tarv_style::hidden | tarv_style::cut)) ++masked_runs_;
+    if (style & (tarv_style::hidden | tarv_style::cut)) {
+        ++masked_runs_;
+        masked_end_ = UINT64_MAX;
+    }
 }
 
 // ---- laying out ----
@@ -279,6 +282,11 @@ void tarv_textctrl::layout_bytes(const char* bytes, std::size_t n, std::uint64_t
             int column = layout_column_;
             for (std::size_t i = 0; i < n; ++i) column = next_column(column, static_cast<unsigned char>(bytes[i]));
             layout_column_ = column;
+        } else if (const tarv_textctrl_line line = lines_[static_cast<std::size_t>(current_line)];
+                   line.start() == position && line.lead() == 0) {
+            // A hidden line where a display line begins: the display line
+            // begins after it, so its characters are all shown ones.
+            set_line_start(current_line, position + n, line.column());
         }
         laid_out_ = position + n;
         return;
@@ -333,7 +341,8 @@ void tarv_textctrl::calc_break_position()
     for (;;) {
         const int limit = width();
         const tarv_textctrl_line line = lines_[static_cast<std::size_t>(current_line)];
-        if (uniform_width_ > 0 && masked_runs_ == 0 && line.lead() == 0 && laid_out_ - line.start() <= 4096) {
+        if (uniform_width_ > 0 && line.lead() == 0 && laid_out_ - line.start() <= 4096 &&
+            all_shown(line.start(), laid_out_)) {
             // Printable characters of one width: the break is found by
             // arithmetic and one look for the last blank.
             char bytes[4096];
@@ -446,20 +455,32 @@ void tarv_textctrl::reset_lines()
     laid_out_ = origin;
 }
 
+void tarv_textctrl::set_line_start(int line, std::uint64_t start, int column)
+{
+    const auto index = static_cast<std::size_t>(line);
+    lines_.mut(index) = tarv_textctrl_line::make(start, column, 0, false);
+    if ((index & (decltype(lines_)::page_size - 1)) == 0) line_page_start_[index / decltype(lines_)::page_size] = start;
+}
+
+void tarv_textctrl::restart_lines_at(int line, std::uint64_t start, int column)
+{
+    lines_.truncate(static_cast<std::size_t>(line) + 1);
+    line_page_start_.resize(static_cast<std::size_t>(line) / decltype(lines_)::page_size + 1);
+    set_line_start(line, start, column);
+    current_line = line;
+    if (display_line > current_line) display_line = current_line;
+    current_line_width_ = 0;
+    layout_column_ = column;
+    unbreakable_ = false;
+    laid_out_ = start;
+}
+
 void tarv_textctrl::relayout_from(int line)
 {
     // From a line that starts with a whole character.
     while (line > 0 && lines_[static_cast<std::size_t>(line)].lead() != 0) --line;
     const tarv_textctrl_line first = lines_[static_cast<std::size_t>(line)];
-    lines_.truncate(static_cast<std::size_t>(line) + 1);
-    line_page_start_.resize((static_cast<std::size_t>(line) >> 14) + 1);
-    lines_.mut(static_cast<std::size_t>(line)) = tarv_textctrl_line::make(first.start(), first.column(), 0, false);
-    current_line = line;
-    if (display_line > current_line) display_line = current_line;
-    current_line_width_ = 0;
-    layout_column_ = first.column();
-    unbreakable_ = false;
-    laid_out_ = first.start();
+    restart_lines_at(line, first.start(), first.column());
     const std::uint64_t end = store_.stream_end();
     for (std::size_t r = run_at(laid_out_); r < runs_.size() && laid_out_ < end; ++r) {
         const std::uint64_t to = run_end(r);
@@ -499,6 +520,7 @@ void tarv_textctrl::release_layout()
             kept_runs.push_back(tarv_text_run::make(start, runs_[r].style()));
             if (runs_[r].style() & (tarv_style::hidden | tarv_style::cut)) ++masked_runs_;
         }
+        masked_end_ = masked_runs_ > 0 ? UINT64_MAX : 0;
         std::swap(store_, kept);
         std::swap(runs_, kept_runs);
         if (!runs_.empty()) last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
@@ -527,6 +549,7 @@ void tarv_textctrl::clear_text()
     run_page_start_.clear();
     store_.clear();
     masked_runs_ = 0;
+    masked_end_ = 0;
     reset_lines();
 }
 
@@ -566,17 +589,27 @@ void tarv_textctrl::hide_text(std::uint64_t from, std::uint64_t to)
         if (!(old & tarv_style::hidden)) ++masked_runs_;
         return static_cast<tarv_run_style>(old | tarv_style::hidden);
     });
+    if (changed) masked_end_ = std::max(masked_end_, std::min(to, store_.stream_end()));
     if (!changed || layout_held_ || show_hidden_) return;
-    relayout_from(line_at(std::max(from, text_begin_)));
-    Refresh();
+    from = std::max(from, text_begin_);
+    to = std::min(to, store_.stream_end());
+    const int line = line_at(from);
+    const tarv_textctrl_line first = lines_[static_cast<std::size_t>(line)];
+    if (first.start() == from && first.lead() == 0 && laid_out_ == to) {
+        // The newest text, from where a display line begins: its lines go,
+        // and that display line begins after it, as a new layout would have it.
+        restart_lines_at(line, to, first.column());
+        follow_new_line();
+    } else {
+        relayout_from(line);
+    }
 }
 
 void tarv_textctrl::restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style)
 {
     std::lock_guard<std::mutex> lock(text_lock);
     constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
-    if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }))
-        Refresh();
+    restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); });
 }
 
 void tarv_textctrl::set_show_hidden(bool show)
@@ -590,13 +623,28 @@ void tarv_textctrl::set_show_hidden(bool show)
 
 std::size_t tarv_textctrl::run_at(std::uint64_t position) const
 {
+    // Most look-ups are of the line just completed: among the last runs.
+    const std::size_t n = runs_.size();
+    for (std::size_t i = n; i > 0 && i + 8 > n; --i)
+        if (runs_[i - 1].start() <= position) return i - 1;
     return last_at_or_before(runs_, run_page_start_, position, [](const tarv_text_run& r) { return r.start(); });
 }
 
 int tarv_textctrl::line_at(std::uint64_t position) const
 {
+    const std::size_t n = lines_.size();
+    for (std::size_t i = n; i > 0 && i + 4 > n; --i)
+        if (lines_[i - 1].start() <= position) return static_cast<int>(i - 1);
     return static_cast<int>(
         last_at_or_before(lines_, line_page_start_, position, [](const tarv_textctrl_line& l) { return l.start(); }));
+}
+
+bool tarv_textctrl::all_shown(std::uint64_t from, std::uint64_t to) const
+{
+    if (masked_runs_ == 0 || from >= masked_end_) return true;
+    for (std::size_t r = run_at(from); r < runs_.size() && runs_[r].start() < to; ++r)
+        if (!style_shown(runs_[r].style())) return false;
+    return true;
 }
 
 bool tarv_textctrl::position_shown(std::uint64_t position) const

@@ -161,7 +161,8 @@ public:
     void set_show_hidden(bool show);
     bool show_hidden() const { return show_hidden_; }
     // Marks the stored text [from, to) hidden (shown again only by
-    // set_show_hidden) and lays out the lines from there again.
+    // set_show_hidden) and lays out the lines from there again. Neither
+    // this nor restyle_text redraws: the caller does, once for many lines.
     void hide_text(std::uint64_t from, std::uint64_t to);
     // Draws [from, to) in a style of its own (keeping hidden marks).
     void restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style);
@@ -295,6 +296,11 @@ private:
     void layout_bytes(const char* bytes, std::size_t n, std::uint64_t position, tarv_run_style style);
     // Builds the lines from line `line` on (which must exist) anew.
     void relayout_from(int line);
+    // Line `line` (which must exist) begins at stored position `start`,
+    // with the text's column there.
+    void set_line_start(int line, std::uint64_t start, int column);
+    // ... and is the last line, empty, laid out up to its start.
+    void restart_lines_at(int line, std::uint64_t start, int column);
     void end_line(std::uint64_t next_start);
     // Adds the record of line current_line.
     void push_line(const tarv_textctrl_line& line);
@@ -317,6 +323,8 @@ private:
     {
         return !(style & tarv_style::cut) && (show_hidden_ || !(style & tarv_style::hidden));
     }
+    // Every stored byte of [from, to) is shown.
+    bool all_shown(std::uint64_t from, std::uint64_t to) const;
 
     const tarv_font* font_ = nullptr;
     tarv_text_arena store_;
@@ -332,6 +340,7 @@ private:
     std::uint64_t text_begin_ = 0;   // stored text before it was cleared
     std::uint64_t skipped_newlines_ = 0;  // leading newlines after text_begin_, never shown
     std::size_t masked_runs_ = 0;    // hidden or cut runs: some text is not shown
+    std::uint64_t masked_end_ = 0;   // no hidden or cut text is stored from here on
     std::uint64_t laid_out_ = 0;     // stored text up to here is in the lines
     std::size_t append_count_ = 0;
     bool layout_held_ = false;

@@ -98,6 +98,45 @@ TEST_F(LineMarks, AHiddenLineLeavesTheDisplayButStaysInTheScrollback)
     EXPECT_EQ(d.dump_lines(), (lines_t{"one", "two", "three"}));
 }
 
+TEST_F(LineMarks, TextAfterAHiddenLineWrapsAsIfTheLineWereNotThere)
+{
+    // A line of 59 characters, broken after its last blank before the 47th
+    // character: after a hidden line, and after a hidden prompt on its own
+    // display line.
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa mu";
+    ansi("spam " + repeat('s', 60) + "\n" + words + "\nok\nspam prompt> ");
+    d.flush_partial_line();
+    ansi(words + "\n");
+    tarv_ansi_display plain{font.get(), 0, 0, 400, 204};
+    plain.process_ansi_text((words + "\nok\n" + words + "\n").data(), 2 * words.size() + 5);
+    EXPECT_EQ(d.dump_lines(), plain.dump_lines());
+    EXPECT_EQ(d.dump_lines(), (lines_t{"alpha beta gamma delta epsilon zeta eta theta ", "iota kappa mu", "ok",
+                                       "alpha beta gamma delta epsilon zeta eta theta ", "iota kappa mu", ""}));
+    d.set_show_hidden(true);
+    d.set_show_hidden(false);
+    EXPECT_EQ(d.dump_lines(), plain.dump_lines());
+}
+
+TEST_F(LineMarks, AFloodOfMarkedLinesRedrawsOnceAndAMarkedPromptAtOnce)
+{
+    CountingPeer peer;
+    d.text.attach_peer(&peer);
+    std::string flood;
+    for (int i = 0; i < 100; ++i) flood += i % 2 ? "spam\n" : "an orc\n";
+    ansi(flood);
+    // The one who hands over the text redraws it, marks and all.
+    EXPECT_EQ(peer.refreshes, 0);
+    d.refresh_display();
+    EXPECT_EQ(peer.refreshes, 1);
+    // A prompt is marked when the tick flushes it: that redraws itself.
+    ansi("an orc waits> ");
+    d.flush_partial_line();
+    EXPECT_EQ(peer.refreshes, 2);
+    EXPECT_EQ(pieces(d.text.current_line), (std::vector<std::pair<std::string, std::uint32_t>>{
+                                               {"an ", 0xa0a0a0}, {"orc", 0xff5555}, {" waits> ", 0xa0a0a0}}));
+    d.text.attach_peer(nullptr);
+}
+
 TEST_F(LineMarks, TheClientsOwnLinesAndTheEchoAreNeverHidden)
 {
     for (tarv_line_origin origin : {tarv_line_origin::client, tarv_line_origin::command}) {
