@@ -84,7 +84,9 @@ def bench_home(count, session_log):
     home = tempfile.mkdtemp(prefix="tessel_home_")
     folder = os.path.join(home, ".Karthem", "char_configs")
     os.makedirs(folder)
-    setting = {None: "", "off": "  <session_logging>0</session_logging>\n",
+    # A configuration file without the setting would be an older one's, whose
+    # logging starts off: a new installation's is written out.
+    setting = {None: "  <session_logging>1</session_logging>\n", "off": "  <session_logging>0</session_logging>\n",
                "txt": "  <session_logging>1</session_logging>\n  <session_log_format>txt</session_log_format>\n"}
     with open(os.path.join(home, ".Karthem", "karthem.cfg"), "w") as f:
         f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
