@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ingest_rule_book.h"
 #include "rules/rule_engine.h"
 #include "rules/rule_matcher.h"
 #include "support/random.h"
@@ -148,29 +149,6 @@ void BM_GameStreamLine(benchmark::State& state)
         "rune", "hits", "misses", "slashes", "pierces", "your", "gold", "coins", "bag", "potion", "of", "healing",
         "mana", "guild", "master", "shopkeeper", "says", "hello", "traveler", "wind", "howls", "through", "trees",
         "rain", "falls", "softly", "on", "cobblestones", "lantern", "flickers"};
-    static const char* const words[] = {"Town crier", "tells you", "gossips", "auctions", "Pudding", "lamplighter",
-                                        "bakery", "dragon", "wyvern", "lich", "paladin", "goblin", "troll",
-                                        "potion of healing"};
-    static const char* const expressions[] = {"^(\\w+) tells you '", "\\[(gossip|trade|newbie)\\]",
-                                              "^You receive \\d+ (gold|silver)", "(?i)level \\d+ (reached|gained)",
-                                              "^\\w+ (arrives|leaves) \\w+\\.$", "(gold|silver) coins?",
-                                              "\\b(wyrm|drake)s?\\b", "^--> .* <--$"};
-    static const char* const actions[] = {"highlight bright-cyan", "highlight line white-on-blue", "hide", "silence",
-                                          "highlight red"};
-    std::vector<tarv_rule> rules;
-    for (int i = 0; i < 100; ++i) {
-        tarv_rule rule;
-        if (i % 5 < 3) {
-            rule.pattern = std::string(words[i % 14]) + (i >= 14 ? " " + std::to_string(i) : "");
-        } else {
-            rule.regex = true;
-            rule.pattern = std::string(expressions[i % 8]) + (i >= 8 ? "|x" + std::to_string(i) + "y" : "");
-        }
-        tarv_rule_action action;
-        tarv_parse_rule_action(actions[i % 5], &action, nullptr);
-        rule.actions.push_back(action);
-        rules.push_back(std::move(rule));
-    }
     tarv_random rng;
     rng.reseed(7);
     std::vector<std::string> lines;
@@ -185,7 +163,7 @@ void BM_GameStreamLine(benchmark::State& state)
     }
     no_outputs outputs;
     tarv_rule_engine engine(&outputs);
-    if (state.range(0)) engine.set_rules(rules);
+    if (state.range(0)) engine.set_rules(ingest_rule_book(100));
     feed(state, engine, lines);
 }
 BENCHMARK(BM_GameStreamLine)->Arg(0)->Arg(100);

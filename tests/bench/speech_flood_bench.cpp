@@ -8,17 +8,13 @@
 //   build/tests/speech_flood_bench --benchmark_min_time=1x   (reads TESSEL_STREAM, default /tmp/stream.bin)
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <algorithm>
 #include <string>
 
+#include "bench/flood_stream.h"
 #include "common/speech_service_setup.h"
 #include "speech/speech.h"
 #include "text/main_window.h"
-#include "draw/font.h"
-#include "draw/bitmap.h"
 
 namespace {
 
@@ -46,36 +42,15 @@ public:
     tarv_speech_config config;
 };
 
-const std::string& stream()
-{
-    static const std::string data = [] {
-        const char* path = std::getenv("TESSEL_STREAM");
-        std::ifstream in(path ? path : "/tmp/stream.bin", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    return data;
-}
-
-std::unique_ptr<tarv_font> bench_font()
-{
-    auto font = std::make_unique<tarv_font>(tarv_font_desc{});
-    for (int c = 32; c <= 126; ++c) {
-        auto glyph = std::make_unique<tarv_bitmap>(8, 14);
-        glyph->Clear(color_white);
-        font->set_glyph(c, std::move(glyph));
-    }
-    return font;
-}
-
 void BM_Flood(benchmark::State& state)
 {
     const bool speaking = state.range(0) != 0;
-    const std::string& data = stream();
+    const std::string& data = reference_stream();
     if (data.empty()) {
         state.SkipWithError("no stream: run game_stream.py 20 > /tmp/stream.bin");
         return;
     }
-    auto font = bench_font();
+    auto font = flood_font();
     std::size_t peak = 0, bound = 0, skipped = 0;
     for (auto _ : state) {
         tarv_main_window display(font.get(), 0, 0, 800, 600);
