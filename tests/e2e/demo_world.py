@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A small Karthem world to play the client against, on this machine only.
 
-    demo_world.py [--port N] [--port-file FILE] [--key-dir DIR]
+    demo_world.py [--port N] [--port-file FILE] [--key-dir DIR] [--host ADDRESS]
 
-Listens with TLS on 127.0.0.1 (a throwaway self-signed certificate is made
-with the openssl command at start-up), serves any number of players, one
-thread each, and ends cleanly on SIGINT or SIGTERM. With --port-file the
+Listens with TLS on 127.0.0.1 (or on ::1 with --host ::1; a throwaway
+self-signed certificate is made with the openssl command at start-up),
+serves any number of players, one thread each, and ends cleanly on SIGINT or
+SIGTERM. With --port-file the
 chosen port is written to FILE once the server is listening. With --key-dir
 the key and certificate are kept in DIR and used again by later runs, so a
 client that remembers the server's key recognises it on any port.
@@ -743,7 +744,7 @@ class Session:
 
 # --- the server --------------------------------------------------------------
 
-def serve(port, port_file, key_dir=None):
+def serve(port, port_file, key_dir=None, host="127.0.0.1"):
     stopping = threading.Event()
 
     def stop(signum, frame):
@@ -756,9 +757,12 @@ def serve(port, port_file, key_dir=None):
         if key_dir:
             os.makedirs(key_dir, mode=0o700, exist_ok=True)
         context = server_context(key_dir or folder, keep=bool(key_dir))
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        listener = socket.socket(family, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", port))
+        if family == socket.AF_INET6:
+            listener.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        listener.bind((host, port))
         listener.listen(16)
         listener.settimeout(0.5)
         port = listener.getsockname()[1]
@@ -768,7 +772,7 @@ def serve(port, port_file, key_dir=None):
             with open(partial, "w") as f:
                 f.write(f"{port}\n")
             os.replace(partial, port_file)
-        log(f"listening on 127.0.0.1:{port}")
+        log(f"listening on {host} port {port}")
 
         world = World()
         threads = []
@@ -810,10 +814,14 @@ def main(argv=None):
     parser.add_argument("--port", type=int, default=0, help="port to listen on (default: a free one)")
     parser.add_argument("--port-file", help="write the chosen port to this file once listening")
     parser.add_argument("--key-dir", help="keep the key and certificate in this folder and use them again")
+    parser.add_argument("--host", default="127.0.0.1",
+                        help="address to listen on, 127.0.0.1 or ::1 (default 127.0.0.1); only this machine")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be 0 to 65535")
-    return serve(args.port, args.port_file, args.key_dir)
+    if args.host not in ("127.0.0.1", "::1"):
+        parser.error("--host must be 127.0.0.1 or ::1")
+    return serve(args.port, args.port_file, args.key_dir, args.host)
 
 
 if __name__ == "__main__":

@@ -31,21 +31,24 @@ def free_closed_port():
 
 
 class Client:
-    def __init__(self, binary, port, host="127.0.0.1", args=(), home=None):
-        """home: a HOME the test has prepared (removed at cleanup); default a new one."""
+    def __init__(self, binary, port, host="127.0.0.1", args=(), home=None, prefix=(), env=None):
+        """home: a HOME the test has prepared (removed at cleanup); default a new one.
+        prefix: a command the client runs under (a tracer); env: more variables."""
         self.binary, self.port, self.host, self.args = os.path.abspath(binary), port, host, list(args)
         self.home = home
+        self.prefix, self.extra_env = list(prefix), dict(env or {})
         self.proc = None
         self.log = None
 
     def start(self):
         self.home = self.home or tempfile.mkdtemp(prefix="tessel_home_")
         env = dict(os.environ)
+        env.update(self.extra_env)
         env["HOME"] = self.home
         self.log = open(os.path.join(self.home, "client_output.txt"), "wb")
         # No test reaches out to the real sound pack server.
         offline = ["--soundpack-host", f"127.0.0.1:{free_closed_port()}"]
-        self.proc = subprocess.Popen([self.binary, "--host", self.host, "--port", str(self.port), *offline, *self.args],
+        self.proc = subprocess.Popen([*self.prefix, self.binary, "--host", self.host, "--port", str(self.port), *offline, *self.args],
                                      env=env, cwd=self.home, stdout=self.log, stderr=subprocess.STDOUT)
         return self
 

@@ -191,12 +191,20 @@ class Player:
 
 
 class DemoServer:
-    def __init__(self, port=0):
+    """The demo world in a process of its own, so a test can pause it
+    (SIGSTOP), stop it and start it again on the same port. With key_dir
+    it presents the same key after a restart."""
+
+    def __init__(self, port=0, key_dir=None, host=None):
         self.folder = tempfile.TemporaryDirectory()
         self.port_file = os.path.join(self.folder.name, "port")
         args = [sys.executable, DEMO, "--port-file", self.port_file]
         if port:
             args += ["--port", str(port)]
+        if key_dir:
+            args += ["--key-dir", key_dir]
+        if host:
+            args += ["--host", host]
         self.log_path = os.path.join(self.folder.name, "log")
         self.log = open(self.log_path, "w")
         self.proc = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
@@ -214,10 +222,17 @@ class DemoServer:
 
     def stop(self):
         if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGCONT)
             self.proc.kill()
             self.proc.wait()
-        self.log.close()
+        if not self.log.closed:
+            self.log.close()
         self.folder.cleanup()
+
+    def shut_down(self, timeout=15):
+        """An orderly end (SIGTERM): players are told and their connections closed."""
+        self.proc.send_signal(signal.SIGTERM)
+        self.proc.wait(timeout=timeout)
 
 
 def free_port():
