@@ -73,7 +73,8 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     core_ = std::make_unique<tarv_mw>(this);
 #ifdef TESSEL_TEST_SEAMS
     // End-to-end tests give names slow or oddly ordered answers.
-    if (const char* hosts = std::getenv("TESSEL_TEST_HOSTS")) core_->connection.set_resolver(tarv_hosts_file_resolver(hosts));
+    if (const char* hosts = std::getenv("TESSEL_TEST_HOSTS"))
+        core_->connection.set_resolver(tarv_hosts_file_resolver(hosts));
 #endif
 
     input_host_ = new tarv_input_window_wx(this, core_.get(), 0, 0, 100, 40);

@@ -19,6 +19,8 @@ constexpr int play_state_not_playing = 0;
 constexpr int play_state_creating = 1;
 constexpr int play_state_playing = 2;
 constexpr int play_state_logged_off = 3;
+// The display's colour code for red (its SGR_ constants name the others used here).
+constexpr int sgr_red = 0x31;
 
 }  // namespace
 
@@ -208,6 +210,20 @@ void tarv_game_connection::set_server_keys_path(std::string path)
     server_keys_path_chosen_ = true;
 }
 
+void tarv_game_connection::print_plain()
+{
+    host_.main_ansi_code(SGR_PLAIN);
+    host_.main_ansi_code(SGR_WHITE);
+}
+
+void tarv_game_connection::print_keyword(const char* word)
+{
+    host_.main_ansi_code(SGR_BRIGHT);
+    host_.main_ansi_code(SGR_YELLOW);
+    host_.main_print_text(word);
+    print_plain();
+}
+
 void tarv_game_connection::print_key_line(const char* label, const tarv_key_fingerprint& fingerprint)
 {
     host_.main_print_text(label);
@@ -266,14 +282,13 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
     socket_.close_socket();
     connection_lost("The server's identity could not be confirmed; nothing was sent to it.",
                     tarv_link_end::key_refused);
-    host_.main_ansi_code(1);
-    host_.main_ansi_code(31);
+    host_.main_ansi_code(SGR_BRIGHT);
+    host_.main_ansi_code(sgr_red);
     if (known) {
         std::string text = std::string("WARNING: the server at ") + where +
                            " presented a different key from the one remembered for it!\n";
         host_.main_print_text(text.c_str());
-        host_.main_ansi_code(0);
-        host_.main_ansi_code(37);
+        print_plain();
         host_.main_print_text("Someone may be listening in on the connection, or the server's operators may have "
                               "changed its key.\n");
         print_key_line("  Remembered key: ", *known);
@@ -281,24 +296,15 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
     } else {
         std::string text = "WARNING: the file of remembered server keys is damaged (" + keys.problem() + "):\n";
         host_.main_print_text(text.c_str());
-        host_.main_ansi_code(0);
-        host_.main_ansi_code(37);
+        print_plain();
         text = "  " + keys.path() + "\nso the key of the server at " + where + " cannot be checked.\n";
         host_.main_print_text(text.c_str());
         print_key_line("  Presented key:  ", presented);
     }
     host_.main_print_text("If you are sure that the presented key is the server's own (ask the game's staff), type '");
-    host_.main_ansi_code(1);
-    host_.main_ansi_code(33);
-    host_.main_print_text("//trust");
-    host_.main_ansi_code(0);
-    host_.main_ansi_code(37);
+    print_keyword("//trust");
     host_.main_print_text("' to accept it, then '");
-    host_.main_ansi_code(1);
-    host_.main_ansi_code(33);
-    host_.main_print_text("connect");
-    host_.main_ansi_code(0);
-    host_.main_ansi_code(37);
+    print_keyword("connect");
     host_.main_print_text("'.\n");
     host_.main_refresh();
     return false;
@@ -338,24 +344,12 @@ void tarv_game_connection::connection_lost(const char* message, tarv_link_end ho
     const int delay = reconnect_.ended(how, context, now_ms());
     if (delay <= 0) return;
     TARV_LOG(2, "tarv_mw::socket_handler() - reconnecting in %d s.\n", delay);
-    auto plain = [this] {
-        host_.main_ansi_code(SGR_PLAIN);
-        host_.main_ansi_code(SGR_WHITE);
-    };
-    auto bright_yellow = [this] {
-        host_.main_ansi_code(SGR_BRIGHT);
-        host_.main_ansi_code(SGR_YELLOW);
-    };
     tarv_text_buffer line;
     line.append_format("Connection lost. Reconnecting in %d s - ", delay);
     host_.main_print_text(line.c_str());
-    bright_yellow();
-    host_.main_print_text("Enter");
-    plain();
+    print_keyword("Enter");
     host_.main_print_text(" to try now, ");
-    bright_yellow();
-    host_.main_print_text("//disconnect");
-    plain();
+    print_keyword("//disconnect");
     host_.main_print_text(" to stop.\n");
     host_.main_refresh();
 }
@@ -535,28 +529,16 @@ void tarv_game_connection::end_connection(const char* message)
     host_.set_title("Karthem");
     host_.reset_panels_after_disconnect();
 
-    auto plain = [this] {
-        host_.main_ansi_code(SGR_PLAIN);
-        host_.main_ansi_code(SGR_WHITE);
-    };
-    auto bright_yellow = [this] {
-        host_.main_ansi_code(SGR_BRIGHT);
-        host_.main_ansi_code(SGR_YELLOW);
-    };
-    plain();
+    print_plain();
     host_.main_print_text("\n");
     host_.main_print_text("\n");
     host_.main_print_text(message ? message : "");
     host_.main_print_text("\n");
     host_.main_print_text("\n");
     host_.main_print_text("To log in again, type '");
-    bright_yellow();
-    host_.main_print_text("connect");
-    plain();
+    print_keyword("connect");
     host_.main_print_text("' or use the ");
-    bright_yellow();
-    host_.main_print_text("File / Connect");
-    plain();
+    print_keyword("File / Connect");
     host_.main_print_text(" menu option.\n");
     host_.main_print_text("\n");
     host_.main_refresh();

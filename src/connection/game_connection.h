@@ -190,6 +190,9 @@ private:
     // be talked to. Otherwise the connection is closed and the player told.
     bool check_server_identity(const char* host_name, int port);
     void print_key_line(const char* label, const tarv_key_fingerprint& fingerprint);
+    // Client messages: back to plain white; one word in bright yellow.
+    void print_plain();
+    void print_keyword(const char* word);
 
     tarv_connection_host& host_;
     tarv_demux_sink& sink_;

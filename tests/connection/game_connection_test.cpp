@@ -940,6 +940,7 @@ protected:
     // after the connect.
     struct outcome {
         std::string printed;
+        strings calls;
         std::string queued;
         bool connected = false;
         std::string received;
@@ -961,6 +962,7 @@ protected:
         outcome o;
         o.port = server.port();
         o.printed = host.printed();
+        o.calls = host.calls;
         o.queued = outgoing_text(c);
         o.connected = c.is_connected();
         tick_until(c, [&] { return c.outgoing().length() == 0; });
@@ -1015,6 +1017,15 @@ TEST_F(ServerIdentity, FirstUseRemembersThenOnlyThatKeyConnectsUntilTrusted)
     EXPECT_NE(o.printed.find("Remembered key: SHA-256 " + fingerprint_of(first)), std::string::npos) << o.printed;
     EXPECT_NE(o.printed.find("Presented key:  SHA-256 " + fingerprint_of(second)), std::string::npos) << o.printed;
     EXPECT_NE(o.printed.find("//trust"), std::string::npos);
+    // The warning in bright red, what to type in bright yellow, the rest plain.
+    auto run_of = [&](const strings& run) {
+        return std::search(o.calls.begin(), o.calls.end(), run.begin(), run.end()) != o.calls.end();
+    };
+    EXPECT_TRUE(run_of({"A:1", "A:49", "P:WARNING: the server at 127.0.0.1 port " + std::to_string(port) +
+                                           " presented a different key from the one remembered for it!\n",
+                        "A:0", "A:55"}));
+    EXPECT_TRUE(run_of({"A:1", "A:51", "P://trust", "A:0", "A:55"}));
+    EXPECT_TRUE(run_of({"A:1", "A:51", "P:connect", "A:0", "A:55", "P:'.\n"}));
     EXPECT_EQ(file_text(keys_path), remembered);
 
     host.calls.clear();

@@ -22,6 +22,7 @@ import random
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -133,6 +134,7 @@ HELP = ("Commands:\r\n"
         "  scan (sca)      what lies around   (keypad 5 scans, the other keys walk)\r\n"
         "  tutorial (tut)  where to click     help (h)     this list\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
+        "  storm           lose the connection (the client comes back by itself)\r\n"
         "  quit            leave the world")
 
 
@@ -495,6 +497,13 @@ class Session:
                 self.send(tag("event", "logoff"))
                 log(f"{self.name} quit")
                 return
+            if word.lower() == "storm":
+                # The line goes dead without a goodbye, as a network fault
+                # would have it: a reset, no logoff.
+                self.say(f"{PURPLE}Lightning splits the sky and the line to the world snaps.{RESET}")
+                time.sleep(0.5)  # the words arrive before the reset
+                self.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                raise Disconnected("lost in the storm")
             direction = self.direction(word)
             if direction:
                 self.walk(direction)

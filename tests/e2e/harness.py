@@ -48,8 +48,9 @@ class Client:
         self.log = open(os.path.join(self.home, "client_output.txt"), "wb")
         # No test reaches out to the real sound pack server.
         offline = ["--soundpack-host", f"127.0.0.1:{free_closed_port()}"]
-        self.proc = subprocess.Popen([*self.prefix, self.binary, "--host", self.host, "--port", str(self.port), *offline, *self.args],
-                                     env=env, cwd=self.home, stdout=self.log, stderr=subprocess.STDOUT)
+        command = [self.binary, "--host", self.host, "--port", str(self.port), *offline, *self.args]
+        self.proc = subprocess.Popen([*self.prefix, *command], env=env, cwd=self.home, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
         return self
 
     def stop(self, timeout=15):

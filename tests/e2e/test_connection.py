@@ -22,6 +22,7 @@ from harness import Client, contains_in_order, free_closed_port, run_checks  # n
 from karthem_server import ScriptedServer, close, expect_line, reset, send, wait  # noqa: E402
 from test_demo_world import DemoServer  # noqa: E402
 from test_playable import Window  # noqa: E402
+from test_reconnect import log_in  # noqa: E402
 
 BINARY = sys.argv[1] if len(sys.argv) > 1 else "tessel"
 IDENTIFICATION = r"_tessel DFLT[0-9a-f]{28} 1\.095-gtk-test2"
@@ -150,12 +151,7 @@ def ipv6_server_plays():
     try:
         with Client(BINARY, server.port, host="::1") as client:
             client.wait_for_display(f"Connecting to ::1, port {server.port}...")
-            client.wait_for_display("By what name are you known?", timeout=30)
-            window = Window(client.proc.pid)
-            window.type("ida")
-            client.wait_for_display("Password:")
-            window.type("secret")
-            window.wait_title("Karthem - Player Ida", timeout=15)
+            log_in(client, Window(client.proc.pid), "ida")
             client.wait_for_display("Lantern Square")
     finally:
         server.stop()

@@ -451,6 +451,23 @@ def check_quit(server):
         p.close()
 
 
+def check_storm(server):
+    """"storm" drops the connection with a reset, without a logoff."""
+    p = Player(server.port)
+    try:
+        p.login("Flo")
+        p.send("storm")
+        p.wait_text("the line to the world snaps")
+        try:
+            closed = p.wait_closed()
+        except ConnectionResetError:
+            closed = True
+        assert closed, "connection stayed open after the storm"
+        assert all(name != "event" for name, _ in p.stream.tags[p.tag_at:]), p.stream.tags[p.tag_at:]
+    finally:
+        p.close()
+
+
 def check_players_meet(server):
     a, b = Player(server.port), Player(server.port)
     try:
@@ -525,7 +542,7 @@ def main():
     passed = failed = 0
     server = DemoServer()
     checks = [check_login, check_bad_names, check_walking, check_fight, check_ping_and_status_lines,
-              check_quit, check_players_meet, check_bad_input]
+              check_quit, check_storm, check_players_meet, check_bad_input]
     try:
         for check in checks:
             try:

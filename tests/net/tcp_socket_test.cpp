@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -247,10 +248,10 @@ TEST_F(TcpSocket, PartialWritesReportWhatWasTakenAndLoseNothing)
     }
 }
 
-TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
+// Serves one TLS client: its first message comes back after "echo:".
+std::function<void(int)> echo_once(const tls_server_context& ctx)
 {
-    tls_server_context ctx;
-    listener server([&](int fd) {
+    return [&ctx](int fd) {
         SSL* ssl = ctx.accept(fd);
         if (!ssl) {
             close(fd);
@@ -262,7 +263,22 @@ TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
         loopback::ssl_read_all(ssl);
         SSL_free(ssl);
         close(fd);
-    });
+    };
+}
+
+void expect_echo(tarv_tcp_socket& s, const std::string& word)
+{
+    EXPECT_EQ(s.write_with_timeout(word.data(), static_cast<int>(word.size()), 2000), static_cast<int>(word.size()));
+    char buffer[64];
+    int n = s.read_with_timeout(buffer, sizeof buffer, 3000);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "echo:" + word);
+}
+
+TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
+{
+    tls_server_context ctx;
+    listener server(echo_once(ctx));
     tarv_tcp_socket s;
     ASSERT_EQ(s.enable_ssl(), 1);
     int r = s.start_nonblocking_connect(server.address(), server.port());
@@ -274,11 +290,7 @@ TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
         state = s.get_state();
     }
     ASSERT_EQ(state, SOCKET_CONNECTED);
-    EXPECT_EQ(s.write_with_timeout("tls", 3, 2000), 3);
-    char buffer[64];
-    int n = s.read_with_timeout(buffer, sizeof buffer, 3000);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "echo:tls");
+    expect_echo(s, "tls");
     s.close_socket();
 }
 
@@ -417,21 +429,7 @@ TEST_F(TcpSocket, TlsOverIpv6)
     if (!loopback::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback";
     loopback::test_identity identity("IP:::1");
     tls_server_context ctx(identity);
-    listener server(
-        [&](int fd) {
-            SSL* ssl = ctx.accept(fd);
-            if (!ssl) {
-                close(fd);
-                return;
-            }
-            char buffer[64];
-            int n = SSL_read(ssl, buffer, sizeof buffer);
-            if (n > 0) loopback::ssl_write_all(ssl, "echo:" + std::string(buffer, static_cast<size_t>(n)));
-            loopback::ssl_read_all(ssl);
-            SSL_free(ssl);
-            close(fd);
-        },
-        0, AF_INET6);
+    listener server(echo_once(ctx), 0, AF_INET6);
     tarv_socket_address address;
     ASSERT_EQ(tarv_parse_address_literal("::1", &address), 1);
     tarv_tcp_socket s;
@@ -440,11 +438,7 @@ TEST_F(TcpSocket, TlsOverIpv6)
     ASSERT_EQ(s.connect_with_timeout(address, server.port(), 5000), 1);
     EXPECT_EQ(s.peer().text(), "::1");
     EXPECT_EQ(s.peer().port(), server.port());
-    EXPECT_EQ(s.write_with_timeout("six", 3, 2000), 3);
-    char buffer[64];
-    int n = s.read_with_timeout(buffer, sizeof buffer, 3000);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "echo:six");
+    expect_echo(s, "six");
     s.close_socket();
 }
 
