@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -83,8 +84,9 @@ void tarv_panel_host::peer_capture_mouse(bool capture)
 
 namespace {
 
-// Copies one rectangle of a surface into a cairo image (RGB24: blue, green,
-// red and an unused byte, in one 32-bit word).
+// Copies one rectangle of a surface into a cairo image (RGB24: red, green and
+// blue in one native 32-bit word, so blue first in memory here).
+static_assert(std::endian::native == std::endian::little, "the pixel copy is written for little-endian words");
 void copy_into_image(const tarv_bitmap& surface, cairo_surface_t* image, int x, int y, int width, int height)
 {
     cairo_surface_flush(image);
@@ -93,8 +95,17 @@ void copy_into_image(const tarv_bitmap& surface, cairo_surface_t* image, int x, 
     for (int row = y; row < y + height; ++row) {
         const std::uint8_t* s = surface.pixel(x, row);
         auto* d = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(row) * stride) + x;
-        // Whole words, so the compiler can do several pixels at a time.
-        for (int i = 0; i < width; ++i) {
+        // Two pixels per 64-bit word: red and blue change places, green
+        // stays (this runs for every line of text that arrives).
+        int i = 0;
+        for (; i + 1 < width; i += 2) {
+            std::uint64_t v;
+            std::memcpy(&v, s + 4 * i, 8);
+            const std::uint64_t swapped = ((v & 0x000000ff000000ffull) << 16) | (v & 0x0000ff000000ff00ull) |
+                                          ((v >> 16) & 0x000000ff000000ffull);
+            std::memcpy(d + i, &swapped, 8);
+        }
+        if (i < width) {
             std::uint32_t v;
             std::memcpy(&v, s + 4 * i, 4);
             d[i] = ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);

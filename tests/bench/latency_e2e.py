@@ -6,8 +6,9 @@ server after it, for 40 lines sent at irregular intervals.
     xvfb-run -a -s "-screen 0 1280x1024x24" python3 tests/bench/latency_e2e.py build/tessel [lines]
 
 The client runs under strace, which records the time of every write to its
-X connection; the scripted server notes the time right after each of its
-writes. Both are wall-clock times of the same machine. Measure a build
+X connection (the X library writes with writev or sendmsg; only those calls
+are traced, so the tracer stops the client as little as it can); the
+scripted server notes the time right after each of its writes. Both are wall-clock times of the same machine. Measure a build
 configured without -DTESSEL_TEST_SEAMS=ON: the seam's per-tick file write
 and window query would count as X traffic.
 
@@ -34,7 +35,7 @@ from karthem_server import ScriptedServer, call, expect_line, send, wait  # noqa
 
 SETTLE_SECONDS = 13.0
 X_CONNECT = re.compile(r'^(\d+) +([\d.]+) connect\((\d+), \{sa_family=AF_UNIX, sun_path=@?"[^"]*\.X11-unix/')
-WRITE = re.compile(r'^(\d+) +([\d.]+) (write|writev|sendmsg|sendto)\((\d+),')
+WRITE = re.compile(r"^(\d+) +([\d.]+) (writev|sendmsg)\((\d+),")
 
 
 class timed_send(send):
@@ -106,7 +107,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         trace = os.path.join(folder, "trace.txt")
         prefix = ["strace", "-f", "-ttt", "-qq", "--seccomp-bpf", "-e", "signal=none",
-                  "-e", "trace=connect,write,writev,sendmsg,sendto", "-s", "0", "-o", trace]
+                  "-e", "trace=connect,writev,sendmsg", "-s", "0", "-o", trace]
         server = ScriptedServer(steps)
         with server, Client(binary, server.port, prefix=prefix) as client:
             if not server.wait_done(SETTLE_SECONDS + count + 60):
