@@ -6,13 +6,16 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libwxgtk3.2-dev libglib2.0-dev libcairo2-dev libssl-dev portaudio19-dev libvorbisidec-dev zlib1g-dev liblz4-dev
+  libwxgtk3.2-dev libglib2.0-dev libcairo2-dev libssl-dev portaudio19-dev libvorbisidec-dev zlib1g-dev liblz4-dev libre2-dev
   xvfb xauth xdotool fonts-dejavu-core openssl python3
   xclip strace
   libasound2-dev sox vorbis-tools
   clang-14 libclang-rt-14-dev
   imagemagick
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils appstream lintian
+  openbox x11-utils wmctrl
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  libgtk-3-dev python3-pyatspi at-spi2-core dbus
 )
 
 missing=()

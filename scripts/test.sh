@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the main build's unit, GUI and end-to-end tests
-# under Xvfb, the unit tests and fuzz corpora again under ASan+UBSan, and the
-# libFuzzer targets over their corpora when clang is there.
+# under Xvfb, the unit tests and fuzz corpora again under ASan+UBSan, the
+# support tests under ThreadSanitizer, and the libFuzzer targets over their
+# corpora when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,7 +39,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTESSEL_SANITIZE=ON -DTESSEL_GUI=OFF -DTESSEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 count_ctest ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+
+echo "== thread sanitizer (the support library: the debug log shared by two threads)"
+# Only the support tests: small to build, and where the shared state lives.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTESSEL_TSAN=ON -DTESSEL_GUI=OFF -DTESSEL_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target tests_support
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/tests_support
+passed=$((passed + 1))
 
 if command -v clang++-14 >/dev/null 2>&1; then
   echo "== libFuzzer targets over their corpora"

@@ -17,6 +17,14 @@ int main(int argc, char** argv)
         return 1;
     }
     wxInitAllImageHandlers();
+    // A toolkit assertion fails the test that caused it (the toolkit would
+    // otherwise wait in a dialog that nobody answers).
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                          const wxString& message) {
+        ADD_FAILURE_AT(file.utf8_str().data(), line)
+            << "toolkit assertion \"" << condition.utf8_string() << "\" failed in " << function.utf8_string()
+            << ": " << message.utf8_string();
+    });
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
     return rc;

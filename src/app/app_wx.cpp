@@ -10,6 +10,7 @@
 #include "app/app_wx.h"
 #include "app/mw_frame_wx.h"
 #include "app/startup.h"
+#include "app/window_placement.h"
 #include "audio/soundpack.h"
 #include "config/config.h"
 #include "draw/font.h"
@@ -17,6 +18,7 @@
 #include "draw/images_wx.h"
 #include "draw/theme.h"
 #include "net/tcp_socket.h"
+#include "speech/desktop_reader.h"
 #include "support/debug_log.h"
 
 int screen_width = 0;
@@ -46,9 +48,23 @@ bool tarv_app::OnInit()
 
     switch_themes(config.current_theme(), config.current_background_theme());
 
-    auto* frame = new tarv_mw_frame("Karthem", wxDefaultPosition, wxSize(984, 728));
+    // Where it was last time, kept on the screens there are now.
+    std::vector<tarv_screen_rect> work_areas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        const wxRect area = display.GetClientArea();
+        work_areas.insert(display.IsPrimary() ? work_areas.begin() : work_areas.end(),
+                          {area.x, area.y, area.width, area.height});
+    }
+    const tarv_window_geometry& saved = config.main_window();
+    const tarv_screen_rect place = tarv_place_main_window(saved, work_areas);
+    TARV_LOG(2, "OnInit(), main window at %d, %d size %d x %d%s.\n", place.x, place.y, place.width, place.height,
+             saved.maximized ? ", maximised" : "");
+    auto* frame = new tarv_mw_frame("Karthem", wxPoint(place.x, place.y), wxSize(place.width, place.height));
+    if (saved.maximized && saved.width > 0 && saved.height > 0) frame->Maximize(true);
     frame->Show(true);
     SetTopWindow(frame);
+    frame->core().start_speech_at_launch(options.speech, tarv_desktop_screen_reader_on());
     // The toolkit wakes its loop for these and calls back on the main
     // thread, so an idle window starts the orderly exit at once.
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(sig, tarv_shutdown_signal_arrived);

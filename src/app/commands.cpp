@@ -36,6 +36,9 @@ const char* const command_list[] = {
     "\n//quit                   - quick program exit",
     "\n//disconnect             - quick disconnect",
     "\n//trust                  - accept the new key of a refused server",
+    "\n//rule                   - highlight, hide, sound or route lines (//rule: how)",
+    "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words",
+    "\n//log [on|off]           - where today's session log is; logging on/off",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -64,11 +67,26 @@ const char* const keyboard_help[] = {
     "\nControl-Shift 1-9 - quick enable/disable of various features",
 };
 
+// Speech: the keys work from the command line, before login too.
+constexpr const char* speech_keys_help[] = {
+    "\nAlt S             - speech on/off (Preferences / Speak Game Text; //speech for settings)",
+    "\nControl           - (alone) stop speaking",
+    "\nAlt 1-9, Alt 0    - speak the latest line ... the tenth latest (twice: copy it to the clipboard)",
+    "\nAlt Up/Down       - speak the previous/next line of the scrollback",
+    "\nAlt Home/End      - speak the first/newest line of the scrollback",
+    "\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
+    "\nAlt E             - speak the area name and the exits",
+    "\nAlt G             - speak the group",
+    "\nAlt W             - speak the popup windows and channel tabs",
+};
+
 // The scrollback tools beyond the keys above.
 constexpr const char* scrollback_tools_help[] = {
     "\nControl F         - find text in the scrollback (Enter/F3 older, Shift newer, Escape closes)",
     "\nControl C         - with text selected: copy it to the clipboard",
     "\nShift Insert      - paste the clipboard (Control V pastes the selection)",
+    "\nTab               - complete a word seen in the game (again: the next, Shift Tab: back)",
+    "\n//log             - where today's session log is (//log off, //log on for this session)",
 };
 
 // Abbreviation with a minimum length; 0 asks for the exact word.
@@ -168,12 +186,20 @@ bool tarv_command_interpreter::client_command(const char* text)
     } else if (matches(text, "//echo", 3)) {
         host_.main_print_text("\n");
         host_.main_print_text(argument ? argument : "");
+    } else if (matches(text, "//log", 0)) {
+        host_.session_log_command(argument);
     } else if (matches(text, "//debuglevel", 5)) {
         debug_level_command(argument);
     } else if (matches(text, "//debugfilename", 8)) {
         debug_file_command(argument);
     } else if (matches(text, "//debugfill", 0)) {
         host_.main_debug_fill();
+    } else if (matches(text, "//rule", 0) || matches(text, "//rules", 0)) {
+        host_.rule_command(argument ? argument : "");
+    } else if (matches(text, "//speech", 4)) {
+        host_.begin_client_message();
+        host_.main_print_text(host_.speech_command(argument).c_str());
+        host_.main_print_text("\n");
     } else if (matches(text, "//icons", 0) || matches(text, "//soundtest", 0)) {
         const char* data = argument ? argument : "";
         host_.dispatch_tag(matches(text, "//icons", 0) ? "icons" : "sound", data, static_cast<int>(std::strlen(data)));
@@ -243,6 +269,7 @@ void tarv_command_interpreter::show_keyboard_help()
         host_.main_print_text("\nF1-F12            - trigger aliases 'f01' through 'f12'");
     host_.main_print_text("\nUp/Down           - look through previous commands");
     for (const char* line : scrollback_tools_help) host_.main_print_text(line);
+    for (const char* line : speech_keys_help) host_.main_print_text(line);
     print_separator();
     host_.main_print_text("\n");
     host_.main_refresh();
@@ -305,7 +332,7 @@ void tarv_command_interpreter::print_debug_information()
         line.assign(or_none(tarv_client_get_debug_logfile_name()));
         host_.main_print_text(line.c_str());
     } else {
-        line.append_format("The current debug level is:     %d\n", tarv_debug_level);
+        line.append_format("The current debug level is:     %d\n", tarv_debug_level.load());
         host_.main_print_text(line.c_str());
         host_.main_print_text("The current debug filename is:  ");
         line.assign(or_none(tarv_client_get_debug_logfile_name()));
@@ -320,7 +347,7 @@ void tarv_command_interpreter::debug_level_command(const char* argument)
         int old_level = tarv_debug_level;
         tarv_debug_level = static_cast<int>(read_long(argument));
         tarv_text_buffer line;
-        line.append_format("Debug level changed from %d to %d.\n", old_level, tarv_debug_level);
+        line.append_format("Debug level changed from %d to %d.\n", old_level, tarv_debug_level.load());
         host_.main_print_text("\n");
         host_.main_print_text(line.c_str());
     } else {

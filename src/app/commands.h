@@ -57,8 +57,19 @@ public:
     virtual void request_shutdown() = 0;
     // Every channel of the channel window loses its text.
     virtual void clear_channels() = 0;
+    // "//log", "//log on", "//log off": where today's session log is, and
+    // logging switched for this session.
+    virtual void session_log_command(const char* argument) { (void)argument; }
     // The tag dispatcher, for the local tests "//icons" and "//soundtest".
     virtual void dispatch_tag(const char* name, const char* data, int length) = 0;
+    // "//rule": the player's rules (argument: the text after the word).
+    virtual void rule_command(const char* argument) { (void)argument; }
+    // "//speech": the reply to print.
+    virtual std::string speech_command(const char* argument)
+    {
+        (void)argument;
+        return "\nSpeech is not available.";
+    }
 };
 
 class tarv_command_interpreter {

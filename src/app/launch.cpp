@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #ifndef TESSEL_VERSION
 #define TESSEL_VERSION "unknown"
@@ -33,6 +34,20 @@ bool is_file(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_folder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A port number written whole by the child, or 0.
+int read_port(const std::string& path)
+{
+    std::ifstream in(path);
+    int port = 0;
+    return in >> port && port > 0 && port < 65536 ? port : 0;
 }
 
 std::string folder_of(const std::string& path)
@@ -79,6 +94,7 @@ std::string tarv_usage_text()
            "  --demo                       start the bundled demo world on 127.0.0.1 and play there;\n"
            "                               it stops when the client ends (needs python3 and openssl)\n"
            "  --ca-file FILE               also trust the certificate authorities in FILE (a test aid)\n"
+           "  --speech                     speak the game text for this run (Alt+S switches it)\n"
            "  -l VERSION                   launcher version, shown by //version\n"
            "  -n                           started by an old launcher\n"
            "  --help                       show this help and exit\n"
@@ -105,12 +121,21 @@ std::string tarv_demo_world::find_script(const std::string& executable_path)
     return "";
 }
 
+std::string tarv_demo_world::find_sounds(const std::string& executable_path)
+{
+    const std::string bin = folder_of(executable_path);
+    for (const std::string& folder : {folder_of(bin) + "/share/tessel/sounds", bin + "/demo-sounds"})
+        if (is_folder(folder)) return folder;
+    return "";
+}
+
 tarv_demo_world::~tarv_demo_world()
 {
     stop();
 }
 
-int tarv_demo_world::start(const std::string& script, int timeout_ms, const std::string& key_dir)
+int tarv_demo_world::start(const std::string& script, int timeout_ms, const std::string& key_dir,
+                           const std::string& sounds_dir)
 {
     stop();
     char pattern[] = "/tmp/tessel-demo-XXXXXX";
@@ -120,6 +145,11 @@ int tarv_demo_world::start(const std::string& script, int timeout_ms, const std:
     }
     folder_ = pattern;
     const std::string port_file = folder_ + "/port";
+    const std::string sound_port_file = folder_ + "/sound_port";
+    std::vector<const char*> args{"python3", script.c_str(), "--port-file", port_file.c_str()};
+    if (!key_dir.empty()) args.insert(args.end(), {"--key-dir", key_dir.c_str()});
+    if (!sounds_dir.empty()) args.insert(args.end(), {"--sounds", sounds_dir.c_str(), "--sound-port-file", sound_port_file.c_str()});
+    args.push_back(nullptr);
     pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
@@ -132,20 +162,23 @@ int tarv_demo_world::start(const std::string& script, int timeout_ms, const std:
         if (getppid() != parent) _exit(1);
         int null = open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, 0);
-        if (key_dir.empty())
-            execlp("python3", "python3", script.c_str(), "--port-file", port_file.c_str(), static_cast<char*>(nullptr));
-        else
-            execlp("python3", "python3", script.c_str(), "--port-file", port_file.c_str(), "--key-dir", key_dir.c_str(),
-                   static_cast<char*>(nullptr));
+        execvp("python3", const_cast<char* const*>(args.data()));
         _exit(127);
     }
     pid_ = child;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(port_file);
-        int port = 0;
-        if (in >> port && port > 0 && port < 65536) {
+        if (int port = read_port(port_file)) {
             TARV_LOG(2, "tarv_demo_world::start() - demo world %d listens on port %d.\n", static_cast<int>(pid_), port);
+            // The sound pack's port is written first.
+            if (!sounds_dir.empty()) {
+                sound_port_ = read_port(sound_port_file);
+                if (sound_port_)
+                    TARV_LOG(2, "tarv_demo_world::start() - its sounds are served on port %d.\n", sound_port_);
+                else
+                    TARV_LOG(1, "Warning in tarv_demo_world::start(), the sounds in '%s' are not served.\n",
+                             sounds_dir.c_str());
+            }
             return port;
         }
         int status = 0;
@@ -180,9 +213,10 @@ void tarv_demo_world::stop()
         }
         pid_ = -1;
     }
+    sound_port_ = 0;
     if (!folder_.empty()) {
-        unlink((folder_ + "/port").c_str());
-        unlink((folder_ + "/port.part").c_str());
+        for (const char* name : {"/port", "/port.part", "/sound_port", "/sound_port.part"})
+            unlink((folder_ + name).c_str());
         rmdir(folder_.c_str());
         folder_.clear();
     }

@@ -6,6 +6,7 @@
 #include "app/web_links.h"
 #include "config/config.h"
 #include "draw/font.h"
+#include "speech/speech.h"
 #include "support/debug_log.h"
 #include "text/main_window.h"
 #include "text/palette.h"
@@ -21,6 +22,7 @@ constexpr tarv_menu_entry file_menu[] = {
     {K::normal, MENU_DISCONNECT, "&Disconnect"},
     separator,
     {K::normal, MENU_SAVE_LOGFILE, "&Save Logfile"},
+    {K::normal, MENU_OPEN_LOG_FOLDER, "Open Log &Folder"},
     separator,
     {K::normal, MENU_CLEAR_SCROLLBACK, "C&lear Scrollback"},
     separator,
@@ -71,6 +73,11 @@ constexpr tarv_menu_entry preferences_menu[] = {
     separator,
     {K::check, MENU_SOUNDS, "Enable Sounds"},
     {K::check, MENU_AUTO_RECONNECT, "Reconnect Automatically"},
+    {K::check, MENU_SPEECH, "Speak Game Text"},
+    separator,
+    {K::normal, MENU_RULES, "&Rules\u2026"},
+    separator,
+    {K::check, MENU_SESSION_LOGGING, "Log Sessions Automatically"},
     separator,
     {K::normal, MENU_DEFAULT_PREFERENCES, "Use Default Preferences"},
 };
@@ -346,6 +353,8 @@ void tarv_mw::tick_menus_from_config()
         {MENU_COMPACT_FONT, c.compact_mode()},
         {MENU_SOUNDS, c.GetSystemAudio()},
         {MENU_AUTO_RECONNECT, c.auto_reconnect()},
+        {MENU_SPEECH, speech && speech->is_on()},
+        {MENU_SESSION_LOGGING, c.session_logging()},
         {MENU_AUTOMAP, c.automap_display()},
         {MENU_DOCKED_MAP, c.automap_docked()},
     };
@@ -547,6 +556,7 @@ bool tarv_mw::run_menu_command(int id)
         main_refresh();
         return true;
     case MENU_SAVE_LOGFILE: save_logfile(); return true;
+    case MENU_OPEN_LOG_FOLDER: open_log_folder(); return true;
     case MENU_CLEAR_SCROLLBACK:
         main_clear();
         clear_channels();
@@ -595,7 +605,10 @@ bool tarv_mw::run_menu_command(int id)
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
     case MENU_AUTO_RECONNECT: c.set_auto_reconnect(flip(c.auto_reconnect())); return true;
+    case MENU_SPEECH: set_speech(!(speech && speech->is_on())); return true;
+    case MENU_SESSION_LOGGING: set_session_logging(!c.session_logging()); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
+    case MENU_RULES: show_rules_dialog(); return true;
 
     case MENU_DEFAULT_THEME:
         c.set_current_theme(1);

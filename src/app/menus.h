@@ -59,10 +59,12 @@ enum tarv_menu_command : int {
     MENU_POPUP_LAST = 109,
     MENU_POPUPS_NOT_CONNECTED = 110,
     MENU_RESET_POPUP_POSITIONS = 111,
+    MENU_OPEN_LOG_FOLDER = 126,
+    MENU_RULES = 130,
 };
 
 // Every id is below this.
-inline constexpr int tarv_menu_id_limit = 122;
+inline constexpr int tarv_menu_id_limit = 131;
 
 // The menu bar, left to right.
 std::span<const tarv_menu_def> tarv_menu_bar();

@@ -1,5 +1,6 @@
 #include "app/mw.h"
 
+#include "app/mw_speech.h"
 #include "app/preference_commands.h"
 #include "app/startup.h"
 #include "app/web_links.h"
@@ -11,6 +12,10 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "rules/rules.h"
+#include "speech/speech.h"
+#include "input/word_set.h"
+#include "session/session_log.h"
 #include "support/debug_log.h"
 #include "support/util.h"
 #include "text/find_bar.h"
@@ -24,6 +29,7 @@ int prompt_flush_count = 0;
 tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 {
     mw_instance = this;
+    create_rules();
     main_display = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
     main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     output_display = main_display.get();
@@ -58,12 +64,17 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
         if (status_bar) status_bar->Refresh();
     };
     TConfig::instance().set_view(this);
+    start_session_log();
+    completion_words = std::make_unique<tarv_word_set>();
+    line_feed.add(completion_words.get());
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
 
 tarv_mw::~tarv_mw()
 {
+    if (speech) line_feed.remove(speech.get());
+    line_feed.remove(&rules_->engine());
     if (TConfig::instance().view() == this) TConfig::instance().set_view(nullptr);
     main_display->set_automap_overlay(nullptr);
     if (mw_instance == this) {
@@ -94,6 +105,7 @@ void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command
 {
     input_window = window;
     command_line_ = command_line;
+    if (command_line_) command_line_->set_word_source(completion_words.get());
 }
 
 void tarv_mw::OnTimer()
@@ -134,6 +146,8 @@ void tarv_mw::OnTimer()
     launch_pending_url(*this);
 
     flush_partial_line();
+    if (speech) speech->tick();
+    session_log->tick();
 
     if (exit_countdown > 0) {
         --exit_countdown;
@@ -157,7 +171,8 @@ bool tarv_mw::tick_needed() const
 {
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
-           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty);
+           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
+           (speech && speech->needs_tick()) || session_log->has_pending();
 }
 
 void tarv_mw::flush_partial_line()
@@ -178,6 +193,7 @@ void tarv_mw::orderly_exit()
     release_audio();
     close_all_popups();
     save_configuration();
+    close_session_log();
     view_->destroy_window();
 }
 
@@ -196,6 +212,8 @@ void tarv_mw::on_save_timer()
 
 void tarv_mw::save_configuration()
 {
+    tarv_window_geometry geometry;
+    if (view_->window_geometry(&geometry)) TConfig::instance().set_main_window(geometry);
     TConfig::instance().save_system_config_file();
 }
 
@@ -207,6 +225,7 @@ bool tarv_mw::on_close_request(bool can_veto)
     }
     close_all_popups();
     save_configuration();
+    close_session_log();
     return true;
 }
 
@@ -219,6 +238,8 @@ void tarv_mw::queue_pending_message(const char* text)
 
 void tarv_mw::process_command(const char* text, bool echo)
 {
+    // What still waits to be said is old news once the player acts.
+    if (echo && speech) speech->command_sent();
     commands_.process_command(text, echo);
     connection.flush_outgoing();
     view_->wake_tick();
@@ -389,6 +410,8 @@ void tarv_mw::main_refresh()
 void tarv_mw::select_history_set(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
+    // The history follows the connection: 0 is its end.
+    if (set == 0) session_log->session_ended();
 }
 
 void tarv_mw::reset_panels_after_disconnect()
@@ -599,6 +622,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 
 void tarv_mw::character_config_changed()
 {
+    rules_->book().load();
     resync_theme_menus();
     resync_menus();
 }
@@ -830,6 +854,7 @@ void tarv_mw::switch_character_config(const char* name)
     // Re-ticks, re-themes and re-lays out through character_config_changed,
     // then makes the process fonts follow the record.
     ::switch_character_config(name);
+    session_log->set_character(name ? name : "");
     apply_text_font();
     apply_button_fonts();
 }

@@ -14,6 +14,7 @@
 #include "app/layout.h"
 #include "app/menus.h"
 #include "automap/automap_display.h"
+#include "config/config.h"
 #include "config/config_view.h"
 #include "connection/game_connection.h"
 #include "connection/status_values.h"
@@ -31,9 +32,16 @@
 
 class tarv_main_window;
 class tarv_ansi_display;
+class tarv_rules;
+class tarv_rule_outputs;
+class tarv_rule_book;
 class tarv_input_window;
 class tarv_command_line;
 class tarv_find_bar;
+class tarv_speech;
+class tarv_mw_speech_host;
+class tarv_session_log;
+class tarv_word_set;
 
 enum tarv_play_state { NOT_PLAYING = 0, CREATING_CHARACTER = 1, PLAYING = 2, LOGGED_OFF = 3 };
 
@@ -110,6 +118,13 @@ public:
     virtual void popup_menu_insert(int menu_id, const char* label) { (void)menu_id; (void)label; }
     // Usable area of the display that holds the main window.
     virtual void screen_size(int* width, int* height) const { *width = 1280; *height = 1024; }
+    // Where the main window is (its normal rectangle while maximised);
+    // false when that is not known.
+    virtual bool window_geometry(tarv_window_geometry* geometry) const
+    {
+        (void)geometry;
+        return false;
+    }
     // The automap panel's window moves to parent; the undocked map window
     // is shown or hidden and takes the panel's size.
     virtual void place_automap_window(tarv_layout_parent parent) { (void)parent; }
@@ -119,6 +134,9 @@ public:
         (void)width;
         (void)height;
     }
+    // Preferences / Rules...: the list of the character's rules and its
+    // editor; changes take effect as they are made.
+    virtual void show_rules_dialog(tarv_rule_book& book) { (void)book; }
 };
 
 class tarv_mw : public tarv_connection_host,
@@ -201,10 +219,20 @@ public:
     // on; image buttons click from then on.
     void open_audio_at_start();
 
+    // The player's rules (mw_rules.cpp): the first listener of line_feed.
+    tarv_rules& rules() { return *rules_; }
+    void show_rules_dialog();
+
     // File / Save Logfile (logfile.cpp): asks for a file, then writes the
     // main display's scrollback into it as HTML or plain text and says so.
     void save_logfile();
     void save_logfile_to(const std::string& path, bool html);
+
+    // Session logs (mw_session.cpp): the setting, "//log", the File menu's
+    // folder.
+    void set_session_logging(bool on);
+    void session_log_command(const char* argument) override;
+    void open_log_folder();
 
     // Queues a client message for the next tick.
     void queue_pending_message(const char* text);
@@ -217,6 +245,10 @@ public:
     // Owned by its toolkit window; nullptr without a display.
     tarv_input_window* input_window = nullptr;
     std::unique_ptr<tarv_main_window> main_display;
+    // Every line of game text into the logs folder.
+    std::unique_ptr<tarv_session_log> session_log;
+    // The words Tab completes in the command line.
+    std::unique_ptr<tarv_word_set> completion_words;
     // The main display's find field (mw_find.cpp).
     std::unique_ptr<tarv_find_bar> find_bar;
     // The status panels' cores; their toolkit windows are the frame's.
@@ -237,6 +269,14 @@ public:
     tarv_game_connection connection;
     // Completed lines of every display go to these listeners.
     tarv_line_feed line_feed;
+    // Speech (mw_speech.cpp): listens to line_feed; the keys, the menu
+    // item and "//speech" reach it through the members below.
+    std::unique_ptr<tarv_speech> speech;
+    // "Speak Game Text": remember keeps the choice in karthem.cfg.
+    void set_speech(bool on, bool remember = true);
+    // At start: on for "--speech", by the system setting, or by the
+    // desktop's screen reader setting when the player never chose.
+    void start_speech_at_launch(bool for_this_run, bool desktop_reader);
 
     int exit_countdown = 0;
     int status_dirty = 0;
@@ -321,6 +361,7 @@ public:
     void open_find() override;
     bool find_key(const tarv_key_event& event) override;
     bool find_char(int ch) override;
+    void speech_key(tarv_speech_key key, int number) override;
 
     // tarv_command_host
     void main_clear() override;
@@ -340,6 +381,8 @@ public:
     void request_shutdown() override;
     void clear_channels() override;
     void dispatch_tag(const char* name, const char* data, int length) override;
+    void rule_command(const char* argument) override;
+    std::string speech_command(const char* argument) override;
 
     // tarv_tag_host
     tarv_tag_settings tag_settings() const override;
@@ -387,7 +430,10 @@ public:
     void attach_panel_hosting(tarv_panel_hosting* hosting);
 
 private:
+    void create_rules();
     void orderly_exit();
+    void start_session_log();
+    void close_session_log();
     void print_as(tarv_line_origin origin, const char* text);
     void flush_partial_line();
     void update_overlays();
@@ -416,8 +462,11 @@ private:
     bool run_menu_command(int id);
 
     tarv_mw_view* view_;
+    std::unique_ptr<tarv_mw_speech_host> speech_host_;
     tarv_command_line* command_line_ = nullptr;
     tarv_command_interpreter commands_{*this};
+    std::unique_ptr<tarv_rule_outputs> rule_outputs_;
+    std::unique_ptr<tarv_rules> rules_;
     tarv_status_values status_values_;
     int play_state_ = NOT_PLAYING;
     bool display_changed_ = false;

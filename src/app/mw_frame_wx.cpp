@@ -15,11 +15,14 @@
 #include "app/web_links.h"
 #include "automap/automap_wx.h"
 #include "config/config.h"
+#include "draw/accessible_wx.h"
 #include "draw/font_wx.h"
 #include "draw/images.h"
+#include "draw/latin1_wx.h"
 #include "draw/theme.h"
 #include "input/line_edit_wx.h"
 #include "net/hosts_file.h"
+#include "rules/rules_dialog_wx.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
 #include "support/thread.h"
@@ -57,10 +60,31 @@ wxBEGIN_EVENT_TABLE(tarv_mw_frame, tarv_frame)
     EVT_CLOSE(tarv_mw_frame::on_close)
     EVT_SET_FOCUS(tarv_mw_frame::on_focus)
     EVT_SIZE(tarv_mw_frame::on_size)
+    EVT_MOVE(tarv_mw_frame::on_move)
     EVT_PAINT(tarv_mw_frame::on_paint)
     EVT_ERASE_BACKGROUND(tarv_mw_frame::on_erase)
     EVT_MENU_RANGE(1, tarv_menu_id_limit - 1, tarv_mw_frame::on_menu)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+// The names screen readers give the panels, before their windows exist.
+void name_panels_for_screen_readers(tarv_mw& core)
+{
+    core.main_display->set_accessible_name("Game text");
+    core.status_display->set_accessible_name("Hit points, mana, movement and experience");
+    core.status_bar->set_accessible_name("Status bar");
+    core.status_bar->set_accessible_role(tarv_accessible_role::status_bar);
+    core.status_bar->sky_bar.set_accessible_name("Sky and time of day");
+    core.group_display->set_accessible_name("Group");
+    core.group_display->set_accessible_role(tarv_accessible_role::list);
+    core.automap_display->set_accessible_name("Map");
+    core.automap_display->renderer().set_accessible_name("Map view");
+    core.automap_display->renderer().set_accessible_role(tarv_accessible_role::image);
+    core.channel_window->placeholder_display().set_accessible_name("Channel text");
+}
+
+}  // namespace
 
 tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, const wxSize& size)
     : tarv_frame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
@@ -70,14 +94,26 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
       save_timer_(this, ID_SAVE_TIMER)
 {
     main_frame = this;
+    normal_rect_ = placed_rect_ = wxRect(position, size);
+#ifdef __WXGTK__
+    // Before showing a window the toolkit would realise it at 2 x 1 pixels to
+    // learn the size of the window manager's frame: every control is then
+    // laid out below its minimum (GTK complains on the terminal) and the
+    // position asked for is lost. Shown at once instead; the frame's size is
+    // taken into account when it becomes known (on_size).
+    m_deferShow = false;
+#endif
     core_ = std::make_unique<tarv_mw>(this);
 #ifdef TESSEL_TEST_SEAMS
     // End-to-end tests give names slow or oddly ordered answers.
     if (const char* hosts = std::getenv("TESSEL_TEST_HOSTS"))
         core_->connection.set_resolver(tarv_hosts_file_resolver(hosts));
 #endif
+    name_panels_for_screen_readers(*core_);
 
     input_host_ = new tarv_input_window_wx(this, core_.get(), 0, 0, 100, 40);
+    tarv_accessible_label(input_host_->line_edit(), "Command line");
+    input_host_->core().set_accessible_name("Command line frame");
     core_->attach_input(&input_host_->core(), &input_host_->line_edit()->core());
     display_host_ = new tarv_ansi_display_host(this, core_->main_display.get(), false);
     core_->main_display->focus_to_command_line = [this] { return transfer_focus_main(display_host_) != 0; };
@@ -165,7 +201,8 @@ void tarv_mw_frame::on_main_timer(wxTimerEvent&)
 void tarv_mw_frame::write_test_display_seam()
 {
     const char* dir = tarv_client_get_config_directory();
-    if (dir) {
+    // Before the window is shown the toolkit knows no screen position.
+    if (dir && IsShown()) {
         const wxPoint origin = ClientToScreen(wxPoint(0, 0));
         tarv_write_panels_test_seam(*core_, dir, origin.x, origin.y);
     }
@@ -216,9 +253,40 @@ void tarv_mw_frame::on_focus(wxFocusEvent&)
     focus_input();
 }
 
-void tarv_mw_frame::on_size(wxSizeEvent&)
+void tarv_mw_frame::on_size(wxSizeEvent& event)
 {
+#ifdef __WXGTK__
+    // Once the window manager's frame is known the toolkit has put it
+    // around the size asked for: back to the outer rectangle start-up fitted
+    // to the screen (after a maximised start, when first restored).
+    const bool frame_known = m_decorSize.left + m_decorSize.right + m_decorSize.top + m_decorSize.bottom > 0;
+    if (place_again_ && frame_known && IsShown() && !IsMaximized() && !IsIconized()) {
+        place_again_ = false;
+        if (GetSize() != placed_rect_.GetSize()) CallAfter([this] { SetSize(placed_rect_); });
+    }
+#endif
+    remember_normal_rect();
     core_->OnResize();
+}
+
+void tarv_mw_frame::on_move(wxMoveEvent& event)
+{
+    remember_normal_rect();
+    event.Skip();
+}
+
+// What a maximised window goes back to is what the next start restores.
+void tarv_mw_frame::remember_normal_rect()
+{
+    if (!IsShown() || IsMaximized() || IsIconized() || IsFullScreen()) return;
+    normal_rect_ = GetRect();
+}
+
+bool tarv_mw_frame::window_geometry(tarv_window_geometry* geometry) const
+{
+    if (normal_rect_.width <= 0 || normal_rect_.height <= 0) return false;
+    *geometry = {normal_rect_.x, normal_rect_.y, normal_rect_.width, normal_rect_.height, IsMaximized()};
+    return true;
 }
 
 void tarv_mw_frame::on_paint(wxPaintEvent&)
@@ -257,7 +325,7 @@ void tarv_mw_frame::force_exit(int status)
 
 void tarv_mw_frame::set_title(const char* title)
 {
-    SetTitle(wxString::FromUTF8(title));
+    SetTitle(tarv_from_latin1(title ? title : ""));
 }
 
 void tarv_mw_frame::ring_bell()
@@ -376,6 +444,11 @@ void tarv_mw_frame::show_automap_frame(bool shown)
 void tarv_mw_frame::size_automap_frame(int width, int height)
 {
     if (automap_frame_) automap_frame_->fit_panel(width, height);
+}
+
+void tarv_mw_frame::show_rules_dialog(tarv_rule_book& book)
+{
+    tarv_show_rules_dialog(this, book);
 }
 
 void show_dialog_centered(wxDialog* dialog, bool modal)

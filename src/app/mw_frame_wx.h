@@ -46,10 +46,12 @@ public:
     void popup_menu_reset() override;
     void popup_menu_insert(int menu_id, const char* label) override;
     void screen_size(int* width, int* height) const override;
+    bool window_geometry(tarv_window_geometry* geometry) const override;
     bool choose_logfile(std::string* path, int* filter) override;
     void place_automap_window(tarv_layout_parent parent) override;
     void show_automap_frame(bool shown) override;
     void size_automap_frame(int width, int height) override;
+    void show_rules_dialog(tarv_rule_book& book) override;
 
 private:
     void on_main_timer(wxTimerEvent&);
@@ -58,6 +60,8 @@ private:
     void on_close(wxCloseEvent& event);
     void on_focus(wxFocusEvent&);
     void on_size(wxSizeEvent&);
+    void on_move(wxMoveEvent&);
+    void remember_normal_rect();
     void on_paint(wxPaintEvent&);
     void on_erase(wxEraseEvent&) {}
     void on_menu(wxCommandEvent& event);
@@ -74,6 +78,9 @@ private:
     tarv_main_background_painter background_painter_;
     tarv_logo_block logo_block_;  // where the last paint put the logo
     tarv_socket_watch_wx socket_watch_;
+    wxRect normal_rect_;          // outer rectangle when last neither maximised nor minimised
+    wxRect placed_rect_;          // where start-up put it
+    bool place_again_ = true;     // until fitted with the window manager's frame
     wxTimer main_timer_;
     wxTimer ping_timer_;
     wxTimer save_timer_;

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-
 #include "app/menus.h"
 #include "app/mw.h"
 #include "app/mw_frame_wx.h"
+#include "draw/latin1_wx.h"
 #include "support/debug_log.h"
 #include "text/ansi_display_wx.h"
 
@@ -55,11 +55,15 @@ public:
     }
 };
 
+// A popup name is shown as it is: an ampersand is no mnemonic, and what
+// follows a tab is no shortcut (the popups turn control bytes into blanks
+// already). The toolkit takes an empty label for a programming error.
 wxString menu_label(const char* label)
 {
-    // A popup name is shown as it is: an ampersand is not a mnemonic.
-    wxString text = wxString::From8BitData(label ? label : "");
+    wxString text = tarv_from_latin1(label ? label : "");
     text.Replace("&", "&&");
+    text.Replace("\t", " ");
+    if (text.empty()) text = " ";
     return text;
 }
 
@@ -185,7 +189,7 @@ void tarv_panel_hosting_wx::host_text_display(tarv_ansi_display& display)
 
 tarv_popup_frame* tarv_panel_hosting_wx::host_popup_window(tarv_popup_window& popup, const std::string& title)
 {
-    return new tarv_popup_window_frame(main_window_, &popup, wxString::From8BitData(title.c_str()));
+    return new tarv_popup_window_frame(main_window_, &popup, tarv_from_latin1(title));
 }
 
 // ---- the Popups menu ----

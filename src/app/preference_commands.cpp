@@ -127,9 +127,8 @@ void flash_only(const char* parser, const char* word, tarv_embedded_window* pane
 
 void config_cmd_process(tarv_mw* mw, const char* data)
 {
+    // The panel word starts the command: a leading blank makes it unknown.
     const char* p = data;
-    if (p)
-        while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
     if (!mw || !p || !*p) {
         TARV_LOG(2, "Warning in tarv_mw::config_cmd_process() - got null string?\n");
         return;

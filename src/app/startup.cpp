@@ -59,6 +59,9 @@ tarv_launch_options tarv_parse_command_line(int argc, const char* const* argv)
             expect = SOUNDPACK_HOST;
         } else if (word_equals(arg, "--ca-file")) {
             expect = CA_FILE;
+        } else if (word_equals(arg, "--speech")) {
+            TARV_LOG(2, "DEBUG - Command line speech for this run.\n");
+            result.speech = true;
         } else {
             TARV_LOG(2, "DEBUG - Unknown command line arg:      %s\n", arg);
         }

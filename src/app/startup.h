@@ -15,6 +15,8 @@ struct tarv_launch_options {
     std::string soundpack_host; // "--soundpack-host HOST[:PORT]"
     // "--ca-file FILE": authorities trusted besides the system's (a test aid).
     std::string ca_file;
+    // "--speech": speak the game for this run (nothing is saved).
+    bool speech = false;
 };
 
 // Reads the arguments in order, logging each at level 2.

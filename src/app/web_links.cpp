@@ -108,22 +108,28 @@ std::string tarv_web_link_url(const tarv_web_link& link)
     return std::string("http://") + (link.help_server ? c.help_server_host() : c.web_site_host()) + link.path;
 }
 
+bool tarv_start_program(const char* program, const std::string& argument)
+{
+    reap_browsers();
+    pid_t pid = 0;
+    int rc = spawn_browser(program, argument, &pid);
+    if (rc == 0) {
+        TARV_LOG(2, "tarv_start_program() - started '%s' on '%s'.\n", program, argument.c_str());
+        browsers.push_back(pid);
+        return true;
+    }
+    TARV_LOG(2, "Warning in tarv_start_program(), unable to start '%s': %s.\n", program, std::strerror(rc));
+    return false;
+}
+
 bool launch_browser(tarv_mw& mw, const char* url)
 {
     if (!url) url = "";
-    reap_browsers();
     const char* program = TConfig::instance().browser();
     // The address is one argument that starts with its scheme, so the
     // browser can never take it for one of its options.
     std::string argument = has_scheme(url) ? std::string(url) : std::string("http://") + url;
-    pid_t pid = 0;
-    int rc = *url ? spawn_browser(program, argument, &pid) : EINVAL;
-    if (rc == 0) {
-        TARV_LOG(2, "launch_browser() - started '%s' on '%s'.\n", program, argument.c_str());
-        browsers.push_back(pid);
-        return true;
-    }
-    TARV_LOG(2, "Warning in launch_browser(), unable to start '%s': %s.\n", program, std::strerror(rc));
+    if (*url && tarv_start_program(program, argument)) return true;
     mw.queue_pending_message("\n");
     mw.queue_pending_message("\n");
     mw.queue_pending_message(

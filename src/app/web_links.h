@@ -25,6 +25,9 @@ std::string tarv_web_link_url(const tarv_web_link& link);
 // it could not be started; the sorry text with the URL is then queued for the
 // next tick.
 bool launch_browser(tarv_mw& mw, const char* url);
+// Starts the program with one argument, without a shell and without waiting
+// for it; false (logged) when it could not be started.
+bool tarv_start_program(const char* program, const std::string& argument);
 // A link clicked in the game text: the next tick starts the browser on it.
 void open_url(tarv_mw& mw, const char* url);
 // A menu link: starts the browser and says so. False for an id without a link.

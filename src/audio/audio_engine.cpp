@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "support/debug_log.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -14,15 +15,35 @@ namespace {
 // error codes, which the engine logs.
 void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
 
+// PortAudio's host APIs look for sound servers that may not run (JACK) and
+// say so on stderr; that goes to the debug log instead of the terminal.
+constexpr const char* probing_source = "PortAudio";
+constexpr int probing_level = 2;
+
 PaError portaudio_initialize()
 {
     snd_lib_error_set_handler(quiet_alsa);
+    tarv_stderr_capture quiet(probing_source, probing_level);
     return Pa_Initialize();
 }
 
+PaError portaudio_terminate()
+{
+    tarv_stderr_capture quiet(probing_source, probing_level);
+    return Pa_Terminate();
+}
+
+PaError portaudio_open_stream(PaStream** opened, const PaStreamParameters* input, const PaStreamParameters* output,
+                              double rate, unsigned long frames, PaStreamFlags flags, PaStreamCallback* callback,
+                              void* data)
+{
+    tarv_stderr_capture quiet(probing_source, probing_level);
+    return Pa_OpenStream(opened, input, output, rate, frames, flags, callback, data);
+}
+
 const tarv_audio_backend portaudio_backend = {
-    portaudio_initialize,     Pa_Terminate,   Pa_GetDefaultOutputDevice, Pa_GetDeviceInfo, Pa_OpenStream,
-    Pa_StartStream,    Pa_StopStream,  Pa_CloseStream,            Pa_GetErrorText,
+    portaudio_initialize, portaudio_terminate, Pa_GetDefaultOutputDevice, Pa_GetDeviceInfo, portaudio_open_stream,
+    Pa_StartStream,       Pa_StopStream,       Pa_CloseStream,            Pa_GetErrorText,
 };
 const tarv_audio_backend* backend = &portaudio_backend;
 

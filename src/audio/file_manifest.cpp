@@ -4,13 +4,16 @@
 #include "support/debug_log.h"
 #include "support/util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 constexpr int module_updater = 12;
 constexpr int file_line_size = 1024;
+static_assert(qdu_file_manifest::max_line_length < file_line_size, "a saved line must be read back whole");
 
 void log_error(const std::string& text) { tarv_debug_log_flagged(text.c_str(), LOG_CLASS_ERROR, module_updater); }
 
@@ -77,6 +80,14 @@ int qdu_file_manifest::parse_line(const char* line, const char* source, qdu_mani
         out->name = name_text;
     }
     return 1;
+}
+
+bool qdu_file_manifest::saves_whole(const qdu_manifest_entry& entry)
+{
+    char size[16];
+    int digits = std::snprintf(size, sizeof size, "%10d", entry.size);
+    std::size_t length = entry.hash.size() + 1 + static_cast<std::size_t>(digits) + 1 + entry.name.size();
+    return length <= max_line_length && !entry.name.empty() && !is_blank(entry.name[0]);
 }
 
 int qdu_file_manifest::load_file(const char* path)
@@ -185,28 +196,51 @@ int qdu_exclude_list::load_file(const char* path)
     while (fget_line(f, line, sizeof line) > 0) {
         const char* p = skip_blanks(line);
         if (!*p || *p == '#') continue;
-        names_.insert(p);
+        // Compared with the plain form of the server's names.
+        std::string plain;
+        names_.insert(qdu_plain_file_name(p, &plain) ? plain : std::string(p));
     }
     std::fclose(f);
     return 1;
 }
 
-bool qdu_safe_file_name(const std::string& name)
+bool qdu_plain_file_name(const std::string& name, std::string* plain)
 {
-    if (name.empty() || name[0] == '/') return false;
-    for (unsigned char c : name)
-        if (c < 32 || c == 127) return false;
+    std::string out;
     std::size_t start = 0;
     while (start <= name.size()) {
-        std::size_t slash = name.find('/', start);
-        std::size_t end = slash == std::string::npos ? name.size() : slash;
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        std::string_view part(name.data() + start, end - start);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out.append(part);
+        }
+        start = end + 1;
     }
-    static const char* const own_files[] = {"download.lck", "update_manifest.lst", "update_exclude.lst",
-                                            "tmp/update.tmp"};
-    for (const char* own : own_files)
-        if (name == own) return false;
+    for (unsigned char c : out)
+        if (c < 32 || c == 127) return false;
+    if (out.empty()) return false;
+    *plain = std::move(out);
     return true;
+}
+
+bool qdu_updater_may_write(const std::string& plain)
+{
+    std::string_view first(plain.data(), std::min(plain.find('/'), plain.size()));
+    if (first == "tmp" || first == "custom") return false;
+    // The folder's write test leaves this name for a moment, and the local
+    // manifest is written aside under its own name plus a suffix.
+    static const char* const own_files[] = {"download.lck", "update_manifest.lst", "update_exclude.lst",
+                                            "xx-rw-test.qqq"};
+    for (const char* own : own_files)
+        if (plain == own) return false;
+    return plain.rfind("update_manifest.lst.", 0) != 0;
+}
+
+bool qdu_safe_file_name(const std::string& name)
+{
+    std::string plain;
+    return qdu_plain_file_name(name, &plain) && plain == name && qdu_updater_may_write(plain);
 }

@@ -24,6 +24,11 @@ public:
     // One line: 1 when it holds an entry (stored in out), 0 for a comment,
     // -1 for a syntax error (logged with the source, e.g. "file manifest").
     static int parse_line(const char* line, const char* source, qdu_manifest_entry* out);
+    // The longest line (without its line feed) that load_file reads whole.
+    static constexpr std::size_t max_line_length = 1023;
+    // Whether the line save_file writes for the entry reads back as the same
+    // entry: it is not too long, and the name does not begin with a blank.
+    static bool saves_whole(const qdu_manifest_entry& entry);
 
     // Reads a manifest file, keeping the entries before a bad line. 0 for a
     // missing file or a syntax error.
@@ -57,7 +62,14 @@ private:
     std::set<std::string> names_;
 };
 
-// A name from the network may only name a file inside the sound pack:
-// relative, without ".." components or control bytes, and not one of the
-// updater's own files. True when it is safe.
+// A name from the network in its one plain form: "/" and backslashes
+// separate its parts (as for the folder maker), and empty and "." parts (a
+// leading "/" too) are dropped. False when nothing is left, or it holds a
+// ".." part or a control byte.
+bool qdu_plain_file_name(const std::string& name, std::string* plain);
+// Whether the updater may write this plain name: never its own files (the
+// lock, the local manifest and its temporaries, the exclude list, anything
+// under tmp/) nor the player's own sounds under custom/.
+bool qdu_updater_may_write(const std::string& plain);
+// A name already plain that the updater may write.
 bool qdu_safe_file_name(const std::string& name);

@@ -1,5 +1,6 @@
 #include "audio/updater.h"
 
+#include "audio/remote_manifest.h"
 #include "net/http_downloader.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
@@ -7,8 +8,8 @@
 #include "support/thread.h"
 #include "support/util.h"
 
-#include <zlib.h>
-
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,11 +17,9 @@
 
 namespace {
 
-constexpr int module_updater = 12;
-constexpr int inflate_piece = 65536;
 constexpr int save_interval_s = 10;
-
-void log_error(const char* text) { tarv_debug_log_flagged(text, LOG_CLASS_ERROR, module_updater); }
+// A download must keep up at least this pace, however small the file.
+constexpr long long slowest_bytes_per_s = 4096;
 
 std::string format(const char* fmt, double a, double b = 0)
 {
@@ -36,85 +35,9 @@ std::string format_int(const char* fmt, int a)
     return text;
 }
 
-// Inflates the manifest as it arrives and parses it line by line.
-struct remote_manifest_fetch {
-    z_stream zs{};
-    bool zs_ready = false;
-    bool stream_end = false;
-    bool failed = false;
-    long long inflated = 0;
-    std::string line;
-    std::vector<qdu_manifest_entry>* entries = nullptr;
-    int received = 0;
-    int expected = -1;
-    std::vector<unsigned char> piece = std::vector<unsigned char>(inflate_piece);
-
-    ~remote_manifest_fetch()
-    {
-        if (zs_ready) inflateEnd(&zs);
-    }
-
-    bool take_line()
-    {
-        if (line.size() > static_cast<std::size_t>(tarv_text_buffer::max_length)) line.resize(tarv_text_buffer::max_length);
-        qdu_manifest_entry entry;
-        int r = qdu_file_manifest::parse_line(line.c_str(), "downloaded data", &entry);
-        line.clear();
-        if (r < 0) return false;
-        if (r > 0) entries->push_back(entry);
-        return true;
-    }
-
-    bool take_text(const unsigned char* data, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (data[i] == '\n') {
-                if (!take_line()) return false;
-            } else if (line.size() <= static_cast<std::size_t>(tarv_text_buffer::max_length)) {
-                line.push_back(static_cast<char>(data[i]));
-            }
-        }
-        return true;
-    }
-
-    int take(const char* data, int length)
-    {
-        if (failed) return 0;
-        received += length;
-        if (stream_end) return 1; // anything after the compressed stream is ignored
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        zs.avail_in = static_cast<uInt>(length);
-        while (zs.avail_in > 0 && !stream_end) {
-            zs.next_out = piece.data();
-            zs.avail_out = inflate_piece;
-            int r = inflate(&zs, Z_NO_FLUSH);
-            if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
-                log_error("Error in http_fetch_remote_manifest_data::download_data_callback(), ZLip inflate failed?");
-                failed = true;
-                return 0;
-            }
-            std::size_t produced = inflate_piece - zs.avail_out;
-            inflated += static_cast<long long>(produced);
-            if (inflated > QDU_MAX_MANIFEST_BYTES) {
-                log_error("Error in http_fetch_remote_manifest_data::download_data_callback(), manifest inflates "
-                          "beyond its limit.");
-                failed = true;
-                return 0;
-            }
-            if (!take_text(piece.data(), produced)) {
-                failed = true;
-                return 0;
-            }
-            if (r == Z_STREAM_END) stream_end = true;
-            if (r == Z_BUF_ERROR && produced == 0) break;
-        }
-        return 1;
-    }
-};
-
 int fetch_callback(void* user, const char* data, int length)
 {
-    return static_cast<remote_manifest_fetch*>(user)->take(data, length);
+    return static_cast<qdu_remote_manifest*>(user)->take(data, static_cast<std::size_t>(length)) ? 1 : 0;
 }
 
 bool file_exists(const std::string& path)
@@ -225,24 +148,17 @@ bool qdu_updater::connect_downloader(tarv_http_downloader& downloader, const cha
     return downloader.set_connection(name.c_str(), port, 0) == 1;
 }
 
-int qdu_updater::fetch_remote_manifest(const char* host, const char* path, std::vector<qdu_manifest_entry>& out)
+int qdu_updater::fetch_remote_manifest(const char* host, const char* path, qdu_remote_manifest& remote)
 {
     tarv_http_downloader downloader;
     if (!connect_downloader(downloader, host)) return 0;
-    remote_manifest_fetch fetch;
-    fetch.entries = &out;
-    if (inflateInit2(&fetch.zs, 47) != Z_OK) return 0;
-    fetch.zs_ready = true;
-    downloader.set_user_data(&fetch);
+    downloader.set_max_body(QDU_MAX_MANIFEST_DOWNLOAD);
+    downloader.set_time_limit_ms(time_limit_ms_ * 5);
+    downloader.set_user_data(&remote);
     downloader.set_data_callback(fetch_callback);
     int ok = downloader.download(host, path);
-    // The last line may lack its line feed.
-    if (ok && !fetch.failed && !fetch.line.empty() && !fetch.take_line()) ok = 0;
-    if (!ok || fetch.failed) {
-        out.clear();
-        return 0;
-    }
-    return 1;
+    // Whatever was read of a download that failed is dropped with it.
+    return remote.finish() && ok;
 }
 
 int qdu_updater::run_update(const char* host, const char* base_path, const char* manifest_name)
@@ -261,25 +177,19 @@ int qdu_updater::run_update(const char* host, const char* base_path, const char*
     }
     remote_records_ = files_to_update_ = updated_ = download_failures_ = other_failures_ = skipped_ = 0;
     std::string base = base_path ? base_path : "";
-    std::vector<qdu_manifest_entry> remote;
+    qdu_remote_manifest remote;
     if (!fetch_remote_manifest(host, (base + "/" + (manifest_name ? manifest_name : "")).c_str(), remote)) {
         message(std::string("Error fetching update file '") + (manifest_name ? manifest_name : "") +
                 "' from remote server, aborting update.");
         return QDU_NO_REMOTE_MANIFEST;
     }
-    remote_records_ = static_cast<int>(remote.size());
+    remote_records_ = remote.manifest().size();
     verbose(format_int("Retrieved %d records from remote server.", remote_records_));
+    // Names the updater may not write were refused (and logged) as they came.
+    skipped_ = remote.refused();
 
     std::vector<qdu_manifest_entry> wanted;
-    for (const qdu_manifest_entry& e : remote) {
-        if (!qdu_safe_file_name(e.name)) {
-            // Bad input from the network: say so even when not verbose.
-            std::string text = "Warning in qdu_updater::run_update(), refusing unsafe file name '" + e.name + "'.";
-            log_error(text.c_str());
-            message("Skipping file '" + e.name + "'.");
-            ++skipped_;
-            continue;
-        }
+    for (const qdu_manifest_entry& e : remote.manifest().entries()) {
         if (exclude_.contains(e.name)) {
             message("Skipping file '" + e.name + "'.");
             ++skipped_;
@@ -320,7 +230,7 @@ void qdu_updater::report_progress()
     }
 }
 
-void qdu_updater::on_download_progress(void* user, int received, int)
+void qdu_updater::on_download_progress(void* user, long long received, long long)
 {
     qdu_updater* self = static_cast<qdu_updater*>(user);
     self->current_bytes_ = received;
@@ -367,11 +277,13 @@ int qdu_updater::update_files(const char* host, const char* base_path, const std
             ++other_failures_;
             continue;
         }
-        std::string path = std::string(base_path) + (e.name[0] == '/' ? "" : "/") + e.name;
+        std::string path = std::string(base_path) + "/" + e.name;
         verbose("Starting download of file '" + path + "'.");
         current_bytes_ = 0;
-        // Never take more than the manifest announces.
+        // Never take more than the manifest announces, nor for ever.
         downloader.set_max_body(e.size);
+        downloader.set_time_limit_ms(static_cast<int>(
+            std::min<long long>(time_limit_ms_ + e.size * 1000LL / slowest_bytes_per_s, INT_MAX)));
         int ok = connected && downloader.download(host, path.c_str(), temp_file_.c_str());
         verbose(format("Received %10.0f / %10.0f bytes.", current_bytes_, e.size));
         finished_bytes_ += e.size;

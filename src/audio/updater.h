@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class qdu_remote_manifest;
 class tarv_http_downloader;
 
 // Result codes of run_update.
@@ -20,8 +21,8 @@ constexpr int QDU_NO_REMOTE_MANIFEST = 4;
 constexpr int QDU_NOT_WRITABLE = 5;
 constexpr int QDU_MANIFEST_NOT_SAVED = 6;
 
-// Largest manifest accepted once inflated.
-constexpr long long QDU_MAX_MANIFEST_BYTES = 64LL * 1024 * 1024;
+// Largest manifest download accepted (compressed).
+constexpr long long QDU_MAX_MANIFEST_DOWNLOAD = 64LL * 1024 * 1024;
 
 // "host" or "host:port" (port 1-65535, default 80). False for anything else.
 bool qdu_split_host_port(const char* text, std::string* host, int* port);
@@ -38,6 +39,10 @@ public:
     void set_pause_ms(int ms) { pause_ms_ = ms; }
     // Wait limits handed to the downloader (tests shorten them).
     void set_wait_ms(int ms) { wait_ms_ = ms; }
+    // Time a download may take in all: this (two minutes) plus what the
+    // slowest acceptable pace needs for the file's size; five times this for
+    // the manifest.
+    void set_time_limit_ms(int ms) { time_limit_ms_ = ms; }
 
     int set_destination_dir(const char* path);
     int set_temp_file(const char* path);
@@ -54,13 +59,13 @@ public:
     const qdu_file_manifest& manifest() const { return manifest_; }
 
 private:
-    int fetch_remote_manifest(const char* host, const char* path, std::vector<qdu_manifest_entry>& out);
+    int fetch_remote_manifest(const char* host, const char* path, qdu_remote_manifest& remote);
     int update_files(const char* host, const char* base_path, const std::vector<qdu_manifest_entry>& files);
     bool connect_downloader(tarv_http_downloader& downloader, const char* host);
     void message(const std::string& text);
     void verbose(const std::string& text);
     void report_progress();
-    static void on_download_progress(void* user, int received, int expected);
+    static void on_download_progress(void* user, long long received, long long expected);
 
     std::string destination_;
     std::string temp_file_;
@@ -74,6 +79,7 @@ private:
     int verbose_ = 0;
     int pause_ms_ = 0;
     int wait_ms_ = 5000;
+    int time_limit_ms_ = 120000;
 
     int remote_records_ = 0;
     int files_to_update_ = 0;

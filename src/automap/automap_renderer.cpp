@@ -75,8 +75,6 @@ const direction_info directions[11] = {
     {"up", "U", 256},
 };
 
-const char* const section_names[5] = {"1", "2", "2a", "2b", "3"};
-
 // The random walk that makes roads wander across their row or column.
 struct road_walk {
     int w = 3;
@@ -100,45 +98,6 @@ int round_half_up(double v)
 {
     return static_cast<int>(std::floor(v + 0.5));
 }
-
-// The parser's reading position over one payload.
-struct payload_reader {
-    const char* data;
-    int length;
-    int p = 1;
-    bool ended = false;
-
-    bool at_end() const { return p >= length; }
-    int value() const { return static_cast<signed char>(data[p]); }
-
-    // After a line's characters: its line feed and every following one.
-    // A line the text cuts off, or one that runs on past its limit, is
-    // logged with the character found (0 for the end of the text).
-    void finish_line(int section, bool started)
-    {
-        if (at_end()) {
-            if (started) bogus(section, 0);
-            ended = true;
-            return;
-        }
-        if (data[p] != '\n') {
-            bogus(section, value());
-            while (p < length && data[p] != '\n') ++p;
-            if (at_end()) {
-                ended = true;
-                return;
-            }
-        }
-        while (p < length && data[p] == '\n') ++p;
-        if (at_end()) ended = true;
-    }
-
-    static void bogus(int section, int code)
-    {
-        TARV_LOG(2, "Error in tarv_automap_renderer::display_socket_data() - bogus char '%d' found in section %s.\n",
-                 code, section_names[section]);
-    }
-};
 
 }  // namespace
 
@@ -213,79 +172,15 @@ void tarv_automap_renderer::queue_socket_data(const char* data, int length)
 
 void tarv_automap_renderer::display_socket_data(const char* data, int length)
 {
-    if (!data) data = "";
-    if (length < 0) length = 0;
-    clear_grid();
+    const tarv_automap_payload payload = tarv_parse_automap_payload(data, length, grid_);
     sx = sy = 0;
-    transition = 0;
-    const char movement = length > 0 ? data[0] : 0;
-
-    payload_reader in{data, length};
-    in.ended = in.at_end();
-
-    // Sections 1, 2, 2a and 2b: one character per boundary or corner.
-    struct section {
-        int lines, first_y, per_line, first_x;
-    };
-    const section sections[4] = {{12, 0, 11, 1}, {11, 1, 12, 0}, {12, 0, 12, 0}, {12, 0, 12, 0}};
-    for (int s = 0; s < 4 && !in.ended; ++s) {
-        const section& sec = sections[s];
-        for (int line = 0; line < sec.lines && !in.ended; ++line) {
-            const int y = sec.first_y + 2 * line;
-            int i = 0;
-            while (i < sec.per_line && !in.at_end() && data[in.p] != '\n') {
-                const int v = in.value();
-                std::int32_t& code = grid_[sec.first_x + 2 * i][y].code;
-                if (s < 2)
-                    code = v - 64;
-                else if (s == 2)
-                    code = v & 63;
-                else
-                    code |= (v & 63) << 16;
-                ++in.p;
-                ++i;
-            }
-            in.finish_line(s, i > 0);
-        }
-    }
-
-    // Section 3: four characters per room.
-    for (int line = 0; line < 11 && !in.ended; ++line) {
-        const int y = 1 + 2 * line;
-        int g = 0;
-        bool cut = false;
-        while (g < 11 && !in.at_end() && data[in.p] != '\n') {
-            if (in.length - in.p < 4) {
-                cut = true;
-                break;
-            }
-            tarv_automap_cell& room = grid_[2 * g + 1][y];
-            room.terrain = static_cast<signed char>(data[in.p]) - 64;
-            room.features = static_cast<signed char>(data[in.p + 1]) - 64;
-            room.seed = static_cast<signed char>(data[in.p + 2]) - 64;
-            room.extra = static_cast<signed char>(data[in.p + 3]) - 64;
-            in.p += 4;
-            ++g;
-        }
-        if (cut) {
-            payload_reader::bogus(4, 0);
-            in.ended = true;
-            break;
-        }
-        in.finish_line(4, g > 0);
-    }
-
-    // The transition character after the last room line.
-    if (!in.ended && !in.at_end()) {
-        const int t = static_cast<signed char>(data[in.p]) - 64;
-        transition_direction = t;
-        transition = t == 1 ? 1 : (t == 2 ? 9 : 0);
-    }
+    transition = payload.transition;
+    transition_direction = payload.transition_direction;
 
     render_map();
 
     const int m = 2 * q_;
-    switch (movement) {
+    switch (payload.movement) {
     case 'A': sx = 0, sy = m; break;
     case 'B': sx = -m, sy = 0; break;
     case 'C': sx = 0, sy = -m; break;
@@ -801,18 +696,7 @@ int tarv_automap_renderer::direction_at(int px, int py) const
     }
     const int dx = px - V / 2, dy = py - V / 2;
     if (std::abs(dx) <= q_ + 1 && std::abs(dy) <= q_ + 1) return 0;
-    const double pi = 3.14159265358979323846;
-    const int base = static_cast<int>(std::lround(std::atan(std::fabs(dy / (dx + 0.001))) * 180.0 / pi));
-    int a;
-    if (dx >= 0 && dy >= 0)
-        a = base;
-    else if (dx < 0 && dy >= 0)
-        a = 180 - base;
-    else if (dx < 0)
-        a = 180 + base;
-    else
-        a = 360 - base;
-    int code = (a + 22) / 45 + 1;
+    const int code = (tarv_direction_angle(dx, dy) + 22) / 45 + 1;
     return code == 9 ? 1 : code;
 }
 
@@ -828,6 +712,9 @@ void tarv_automap_renderer::on_mouse(const tarv_mouse_event& event)
         Refresh();
         return;
     case tarv_mouse_event::LEFT_DOWN:
+    case tarv_mouse_event::LEFT_DCLICK:
+        // The second press of a quick double-click comes as a double-click:
+        // a player clicking north twice walks two rooms.
         if (under != 0 && send_command) send_command(tarv_automap_direction_word(under));
         break;
     default: break;

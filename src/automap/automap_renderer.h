@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "automap/automap_payload.h"
 #include "draw/embedded_window.h"
 
-constexpr int automap_grid_size = 23;
 constexpr int automap_view_cell_min = 5;
 // Far beyond any screen; the picture and view grow with the square of it.
 constexpr int automap_view_cell_max = 61;
@@ -25,15 +25,6 @@ enum tarv_automap_feature : int {
     AUTOMAP_TRAIL = 4,
     AUTOMAP_CHEVRON_UP = 8,
     AUTOMAP_CHEVRON_DOWN = 16
-};
-
-struct tarv_automap_cell {
-    std::int32_t terrain = 0;
-    std::int32_t features = 0;
-    std::int32_t seed = 0;
-    std::int32_t extra = 0;
-    std::int32_t code = 0;
-    bool operator==(const tarv_automap_cell&) const = default;
 };
 
 struct tarv_terrain_colors {
@@ -128,7 +119,7 @@ private:
     void arm();
 
     int q_ = 11;
-    tarv_automap_cell grid_[automap_grid_size][automap_grid_size];
+    tarv_automap_grid grid_;
     tarv_bitmap picture_;
     std::deque<std::string> queue_;
 };

@@ -92,6 +92,38 @@ int in_range_or(int value, int low, int high, int fallback) {
     return value < low || value > high ? fallback : value;
 }
 
+// Names from the server may hold any byte; the file holds the bytes its
+// reader refuses as %XX (and '%' itself too, where the name is read back).
+std::string escape_for_file(const std::string& name, bool escape_percent) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 32 && c <= 126 && (c != '%' || !escape_percent)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string name_for_file(const std::string& name) { return escape_for_file(name, true); }
+
+std::string name_from_file(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '%' && tarv_hex_digit(p[1]) >= 0 && tarv_hex_digit(p[2]) >= 0) {
+            out += static_cast<char>(tarv_hex_digit(p[1]) * 16 + tarv_hex_digit(p[2]));
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 void read_popup_entry(tarv_xml_reader& reader, tarv_popup_geometry& entry) {
     char tag[tag_size];
     while (reader.read_tag(tag, sizeof tag)) {
@@ -125,6 +157,62 @@ void read_popup_list(tarv_xml_reader& reader, tarv_char_config& record) {
     }
 }
 
+// Reads the children of the element opened last until it closes (the
+// reader's depth says when). A value that cannot be read leaves its closing
+// tag behind, which ends only that child here, not the rule: one damaged
+// value leaves the rest of the rule and the other rules readable.
+void read_rule(tarv_xml_reader& reader, tarv_stored_rule& rule, int number) {
+    const int depth = reader.depth();
+    char tag[tag_size];
+    auto text = std::make_unique<char[]>(text_value_size);
+    while (!reader.at_end() && reader.depth() >= depth) {
+        if (!reader.read_tag(tag, sizeof tag)) continue;
+        if (word_equals(tag, "pattern")) {
+            if (reader.read_data(text.get(), text_value_size))
+                rule.pattern = text.get();
+            else
+                TARV_LOG(1, "Warning in tarv_read_char_config(), rule %d has an unreadable pattern.\n", number);
+        } else if (word_equals(tag, "regex")) {
+            reader.read_data(&rule.regex);
+        } else if (word_equals(tag, "enabled")) {
+            reader.read_data(&rule.enabled);
+        } else if (word_equals(tag, "action")) {
+            if (!reader.read_data(text.get(), text_value_size))
+                TARV_LOG(1, "Warning in tarv_read_char_config(), rule %d has an unreadable action.\n", number);
+            else if (static_cast<int>(rule.actions.size()) < tarv_stored_rule::max_actions)
+                rule.actions.emplace_back(text.get());
+            else
+                TARV_LOG(1, "Warning in tarv_read_char_config(), rule %d has too many actions.\n", number);
+        } else {
+            reader.skip_data();
+        }
+    }
+}
+
+void read_rule_list(tarv_xml_reader& reader, tarv_char_config& record) {
+    const int depth = reader.depth();
+    char tag[tag_size];
+    int number = 0;
+    while (!reader.at_end() && reader.depth() >= depth) {
+        if (!reader.read_tag(tag, sizeof tag)) continue;
+        if (!word_equals(tag, "rule")) {
+            reader.skip_data();
+            continue;
+        }
+        ++number;
+        if (static_cast<int>(record.rule_list.size()) >= tarv_stored_rule::max_rules) {
+            if (number == tarv_stored_rule::max_rules + 1)
+                TARV_LOG(1, "Warning in tarv_read_char_config(), more than %d rules; the rest is left out.\n",
+                         tarv_stored_rule::max_rules);
+            reader.skip_data();
+            continue;
+        }
+        tarv_stored_rule rule;
+        read_rule(reader, rule, number);
+        record.rule_list.push_back(std::move(rule));
+    }
+}
+
 }  // namespace
 
 void tarv_char_config::reset_preferences() {
@@ -135,6 +223,8 @@ void tarv_char_config::reset_preferences() {
     defaults.button_font = std::move(button_font);
     defaults.button_font_size = button_font_size;
     defaults.popup_window_list = std::move(popup_window_list);
+    defaults.rule_list = std::move(rule_list);
+    defaults.speech = std::move(speech);
     *this = std::move(defaults);
 }
 
@@ -152,6 +242,10 @@ void tarv_char_config::normalize() {
     automap_size = in_range_or(automap_size, 1, 400, 11);
     input_height = in_range_or(input_height, 24, 800, 48);
     channel_window_height = in_range_or(channel_window_height, 10, 80, 25);
+    for (auto& rule : rule_list) {
+        rule.regex &= 1;
+        rule.enabled &= 1;
+    }
     for (auto& entry : popup_window_list) {
         if (entry.name.size() > tarv_popup_geometry::max_name) entry.name.resize(tarv_popup_geometry::max_name);
         // A window sized or placed from a corrupt entry could not be shown;
@@ -163,6 +257,7 @@ void tarv_char_config::normalize() {
         if (entry.x < -32768 || entry.x > 32767) entry.x = 48;
         if (entry.y < -32768 || entry.y > 32767) entry.y = 48;
     }
+    speech.normalize();
 }
 
 void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
@@ -170,7 +265,7 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
     auto text = std::make_unique<char[]>(text_value_size);
     while (reader.read_tag(tag, sizeof tag)) {
         if (word_equals(tag, "name")) {
-            if (reader.read_data(text.get(), text_value_size)) record.name = text.get();
+            if (reader.read_data(text.get(), text_value_size)) record.name = name_from_file(text.get());
             continue;
         }
         if (word_equals(tag, "font")) {
@@ -191,6 +286,14 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
         }
         if (word_equals(tag, "popup_window_list")) {
             read_popup_list(reader, record);
+            continue;
+        }
+        if (word_equals(tag, "rule_list")) {
+            read_rule_list(reader, record);
+            continue;
+        }
+        if (word_equals(tag, "speech")) {
+            tarv_read_speech_config(reader, record.speech);
             continue;
         }
         bool known = false;
@@ -220,7 +323,7 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
 
 void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& record) {
     writer.write_tag("single_config", 1);
-    writer.write_value("name", record.name.c_str());
+    writer.write_value("name", name_for_file(record.name).c_str());
     writer.write_value("font", record.font.c_str());
     writer.write_value("font_size", record.font_size);
     writer.write_value("button_font", record.button_font.c_str());
@@ -237,6 +340,19 @@ void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& rec
         writer.end_tag("single_popup_window", 1);
     }
     writer.end_tag("popup_window_list", 1);
+    tarv_write_speech_config(writer, record.speech);
+    if (!record.rule_list.empty()) {
+        writer.write_tag("rule_list", 1);
+        for (const auto& rule : record.rule_list) {
+            writer.write_tag("rule", 1);
+            writer.write_value("pattern", rule.pattern.c_str());
+            writer.write_value("regex", rule.regex);
+            writer.write_value("enabled", rule.enabled);
+            for (const auto& action : rule.actions) writer.write_value("action", action.c_str());
+            writer.end_tag("rule", 1);
+        }
+        writer.end_tag("rule_list", 1);
+    }
     writer.end_tag("single_config", 1);
 }
 
@@ -254,5 +370,12 @@ std::string tarv_char_config_file_base(const std::string& name) {
             out += static_cast<char>(c);
         }
     }
+    return out;
+}
+
+std::string tarv_popup_geometry::key(const std::string& popup_name) {
+    // Names saved before keep their key: '%' stays as it is.
+    std::string out = escape_for_file(popup_name.substr(0, max_name), false);
+    if (out.size() > static_cast<std::size_t>(max_name)) out.resize(max_name);
     return out;
 }

@@ -4,10 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "config/speech_config.h"
+
 // Saved position and size of one popup window. A width of 0 means no size
 // was saved; the requested size comes from the server and is never stored.
 struct tarv_popup_geometry {
     static constexpr int max_name = 99;
+
+    // The name a popup's geometry is kept under: only what the character
+    // file's reader takes (bytes 32 to 126; others become %XX), at most
+    // max_name characters. Popup names come from the server.
+    static std::string key(const std::string& popup_name);
 
     std::string name;
     int x = 48;
@@ -16,6 +23,24 @@ struct tarv_popup_geometry {
     int requested_height = 0;
     int width = 0;
     int height = 0;
+};
+
+// One of the player's own rules as the character file keeps it: the
+// pattern and its actions in the words of the //rule command ("highlight
+// bright-cyan", "hide", "sound combat/hit"). What they mean, and whether
+// they make sense, is the rules' business (src/rules); this only keeps them.
+struct tarv_stored_rule {
+    // Past these a file is not read further: a damaged or hostile file
+    // cannot make the client hold more.
+    static constexpr int max_rules = 500;
+    static constexpr int max_actions = 16;
+
+    std::string pattern;
+    int regex = 0;
+    int enabled = 1;
+    std::vector<std::string> actions;
+
+    bool operator==(const tarv_stored_rule&) const = default;
 };
 
 struct tarv_char_config {
@@ -61,9 +86,14 @@ struct tarv_char_config {
     int channel_window_dupe = 1;
     int colorflash_enable = 1;
     std::vector<tarv_popup_geometry> popup_window_list;
+    tarv_speech_config speech;
+
+    // Written only when there are any, after everything else: a client that
+    // does not know them skips the element whole.
+    std::vector<tarv_stored_rule> rule_list;
 
     // Back to the defaults for every display and behaviour field; the name,
-    // the fonts and the popup entries stay.
+    // the fonts, the popup entries, the speech settings and the rules stay.
     void reset_preferences();
     // Brings every field into its accepted range.
     void normalize();

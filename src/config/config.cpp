@@ -19,6 +19,7 @@ namespace {
 constexpr const char* system_file_name = "karthem.cfg";
 constexpr const char* system_file_base = "karthem";
 constexpr int value_size = 1000;
+constexpr int max_keep_days = 36500;
 
 std::string config_path(const char* name) {
     const char* dir = tarv_client_get_config_directory();
@@ -242,6 +243,17 @@ tarv_char_config* TConfig::switch_character_config(const std::string& name) {
     return record;
 }
 
+const std::vector<tarv_stored_rule>& TConfig::rule_list() const {
+    static const std::vector<tarv_stored_rule> none;
+    return current_ ? current_->rule_list : none;
+}
+
+void TConfig::set_rule_list(std::vector<tarv_stored_rule> rules) {
+    if (!current_) return;
+    current_->rule_list = std::move(rules);
+    if (!current_->name.empty()) save_char_config(*current_);
+}
+
 void TConfig::reset_char_config_to_defaults() {
     if (!current_) return;
     current_->reset_preferences();
@@ -304,18 +316,19 @@ void TConfig::set_button_font(const std::string& description) {
 // ---------------------------------------------------------------- popups
 
 tarv_popup_geometry TConfig::get_popup_geometry(const std::string& name) const {
+    const std::string key = tarv_popup_geometry::key(name);
     if (current_)
         for (const auto& entry : current_->popup_window_list)
-            if (entry.name == name) return entry;
+            if (entry.name == key) return entry;
     tarv_popup_geometry fresh;
-    fresh.name = name.substr(0, tarv_popup_geometry::max_name);
+    fresh.name = key;
     return fresh;
 }
 
 void TConfig::set_popup_geometry(const tarv_popup_geometry& entry) {
     if (!current_) return;
     tarv_popup_geometry stored = entry;
-    if (stored.name.size() > tarv_popup_geometry::max_name) stored.name.resize(tarv_popup_geometry::max_name);
+    stored.name = tarv_popup_geometry::key(entry.name);
     auto& list = current_->popup_window_list;
     for (auto& existing : list) {
         if (existing.name == stored.name) {
@@ -526,6 +539,11 @@ void TConfig::SetSystemAudio(int on) {
     check(MENU_SOUNDS, system_audio_enable_);
 }
 
+void TConfig::set_speech_enable(int on) {
+    speech_enable_ = on != 0;
+    check(MENU_SPEECH, speech_enable_);
+}
+
 std::string TConfig::create_default_uuid() {
     static const char hex[] = "0123456789abcdef";
     std::string uuid = "DFLT";
@@ -708,6 +726,13 @@ void TConfig::load_xml_system_config(tarv_xml_reader& reader) {
             read_text(reader, curr_config_);
         } else if (word_equals(tag, "system_audio_enable")) {
             reader.read_data(&system_audio_enable_);
+        } else if (word_equals(tag, "speech_enable")) {
+            if (reader.read_data(&number)) {
+                if (number >= -1 && number <= 1)
+                    speech_enable_ = number;
+                else
+                    TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad speech_enable %d ignored.\n", number);
+            }
         } else if (word_equals(tag, "last_voting_time")) {
             reader.read_data(&last_voting_time_);
         } else if (word_equals(tag, "last_voting_reminder_time")) {
@@ -748,9 +773,38 @@ void TConfig::load_xml_system_config(tarv_xml_reader& reader) {
             load_host_key(reader, "help_server_host", help_server_host_);
         } else if (word_equals(tag, "soundpack_host")) {
             load_host_key(reader, "soundpack_host", soundpack_host_);
+        } else if (word_equals(tag, "main_window_x")) {
+            reader.read_data(&main_window_.x);
+        } else if (word_equals(tag, "main_window_y")) {
+            reader.read_data(&main_window_.y);
+        } else if (word_equals(tag, "main_window_width")) {
+            reader.read_data(&main_window_.width);
+        } else if (word_equals(tag, "main_window_height")) {
+            reader.read_data(&main_window_.height);
+        } else if (word_equals(tag, "main_window_maximized")) {
+            if (reader.read_data(&number)) main_window_.maximized = number != 0;
         } else if (word_equals(tag, "browser")) {
             std::string program;
             if (read_text(reader, program)) set_browser(program.c_str());
+        } else if (word_equals(tag, "session_logging")) {
+            if (reader.read_data(&number)) session_logging_ = number & 1;
+        } else if (word_equals(tag, "session_log_format")) {
+            std::string format;
+            if (read_text(reader, format)) {
+                if (word_equals(format.c_str(), "txt") || word_equals(format.c_str(), "html"))
+                    session_log_text_ = word_equals(format.c_str(), "txt") != 0;
+                else
+                    TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad session_log_format '%s' ignored.\n",
+                             format.c_str());
+            }
+        } else if (word_equals(tag, "session_log_keep_days")) {
+            if (reader.read_data(&number)) {
+                if (number >= 0 && number <= max_keep_days)
+                    session_log_keep_days_ = number;
+                else
+                    TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad session_log_keep_days %d ignored.\n",
+                             number);
+            }
         } else {
             reader.skip_data();
         }
@@ -773,6 +827,8 @@ void TConfig::load_system_config_file() {
             if (!fget_line(file, line.get(), 10000) || !tarv_xml_reader::check_xml_header_string(line.get())) {
                 TARV_LOG(1, "Warning in load_system_config_file() - bad XML header, bailing.\n");
             } else {
+                // Written before session logs existed, unless it says so.
+                session_logging_ = 0;
                 tarv_xml_file_reader reader(file);
                 char tag[value_size];
                 while (reader.read_tag(tag, sizeof tag)) {
@@ -801,6 +857,7 @@ void TConfig::write_system_values(tarv_xml_writer& writer) {
     writer.write_value("uuid_create_time", uuid_create_time_);
     if (current_ && !current_->name.empty()) writer.write_value("curr_config", current_->name.c_str());
     writer.write_value("system_audio_enable", system_audio_enable_);
+    if (speech_enable_ >= 0) writer.write_value("speech_enable", speech_enable_);
     writer.write_value("last_voting_time", last_voting_time_);
     writer.write_value("last_voting_reminder_time", last_voting_reminder_time_);
     writer.write_value("voting_reminders", voting_reminders_);
@@ -820,6 +877,22 @@ void TConfig::write_system_values(tarv_xml_writer& writer) {
     if (!help_server_host_.empty()) writer.write_value("help_server_host", help_server_host_.c_str());
     if (!soundpack_host_.empty()) writer.write_value("soundpack_host", soundpack_host_.c_str());
     if (!browser_.empty()) writer.write_value("browser", browser_.c_str());
+    if (main_window_.width > 0 && main_window_.height > 0) {
+        writer.write_value("main_window_x", main_window_.x);
+        writer.write_value("main_window_y", main_window_.y);
+        writer.write_value("main_window_width", main_window_.width);
+        writer.write_value("main_window_height", main_window_.height);
+        writer.write_value("main_window_maximized", main_window_.maximized ? 1 : 0);
+    }
+    // Absent means what an older file means: off, html, keep everything.
+    if (session_logging_) writer.write_value("session_logging", 1);
+    if (session_log_text_) writer.write_value("session_log_format", "txt");
+    if (session_log_keep_days_) writer.write_value("session_log_keep_days", session_log_keep_days_);
+}
+
+void TConfig::set_session_logging(int on) {
+    session_logging_ = on ? 1 : 0;
+    check(MENU_SESSION_LOGGING, session_logging_);
 }
 
 bool TConfig::save_system_config_file() {

@@ -29,6 +29,17 @@ inline constexpr const char* tarv_default_web_site_host = "www.karthem.net";
 inline constexpr const char* tarv_default_help_server_host = "help.karthem.net";
 inline constexpr const char* tarv_default_soundpack_host = "www.karthem.net";
 
+// The main window's outer rectangle in screen pixels when not maximised, and
+// whether it was maximised. A width or height of 0 means none recorded.
+struct tarv_window_geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool maximized = false;
+    bool operator==(const tarv_window_geometry&) const = default;
+};
+
 class TConfig {
 public:
     static constexpr int vote_menu_count = 16;
@@ -79,6 +90,12 @@ public:
     tarv_popup_geometry get_popup_geometry(const std::string& name) const;
     void set_popup_geometry(const tarv_popup_geometry& entry);
 
+    // The player's rules of the current record (empty without one). Setting
+    // them writes a named character's file at once: an edit of the rules is
+    // a deliberate act, not a preference to keep until the next save.
+    const std::vector<tarv_stored_rule>& rule_list() const;
+    void set_rule_list(std::vector<tarv_stored_rule> rules);
+
     // Per-field accessors of the current record: 0 (or an empty text)
     // without one; setters then do nothing.
 #define TARV_CONFIG_ACCESSORS(key)                       \
@@ -95,6 +112,10 @@ public:
     // System values.
     int GetSystemAudio() const { return system_audio_enable_; }
     void SetSystemAudio(int on);
+    // "Speak Game Text": -1 while the player never chose (the desktop's
+    // screen reader setting decides), else 0 or 1. Stores and ticks only.
+    int speech_enable() const { return speech_enable_; }
+    void set_speech_enable(int on);
     const char* uuid() const { return uuid_.c_str(); }
     void set_uuid(const char* text);
     static std::string create_default_uuid();
@@ -136,6 +157,16 @@ public:
     // A host name, or an IPv6 address (bare or in brackets).
     static bool valid_game_host(const char* host);
     static bool valid_host_port(const char* host_port);
+    // Where the main window was; saved only once recorded.
+    const tarv_window_geometry& main_window() const { return main_window_; }
+    void set_main_window(const tarv_window_geometry& geometry) { main_window_ = geometry; }
+
+    // Session logs: on unless the system file predates them or says off;
+    // "html" or "txt"; days kept (0: every log is kept).
+    int session_logging() const { return session_logging_; }
+    void set_session_logging(int on);
+    const char* session_log_format() const { return session_log_text_ ? "txt" : "html"; }
+    int session_log_keep_days() const { return session_log_keep_days_; }
     // The web browser program: the system file's `browser`, else "firefox".
     const char* browser() const;
     // An empty or unusable name goes back to "firefox".
@@ -160,6 +191,7 @@ private:
     int uuid_create_time_ = 0;
     std::string curr_config_;
     int system_audio_enable_ = 1;
+    int speech_enable_ = -1;
     int last_voting_time_ = 0;
     int last_voting_reminder_time_ = 0;
     int voting_reminders_ = 1;
@@ -179,6 +211,11 @@ private:
     std::string game_host_override_;
     int game_port_override_ = 0;
     std::string soundpack_host_override_;
+    tarv_window_geometry main_window_;
+    // A new installation logs; an older system file without the key does not.
+    int session_logging_ = 1;
+    bool session_log_text_ = false;
+    int session_log_keep_days_ = 0;
 };
 
 // Start-up: loads the system file, then removes "bootname.txt".

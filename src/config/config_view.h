@@ -38,7 +38,9 @@ enum tarv_menu_id : int {
     MENU_COMPACT_FONT = 33,
     MENU_SPLIT_SCROLLBACK = 120,
     MENU_AUTO_RECONNECT = 121,
+    MENU_SESSION_LOGGING = 127,
     MENU_SOUNDS = 34,
+    MENU_SPEECH = 125,
     MENU_BACKGROUND_THEME_FIRST = 36,  // 36..44, same order as the theme ids
     MENU_BUTTON_THEME_FIRST = 45,      // 45..53
     MENU_BACKGROUND_STYLE_FIRST = 54,  // 54..59

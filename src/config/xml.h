@@ -31,6 +31,8 @@ public:
     void skip_data();
 
     int depth() const { return static_cast<int>(stack_.size()); }
+    // The source is used up.
+    bool at_end() const { return at_end_; }
     // The newest open element's text, or nullptr.
     const char* open_tag() const { return stack_.empty() ? nullptr : stack_.back().c_str(); }
 

@@ -325,9 +325,16 @@ void tarv_game_connection::trust_presented_key()
                   presented_.port);
     host_.main_print_text(text);
     print_key_line("  ", presented_.fingerprint);
-    if (!saved)
+    if (!saved && server_keys().unreadable_file()) {
+        std::string note = "(The file of remembered server keys cannot be read (" + server_keys().problem() +
+                           "), so it was left as it is and the key is trusted only until the client ends. Mend or "
+                           "delete it to remember keys again:\n  " +
+                           server_keys().path() + ")\n";
+        host_.main_print_text(note.c_str());
+    } else if (!saved) {
         host_.main_print_text("(The key could not be saved, see the debug log: it is trusted until the client "
                               "ends.)\n");
+    }
     host_.main_print_text("Type 'connect' to connect again.\n");
     host_.main_refresh();
 }

@@ -118,6 +118,10 @@ tarv_server_keys::parsed tarv_server_keys::parse(const std::string& text)
         if (!complete) {
             // The last write stopped in the middle of a line.
             note("the file is cut short");
+            // A cut comment or end line loses nothing.
+            std::vector<std::string> fields = fields_of(line);
+            if (!fields.empty() && fields[0][0] != '#' && !(fields.size() == 1 && fields[0] == "end"))
+                result.unreadable.push_back(line);
             break;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -125,6 +129,7 @@ tarv_server_keys::parsed tarv_server_keys::parse(const std::string& text)
         if (fields.empty() || fields[0][0] == '#') continue;
         if (ended) {
             note(line_problem(number, "comes after the end line"));
+            result.after_end.push_back(line);
             continue;
         }
         if (fields.size() == 1 && fields[0] == "end") {
@@ -136,11 +141,13 @@ tarv_server_keys::parsed tarv_server_keys::parse(const std::string& text)
         if (fields.size() != 3 || !valid_host(fields[0]) || !parse_port(fields[1], &port) ||
             !parse_fingerprint(fields[2], &fingerprint)) {
             note(line_problem(number, "cannot be read"));
+            result.unreadable.push_back(line);
             continue;
         }
         auto key = std::make_pair(lower(fields[0]), port);
         if (result.keys.count(key)) {
             note(line_problem(number, "gives a second key for the same server"));
+            result.unreadable.push_back(line);
             continue;
         }
         result.keys.emplace(std::move(key), fingerprint);
@@ -149,7 +156,8 @@ tarv_server_keys::parsed tarv_server_keys::parse(const std::string& text)
     return result;
 }
 
-std::string tarv_server_keys::format(const key_map& keys)
+std::string tarv_server_keys::format(const key_map& keys, const std::vector<std::string>& unreadable,
+                                     const std::vector<std::string>& after_end)
 {
     std::string text =
         "# Tessel: the keys of game servers that no known authority vouches for,\n"
@@ -158,7 +166,9 @@ std::string tarv_server_keys::format(const key_map& keys)
         "# to forget its key. The last line must be \"end\".\n";
     for (const auto& [server, fingerprint] : keys)
         text += server.first + " " + std::to_string(server.second) + " " + tarv_fingerprint_hex(fingerprint) + "\n";
+    for (const std::string& line : unreadable) text += line + "\n";
     text += "end\n";
+    for (const std::string& line : after_end) text += line + "\n";
     return text;
 }
 
@@ -170,6 +180,9 @@ void tarv_server_keys::set_path(std::string path)
     keys_.clear();
     unsaved_.clear();
     problem_.clear();
+    unreadable_file_ = false;
+    unreadable_lines_.clear();
+    after_end_.clear();
 }
 
 bool tarv_server_keys::load()
@@ -177,9 +190,15 @@ bool tarv_server_keys::load()
     if (path_.empty()) return true;
     keys_.clear();
     problem_.clear();
+    unreadable_file_ = false;
+    unreadable_lines_.clear();
+    after_end_.clear();
     std::FILE* file = std::fopen(path_.c_str(), "rb");
     if (!file) {
-        if (errno != ENOENT) problem_ = std::string("it cannot be read: ") + std::strerror(errno);
+        if (errno != ENOENT) {
+            problem_ = std::string("it cannot be read: ") + std::strerror(errno);
+            unreadable_file_ = true;
+        }
     } else {
         std::string text;
         char buffer[8192];
@@ -192,12 +211,16 @@ bool tarv_server_keys::load()
         std::fclose(file);
         if (failed) {
             problem_ = "it cannot be read";
+            unreadable_file_ = true;
         } else if (static_cast<long>(text.size()) > max_file_size) {
             problem_ = "it is larger than a file of server keys can be";
+            unreadable_file_ = true;
         } else {
             parsed p = parse(text);
             keys_ = std::move(p.keys);
             problem_ = std::move(p.problem);
+            unreadable_lines_ = std::move(p.unreadable);
+            after_end_ = std::move(p.after_end);
         }
     }
     for (const auto& [server, fingerprint] : unsaved_) keys_[server] = fingerprint;
@@ -228,22 +251,20 @@ bool tarv_server_keys::remember(const std::string& host, int port, const tarv_ke
                  port);
         return false;
     }
-    if (damaged()) {
-        // What could not be read may still matter to the player: keep it.
-        std::string aside = path_ + ".damaged";
-        if (std::rename(path_.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
-            TARV_LOG(1, "Warning in tarv_server_keys::remember(), cannot keep '%s' aside: %s.\n", path_.c_str(),
-                     std::strerror(errno));
-            return false;
-        }
-        TARV_LOG(1, "tarv_server_keys::remember() - the damaged file is kept as '%s'.\n", aside.c_str());
+    if (unreadable_file_) {
+        // Nothing of it can be carried forward, so it is not replaced.
+        TARV_LOG(1, "Warning in tarv_server_keys::remember(), '%s' is not replaced: %s.\n", path_.c_str(),
+                 problem_.c_str());
+        return false;
     }
+    // Written aside and renamed over the old file only once complete.
     tarv_atomic_file file(path_);
     if (!file.file()) return false;
-    std::string text = format(keys_);
+    std::string text = format(keys_, unreadable_lines_, after_end_);
     std::fwrite(text.data(), 1, text.size(), file.file());
     if (!file.commit()) return false;
     unsaved_.clear();
-    problem_.clear();
+    // Still damaged while the lines carried forward are.
+    problem_ = parse(text).problem;
     return true;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 // For the player: eight groups of eight lower-case hexadecimal digits
 // separated by blanks, which wrap and compare more easily than one run.
@@ -28,13 +29,21 @@ public:
         std::map<std::pair<std::string, int>, tarv_key_fingerprint> keys;
         // Empty when the whole text was read; otherwise why it was not.
         std::string problem;
+        // The lines that could not be read, before the end line and after
+        // it, as they were (a line cut short included).
+        std::vector<std::string> unreadable, after_end;
     };
     // The file's text: a line per server ("host port fingerprint"), comment
     // lines starting with "#", and "end" as the last line, so that a file
     // cut short at a line's end is noticed too. Lines that can be read are
     // kept even when others cannot.
     static parsed parse(const std::string& text);
-    static std::string format(const std::map<std::pair<std::string, int>, tarv_key_fingerprint>& keys);
+    // The unreadable lines are written back where they were found, so that
+    // a server whose line was damaged never counts as one met for the first
+    // time; the file stays damaged until the player mends it.
+    static std::string format(const std::map<std::pair<std::string, int>, tarv_key_fingerprint>& keys,
+                              const std::vector<std::string>& unreadable = {},
+                              const std::vector<std::string>& after_end = {});
 
     // An empty path keeps the keys in memory only.
     explicit tarv_server_keys(std::string path = "");
@@ -53,9 +62,13 @@ public:
     const tarv_key_fingerprint* find(const std::string& host, int port) const;
 
     // Remembers (or replaces) the key of a server and writes the file
-    // atomically. A damaged file is first kept aside as "<path>.damaged".
-    // False when writing failed: the key is then remembered for this run only.
+    // atomically, carrying a damaged file's unreadable lines forward; the
+    // old file stays until the new one is complete. False when the file was
+    // not written (a file that cannot be read at all is never replaced):
+    // the key is then remembered for this run only.
     bool remember(const std::string& host, int port, const tarv_key_fingerprint& fingerprint);
+    // The file exists but none of it could be read (see problem()).
+    bool unreadable_file() const { return unreadable_file_; }
 
 private:
     std::string path_;
@@ -63,4 +76,6 @@ private:
     // Keys that could not be written, kept across reloads for this run.
     std::map<std::pair<std::string, int>, tarv_key_fingerprint> unsaved_;
     std::string problem_;
+    bool unreadable_file_ = false;
+    std::vector<std::string> unreadable_lines_, after_end_;
 };

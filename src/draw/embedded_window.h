@@ -39,6 +39,9 @@ struct tarv_mouse_event {
     int wheel_delta = 120;
 };
 
+// What a panel is to the desktop's screen readers.
+enum class tarv_accessible_role { panel, push_button, toggle_button, page_tab, log, status_bar, image, list };
+
 // New windows are shown; width and height below 1 are raised to 1.
 class tarv_embedded_window {
 public:
@@ -56,6 +59,16 @@ public:
 
     // Input, forwarded by the toolkit shell. Defaults ignore the event.
     virtual void on_mouse(const tarv_mouse_event& event) { (void)event; }
+
+    // What screen readers are told: a name (the one given, else the
+    // window's), a role, the press of a button (false when there is none to
+    // press) and the text of a text panel.
+    virtual std::string accessible_name() const { return accessible_name_.empty() ? name_ : accessible_name_; }
+    void set_accessible_name(std::string name) { accessible_name_ = std::move(name); }
+    virtual tarv_accessible_role accessible_role() const { return role_; }
+    void set_accessible_role(tarv_accessible_role role) { role_ = role; }
+    virtual bool accessible_press() { return false; }
+    virtual std::string accessible_text() const { return {}; }
     virtual void on_focus() {}
 
     // The paint handler: renders into the backing surface and returns it for
@@ -99,6 +112,8 @@ private:
     void apply_geometry(int x, int y, int width, int height, bool keep_position);
 
     std::string name_;
+    std::string accessible_name_;
+    tarv_accessible_role role_ = tarv_accessible_role::panel;
     int x_, y_, width_, height_;
     bool shown_ = true;
     std::unique_ptr<tarv_bitmap> surface_;

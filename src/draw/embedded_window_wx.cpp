@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "draw/accessible_wx.h"
 #include "draw/bitmap_wx.h"
+#include "draw/latin1_wx.h"
 #include "support/debug_log.h"
 
 wxBEGIN_EVENT_TABLE(tarv_panel_host, wxWindow)
@@ -30,9 +32,10 @@ tarv_panel_host::tarv_panel_host(wxWindow* parent, tarv_embedded_window* core, b
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxPoint position = core ? wxPoint(core->x(), core->y()) : wxDefaultPosition;
     wxSize size = core ? wxSize(core->width(), core->height()) : wxSize(1, 1);
-    wxString name = core ? wxString::FromUTF8(core->name().c_str()) : wxString("tarv panel");
+    wxString name = core ? tarv_from_latin1(core->name()) : wxString("tarv panel");
     Create(parent, id, position, size, style, name);
     if (core_) {
+        tarv_accessible_attach(this, core_);
         core_->attach_peer(this);
         if (!core_->IsShown()) wxWindow::Show(false);
     }
@@ -42,6 +45,7 @@ tarv_panel_host::~tarv_panel_host()
 {
     if (screen_surface_) cairo_surface_destroy(screen_surface_);
     if (HasCapture()) ReleaseMouse();
+    tarv_accessible_detach(this);
     if (!core_) return;
     tarv_embedded_window* core = core_;
     core_ = nullptr;
@@ -49,9 +53,16 @@ tarv_panel_host::~tarv_panel_host()
     if (owns_core_) delete core;
 }
 
+void tarv_panel_host::peer_core_destroyed()
+{
+    tarv_accessible_detach(this);
+    core_ = nullptr;
+}
+
 void tarv_panel_host::peer_refresh()
 {
     Refresh(false);
+    tarv_accessible_changed(this);
 }
 
 void tarv_panel_host::peer_move_resize(int x, int y, int width, int height)
@@ -73,7 +84,7 @@ void tarv_panel_host::peer_set_focus()
 void tarv_panel_host::peer_set_tooltip(const std::string& text)
 {
     if (text.empty()) UnsetToolTip();
-    else SetToolTip(wxString::FromUTF8(text.c_str()));
+    else SetToolTip(tarv_from_latin1(text));
 }
 
 void tarv_panel_host::peer_capture_mouse(bool capture)

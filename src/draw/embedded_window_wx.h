@@ -31,7 +31,7 @@ public:
     void peer_set_focus() override;
     void peer_set_tooltip(const std::string& text) override;
     void peer_capture_mouse(bool capture) override;
-    void peer_core_destroyed() override { core_ = nullptr; }
+    void peer_core_destroyed() override;
 
 private:
     void on_paint(wxPaintEvent&);

@@ -84,6 +84,21 @@ void tarv_image_button::render(tarv_bitmap& surface)
     if (flash_active()) surface.DrawFrame(flash_color(), width(), height());
 }
 
+bool tarv_image_button::accessible_press()
+{
+    if (state == DISABLED || !IsShown()) return false;
+    tarv_mouse_event event;
+    event.x = width() / 2;
+    event.y = height() / 2;
+    event.type = tarv_mouse_event::LEFT_DOWN;
+    event.left_down = true;
+    on_mouse(event);
+    event.type = tarv_mouse_event::LEFT_UP;
+    event.left_down = false;
+    on_mouse(event);
+    return true;
+}
+
 void tarv_image_button::on_mouse(const tarv_mouse_event& event)
 {
     if (state == DISABLED) return;

@@ -35,6 +35,12 @@ public:
     void render(tarv_bitmap& surface) override;
     bool animation_callback(int elapsed_ms) override { return flash_step(elapsed_ms); }
     void on_mouse(const tarv_mouse_event& event) override;
+    // A click in the middle, as the mouse gives it.
+    bool accessible_press() override;
+    tarv_accessible_role accessible_role() const override
+    {
+        return toggle ? tarv_accessible_role::toggle_button : tarv_accessible_role::push_button;
+    }
 
     void set_up_image(const tarv_bitmap& image);
     void set_up_hover_image(const tarv_bitmap& image);
@@ -85,6 +91,7 @@ public:
 
     const std::string& label() const { return label_; }
     bool lit() const { return lit_; }
+    std::string accessible_name() const override { return label_.empty() ? tarv_image_button::accessible_name() : label_; }
 
 protected:
     // The label centred, cut to what fits in width - 2 pixels.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "input/word_set.h"
 #include "support/debug_log.h"
 
 namespace {
@@ -49,6 +50,29 @@ const char* tarv_feature_key(tarv_feature feature)
     case tarv_feature::mw_scrollbar_enable: return "mw_scrollbar_enable";
     }
     return "";
+}
+
+bool tarv_speech_key_for(int key_code, tarv_speech_key* key, int* number)
+{
+    *number = 0;
+    if (key_code >= '0' && key_code <= '9') {
+        *key = tarv_speech_key::recent;
+        *number = key_code == '0' ? 10 : key_code - '0';
+        return true;
+    }
+    switch (key_code) {
+    case tarv_key::UP: *key = tarv_speech_key::previous; return true;
+    case tarv_key::DOWN: *key = tarv_speech_key::next; return true;
+    case tarv_key::HOME: *key = tarv_speech_key::first; return true;
+    case tarv_key::END: *key = tarv_speech_key::last; return true;
+    // The menu bar's mnemonics (F, P, T, M, I, H) stay theirs.
+    case 'S': case 's': *key = tarv_speech_key::toggle; return true;
+    case 'B': case 'b': *key = tarv_speech_key::status; return true;
+    case 'E': case 'e': *key = tarv_speech_key::area; return true;
+    case 'G': case 'g': *key = tarv_speech_key::group; return true;
+    case 'W': case 'w': *key = tarv_speech_key::windows; return true;
+    default: return false;
+    }
 }
 
 const char* tarv_walk_direction(int key_code)
@@ -99,13 +123,31 @@ bool tarv_command_line::on_key_down(const tarv_key_event& event)
         TARV_LOG(2, "Warning in tarv_line_edit::key_down(), no host yet; key %d passed on.\n", k);
         return false;
     }
+    // Any key but Tab (and the Shift of Shift+Tab) takes the word as it stands.
+    if (k != tarv_key::TAB && !is_modifier_key(k)) completion_.active = false;
     tarv_input_host& host = *host_;
+
+    // Ctrl alone silences speech at once, as screen readers do.
+    if (k == tarv_key::CONTROL) {
+        if (!was_held || old_key != k) host.speech_key(tarv_speech_key::stop, 0);
+        return false;
+    }
 
     // The find field takes its keys first; a character key is passed on
     // untouched so that it arrives as a character for the field.
     if (host.find_open()) {
         if (host.find_key(event)) return true;
         if (!event.control && !event.alt && !event.meta && k >= tarv_key::SPACE && k < 256) return false;
+    }
+
+    // Alt with a digit, an arrow, Home, End or a panel letter speaks.
+    if (event.alt && !event.control && !event.meta && !event.shift) {
+        tarv_speech_key key;
+        int number = 0;
+        if (tarv_speech_key_for(k, &key, &number)) {
+            host.speech_key(key, number);
+            return true;
+        }
     }
 
     // Auto-repeat is ignored until the key is released: one step per press.
@@ -144,6 +186,11 @@ bool tarv_command_line::on_key_down(const tarv_key_event& event)
     switch (k) {
     case tarv_key::ESCAPE:
         handle_escape();
+        return true;
+    case tarv_key::TAB:
+        if (event.control || event.alt || event.meta) break;
+        // Never the toolkit's: Tab must not take the keyboard elsewhere.
+        if (!password_mode) complete_word(event.shift);
         return true;
     case tarv_key::RETURN:
     case tarv_key::NUMPAD_ENTER:
@@ -421,8 +468,38 @@ void tarv_command_line::submit_line()
         edit_.set_value(std::string());
 
     if (!command.empty()) history_store(text);
+    if (words_ && !password_mode) words_->add_command(command);
     host_->process_command(command.c_str(), true);
     reset_input_style();
+}
+
+void tarv_command_line::complete_word(bool backwards)
+{
+    const std::string value = edit_.get_value();
+    const long caret = edit_.get_insertion_point();
+    completion& c = completion_;
+    if (!c.active || value != c.shown || caret != c.caret) {
+        c.active = false;
+        if (!words_ || caret < 0 || caret > static_cast<long>(value.size())) return;
+        std::size_t start = static_cast<std::size_t>(caret);
+        while (start > 0 && tarv_word_char(value[start - 1])) --start;
+        const std::string typed = value.substr(start, static_cast<std::size_t>(caret) - start);
+        c.words = words_->candidates(typed);
+        if (c.words.empty()) return;
+        c.active = true;
+        c.before = value.substr(0, start);
+        c.typed = typed;
+        c.after = value.substr(static_cast<std::size_t>(caret));
+        c.index = -1;
+    }
+    // The typed prefix is a stop between the last word and the first.
+    const int stops = static_cast<int>(c.words.size()) + 1;
+    c.index = ((c.index + 1 + (backwards ? -1 : 1)) % stops + stops) % stops - 1;
+    const std::string word = c.index < 0 ? c.typed : tarv_completion_case(c.typed, c.words[static_cast<std::size_t>(c.index)]);
+    c.shown = c.before + word + c.after;
+    c.caret = static_cast<long>(c.before.size() + word.size());
+    edit_.set_value(c.shown);
+    edit_.set_insertion_point(c.caret);
 }
 
 void tarv_command_line::reset_input_style()

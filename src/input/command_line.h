@@ -4,11 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "draw/wheel.h"
 #include "input/command_history.h"
 #include "input/input_host.h"
 #include "input/keys.h"
+
+class tarv_word_set;
 
 // Longest text handed to the command interpreter; the history keeps it whole.
 constexpr int TARV_MAX_COMMAND_LENGTH = 4999;
@@ -18,6 +21,9 @@ public:
     explicit tarv_command_line(tarv_edit_control& edit, tarv_input_host* host = nullptr);
 
     void attach_host(tarv_input_host* host) { host_ = host; }
+    // Tab completes the word before the caret from these words; the
+    // commands sent join them.
+    void set_word_source(tarv_word_set* words) { words_ = words; }
     tarv_input_host* host() const { return host_; }
 
     // True when the key was handled; false passes it on to the control.
@@ -62,10 +68,23 @@ private:
     void erase_line() { edit_.set_value(std::string()); }
     void unfreeze_main_if_needed();
     void show_history_text(const std::string& text);
+    // Tab (backwards: Shift+Tab) completes, or steps on to the next word.
+    void complete_word(bool backwards);
 
     tarv_edit_control& edit_;
     tarv_input_host* host_;
     tarv_command_history history_;
+    tarv_word_set* words_ = nullptr;
+    // While Tab steps through the words: the text around the completed
+    // word, the prefix as typed, and what the line showed after the step.
+    struct completion {
+        bool active = false;
+        std::string before, typed, after;
+        std::vector<std::string> words;
+        int index = -1;  // -1: the prefix as typed
+        std::string shown;
+        long caret = 0;
+    } completion_;
 };
 
 // The command a keypad key walks, or nullptr when it has none.

@@ -47,6 +47,26 @@ enum class tarv_feature {
     mw_scrollbar_enable,
 };
 
+// Keys that speak: Ctrl alone, Alt+S, Alt+1 ... Alt+0, Alt+Up/Down/Home/End
+// and the panel keys Alt+B, Alt+E, Alt+G, Alt+W.
+enum class tarv_speech_key {
+    stop,
+    toggle,
+    recent,  // with the number 1 ... 10
+    previous,
+    next,
+    first,
+    last,
+    status,
+    area,
+    group,
+    windows,
+};
+
+// The speaking key Alt plus this key code asks for (number 1 ... 10 for the
+// digits); false for a key that is none of them.
+bool tarv_speech_key_for(int key_code, tarv_speech_key* key, int* number);
+
 // The configuration key a feature flips.
 const char* tarv_feature_key(tarv_feature feature);
 
@@ -105,6 +125,13 @@ public:
     // A selection in any other display (a popup window's): copied to the
     // CLIPBOARD and cleared; false when there is none.
     virtual bool take_other_selection() { return false; }
+
+    // A speaking key; number is 1 ... 10 for tarv_speech_key::recent.
+    virtual void speech_key(tarv_speech_key key, int number)
+    {
+        (void)key;
+        (void)number;
+    }
 
     // The main display's find field (Ctrl+F). While it is open the command
     // line hands it Escape, Enter, F3 and Backspace and every typed character.

@@ -3,6 +3,7 @@
 #include "net/http_processor.h"
 #include "support/debug_log.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -19,6 +20,12 @@ void log_with(const char* prefix, const char* middle, const char* suffix)
     text.append(middle);
     text.append(suffix);
     log_error(text.c_str());
+}
+
+long long now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -96,6 +103,7 @@ int tarv_http_downloader::common_download(const char* host, const char* path)
     received_ = 0;
     expected_length_ = -1;
     status_ = 0;
+    long long deadline_ms = now_ms() + time_limit_ms_;
     if (output_) {
         std::fclose(output_);
         output_ = nullptr;
@@ -136,7 +144,7 @@ int tarv_http_downloader::common_download(const char* host, const char* path)
                 done += w;
             }
         }
-        if (sent) result = receive(processor);
+        if (sent) result = receive(processor, deadline_ms);
     }
     processor.free_resources();
     socket_.close_socket();
@@ -147,15 +155,23 @@ int tarv_http_downloader::common_download(const char* host, const char* path)
     return result;
 }
 
-int tarv_http_downloader::receive(tarv_http_data_processor_oline& processor)
+int tarv_http_downloader::receive(tarv_http_data_processor_oline& processor, long long deadline_ms)
 {
     char block[block_size];
     int idle_ms = 0;
     for (;;) {
         if (socket_.get_state() == SOCKET_UNCONNECTED) return 1;
-        int n = socket_.read_with_timeout(block, block_size, wait_ms_);
+        // The idle timer restarts at every byte; this limit does not.
+        long long left_ms = deadline_ms - now_ms();
+        if (left_ms <= 0) {
+            log_error("Error in tarv_http_downloader::download(), the download took too long.");
+            discard_output_file();
+            return 0;
+        }
+        int wait = left_ms < wait_ms_ ? static_cast<int>(left_ms) : wait_ms_;
+        int n = socket_.read_with_timeout(block, block_size, wait);
         if (n == 0) {
-            idle_ms += wait_ms_;
+            idle_ms += wait;
             if (idle_limit_ms_ > 0 && idle_ms >= idle_limit_ms_) {
                 log_error("Error in tarv_http_downloader::download(), server sent nothing for too long.");
                 discard_output_file();
@@ -205,13 +221,23 @@ void tarv_http_downloader::on_connection_reset(tarv_http_data_processor_oline*, 
 int tarv_http_downloader::callback_message_received(tarv_http_data_processor_oline* p, void* user)
 {
     tarv_http_downloader* self = static_cast<tarv_http_downloader*>(user);
+    // An interim response ("100 Continue"): the real one follows.
+    if (p->status() / 100 == 1) return 1;
     self->received_ = 0;
     self->expected_length_ = p->content_length();
     self->status_ = p->status();
     if (self->data_callback_) {
-        if (p->status() == 200) return 1;
-        log_error("Warning in tarv_http_downloader::callback_message_received(), download failed in callback mode.");
-        return 0;
+        if (p->status() != 200) {
+            log_error("Warning in tarv_http_downloader::callback_message_received(), download failed in callback "
+                      "mode.");
+            return 0;
+        }
+        if (self->max_body_ >= 0 && self->expected_length_ > self->max_body_) {
+            log_error("Warning in tarv_http_downloader::callback_message_received(), the response is larger than "
+                      "expected.  Aborting download.");
+            return 0;
+        }
+        return 1;
     }
     if (self->destination_.empty()) {
         log_error("Error in tarv_http_downloader::callback_message_received(), NULL destination file name and NULL "
@@ -258,7 +284,7 @@ int tarv_http_downloader::callback_content_data_received(tarv_http_data_processo
 {
     tarv_http_downloader* self = static_cast<tarv_http_downloader*>(user);
     if (length <= 0) return 0;
-    if (self->max_body_ >= 0 && self->received_ + static_cast<long long>(length) > self->max_body_) {
+    if (self->max_body_ >= 0 && self->received_ + length > self->max_body_) {
         log_error("Warning in tarv_http_downloader::callback_content_data_received(), more data than expected.  "
                   "Bailing.");
         return 0;

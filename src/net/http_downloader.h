@@ -14,7 +14,8 @@ class tarv_http_downloader {
 public:
     // Body bytes; 0 refuses them and ends the download.
     using data_fn = int (*)(void* user, const char* data, int length);
-    using progress_fn = void (*)(void* user, int received, int expected);
+    // Byte counts are 64-bit; expected is -1 without a length.
+    using progress_fn = void (*)(void* user, long long received, long long expected);
 
     tarv_http_downloader() = default;
     ~tarv_http_downloader();
@@ -30,6 +31,9 @@ public:
     // How long the server may send nothing before the download is given up
     // (one minute).
     void set_idle_limit_ms(int ms) { idle_limit_ms_ = ms; }
+    // How long one download may take in all, however steadily the server
+    // sends (ten minutes).
+    void set_time_limit_ms(int ms) { time_limit_ms_ = ms; }
     // Largest body accepted; -1 for no limit.
     void set_max_body(long long bytes) { max_body_ = bytes; }
 
@@ -38,13 +42,13 @@ public:
     // Data callback mode, or file mode with a stored destination.
     int download(const char* host, const char* path);
 
-    int received() const { return received_; }
-    int expected_length() const { return expected_length_; }
+    long long received() const { return received_; }
+    long long expected_length() const { return expected_length_; }
     int status() const { return status_; }
 
 private:
     int common_download(const char* host, const char* path);
-    int receive(tarv_http_data_processor_oline& processor);
+    int receive(tarv_http_data_processor_oline& processor, long long deadline_ms);
     void discard_output_file();
 
     static void on_connection_reset(tarv_http_data_processor_oline* p, void* user);
@@ -61,8 +65,8 @@ private:
     int address_ok_ = 0;
     tarv_text_buffer destination_;
     std::FILE* output_ = nullptr;
-    int expected_length_ = -1;
-    int received_ = 0;
+    long long expected_length_ = -1;
+    long long received_ = 0;
     int status_ = 0;
     tarv_tcp_socket socket_;
     data_fn data_callback_ = nullptr;
@@ -70,5 +74,6 @@ private:
     void* user_ = nullptr;
     int wait_ms_ = 5000;
     int idle_limit_ms_ = 60000;
+    int time_limit_ms_ = 600000;
     long long max_body_ = -1;
 };

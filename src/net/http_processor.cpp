@@ -507,7 +507,8 @@ int tarv_http_data_processor_oline::step(const unsigned char* data, int length)
     }
 
     int n = length;
-    if (content_length_ >= 0 && n > content_length_ - body_received_) n = content_length_ - body_received_;
+    if (content_length_ >= 0 && n > content_length_ - body_received_)
+        n = static_cast<int>(content_length_ - body_received_);
     if (n > 0) {
         if (!on_body_ || !on_body_(this, user_, reinterpret_cast<const char*>(data), n)) {
             fail();

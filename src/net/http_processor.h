@@ -69,7 +69,7 @@ public:
     int content_type_code() const { return content_type_code_; }
     const char* content_type() const { return content_type_.c_str(); }
     int chunked() const { return chunked_; }
-    int body_received() const { return body_received_; }
+    long long body_received() const { return body_received_; }
     int failed() const { return failed_; }
     int done() const { return done_; }
     int in_body() const { return in_body_; }
@@ -109,7 +109,7 @@ private:
     int chunked_ = 0;
     int chunk_state_ = 0;
     int chunk_left_ = 0;
-    int body_received_ = 0;
+    long long body_received_ = 0; // 64-bit: bodies without a length may pass 2 GiB
     tarv_text_buffer line_;
     unsigned char pending_eol_ = 0;
     int line_bytes_ = 0; // bytes of the current line, kept or not

@@ -116,12 +116,14 @@ std::optional<tarv_group_entry> tarv_group_display::parse_update_line(const char
     if (rest) *rest = nullptr;
     if (!text) return std::nullopt;
     const char* p = text;
-    while (is_separator(*p)) ++p;
     if (!*p) return std::nullopt;
 
+    // The first number starts the line: a blank or indented line is no entry
+    // (and ends the list).
     int values[6];
     for (int i = 0; i < 6; ++i) {
-        while (is_separator(*p)) ++p;
+        if (i > 0)
+            while (is_separator(*p)) ++p;
         if (!parse_leading_int(p, &values[i])) {
             TARV_LOG(2, "tarv_group_display::parse_update_line() - bad value at offset %d.\n", i);
             return std::nullopt;

@@ -17,10 +17,20 @@ constexpr std::size_t line_limit = 5999;
 // screen; the server's numbers are held to it.
 constexpr int max_characters = 1000;
 
-// A popup name as the geometry entries hold it.
-std::string geometry_name(const std::string& name)
+// A popup name from the server as the whole program uses it: the button's
+// label, the menu item, the lookups for "divert" and "append", the geometry
+// entry and what is sent back. Control bytes become blanks (a character file
+// holding one is refused, and a tab in a menu label binds a shortcut);
+// the name is cut where a button label is.
+std::string popup_name(const char* text)
 {
-    return name.substr(0, static_cast<std::size_t>(tarv_popup_geometry::max_name));
+    std::string name = text ? text : "";
+    if (name.size() > static_cast<std::size_t>(button_text_limit)) name.resize(button_text_limit);
+    for (char& c : name) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 32 || (b >= 127 && b < 160)) c = ' ';
+    }
+    return name;
 }
 
 // The next line of a payload: true when a line feed ended it.
@@ -195,9 +205,9 @@ void tarv_popup_button::toggle_state_now()
         set_state(DOWN);
         host.process_command(("tslwindow open " + name).c_str(), false);
         if (closed || !window_) return;
-        // An empty command would send the server an empty line.
+        // Sent even when empty: the server hears an empty line.
         const std::string command = window_->popup_command;
-        if (!command.empty()) host.process_command(command.c_str(), false);
+        host.process_command(command.c_str(), false);
         if (closed || !window_) return;
         window_->show(true);
         int x = 0, y = 0, cw = 0, ch = 0;
@@ -263,9 +273,10 @@ void tarv_popup_manager::purge_closed()
 tarv_popup_button* tarv_popup_manager::find_button(const char* name)
 {
     if (!name) return nullptr;
+    const std::string wanted = popup_name(name);
     for (tarv_popup_button* list : {buttons_, menu_only_})
         for (tarv_popup_button* b = list; b; b = b->next)
-            if (b->window() && b->label() == name) return b;
+            if (b->window() && b->label() == wanted) return b;
     return nullptr;
 }
 
@@ -303,6 +314,11 @@ void tarv_popup_manager::create_window(const char* data)
         }
     }
     take_line(p, options);
+    if (name.empty()) {
+        TARV_LOG(2, "Error in tarv_popup_manager::create_window(), empty name.\n");
+        return;
+    }
+    name = popup_name(name.c_str());
 
     if (find_popup_window(name.c_str())) return;
     if (popup_count() >= max_popups) {
@@ -318,8 +334,7 @@ void tarv_popup_manager::create_window(const char* data)
 
     auto window = std::make_unique<tarv_popup_window>(title, text_font);
     tarv_popup_window& popup = *window;
-    tarv_popup_geometry entry = TConfig::instance().get_popup_geometry(geometry_name(name));
-    entry.name = geometry_name(name);
+    tarv_popup_geometry entry = TConfig::instance().get_popup_geometry(name);
     entry.requested_width = w;
     entry.requested_height = h;
     if (entry.width > 0)
@@ -408,7 +423,7 @@ void tarv_popup_manager::save_popup_geometry()
         for (tarv_popup_button* b = list; b; b = b->next) {
             tarv_popup_window* w = b->window();
             if (!w) continue;
-            tarv_popup_geometry entry = config.get_popup_geometry(geometry_name(b->label()));
+            tarv_popup_geometry entry = config.get_popup_geometry(b->label());
             w->position(&entry.x, &entry.y);
             w->client_size(&entry.width, &entry.height);
             config.set_popup_geometry(entry);
@@ -431,7 +446,7 @@ void tarv_popup_manager::reset_popup_positions()
         for (tarv_popup_button* b = list; b; b = b->next) {
             tarv_popup_window* w = b->window();
             if (!w) return;
-            tarv_popup_geometry entry = config.get_popup_geometry(geometry_name(b->label()));
+            tarv_popup_geometry entry = config.get_popup_geometry(b->label());
             w->move(default_position, default_position);
             size_in_characters(*w, entry.requested_width, entry.requested_height);
             entry.x = entry.y = entry.width = entry.height = 0;

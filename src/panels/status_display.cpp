@@ -30,6 +30,22 @@ void draw_text(tarv_bitmap& s, const std::string& text, int x, int y, const tarv
     if (panel_font && !text.empty()) s.DrawTextTransparent(*panel_font, text.c_str(), x, y, color);
 }
 
+// A label drawn only as far as its field reaches (x to right, inclusive):
+// values the server sends may be far wider than the layout allows for.
+void draw_label(tarv_bitmap& s, const std::string& text, int x, int right, int y)
+{
+    if (!panel_font || text.empty()) return;
+    int used = 0;
+    std::size_t n = 0;
+    for (; n < text.size(); ++n) {
+        const tarv_bitmap* glyph = panel_font->glyph(static_cast<unsigned char>(text[n]));
+        const int w = glyph ? glyph->GetWidth() : 0;
+        if (x + used + w - 1 > right) break;
+        used += w;
+    }
+    draw_text(s, n == text.size() ? text : text.substr(0, n), x, y, color_white);
+}
+
 std::string printf_text(const char* pattern, int a, int b = 0)
 {
     char buffer[64];
@@ -288,12 +304,18 @@ void tarv_status_display::render(tarv_bitmap& s)
     s.Clear(color_black);
     draw_panel_edges(s, W, H);
 
+    // Each label's field ends before the side line of the next bar in its
+    // row, or at the frame. The exp bar shares the lower row only when it
+    // lies beyond the move bar (four columns).
     const int bw = bar_width;
-    draw_text(s, hp_label(), column_x[HP] + bw + 1, text_y_lower, color_white);
-    draw_text(s, mana_label(), column_x[MANA] + bw + 1, text_y_lower, color_white);
-    draw_text(s, move_label(), column_x[MOVE] + bw + 1, text_y_lower, color_white);
-    draw_text(s, exp_label(), column_x[EXP] + bw + 1, text_y_upper, color_white);
-    draw_text(s, enemy_label(), column_x[HP] + bw + 1, text_y_upper, color_white);
+    const int edge = W - 1;
+    const int after_move = column_x[EXP] > column_x[MOVE] ? column_x[EXP] : edge + 1;
+    const int after_enemy = show_exp && column_x[EXP] > column_x[HP] ? column_x[EXP] : edge + 1;
+    draw_label(s, hp_label(), column_x[HP] + bw + 1, column_x[MANA] - 2, text_y_lower);
+    draw_label(s, mana_label(), column_x[MANA] + bw + 1, column_x[MOVE] - 2, text_y_lower);
+    draw_label(s, move_label(), column_x[MOVE] + bw + 1, after_move - 2, text_y_lower);
+    draw_label(s, exp_label(), column_x[EXP] + bw + 1, edge - 1, text_y_upper);
+    draw_label(s, enemy_label(), column_x[HP] + bw + 1, after_enemy - 2, text_y_upper);
 
     if (show_hp_bars) {
         draw_value_bar(s, HP, values.hp, values.hp_max, hp_fill, hp_edge);

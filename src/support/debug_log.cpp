@@ -13,13 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int tarv_debug_level = 1;
+std::atomic<int> tarv_debug_level{1};
 
 namespace {
 
 constexpr int module_debug_log = 70;
 
-// Written from worker threads too; only opening and closing are serialised.
+// Taken by every write, open, close and change of name: a worker thread's
+// write never meets a stream being closed. The stream is also atomic so that
+// the common "is it open?" test needs no lock.
 std::atomic<std::FILE*> log_stream{nullptr};
 std::mutex log_state_mutex;
 char* log_path = nullptr;
@@ -150,6 +152,10 @@ void tarv_debug_log(const char* format, ...)
         if (!stream) return;
     }
     if (!format) return;
+    std::lock_guard<std::mutex> lock(log_state_mutex);
+    // Closed meanwhile by another thread: nothing is written.
+    stream = log_stream.load(std::memory_order_acquire);
+    if (!stream) return;
     std::va_list args;
     va_start(args, format);
     std::vfprintf(stream, format, args);
@@ -195,13 +201,13 @@ void tarv_client_debug_logfile_close()
         if (stream) {
             retire_names();
             open_failed = false;
+            // Under the lock: no write is using the stream now.
+            std::fclose(stream);
         }
     }
-    if (!stream) {
-        tarv_debug_log_flagged("Error in tarv_client_debug_logfile_close(), no logfile open.", LOG_CLASS_ERROR, module_debug_log);
-        return;
-    }
-    std::fclose(stream);
+    if (!stream)
+        tarv_debug_log_flagged("Error in tarv_client_debug_logfile_close(), no logfile open.", LOG_CLASS_ERROR,
+                               module_debug_log);
 }
 
 bool tarv_client_debug_logfile_is_open()

@@ -1,7 +1,12 @@
-// Process-wide debug log and its level.
+// Process-wide debug log and its level. Both are used from the main thread
+// and from worker threads (the sound pack updater): the level is atomic, and
+// every write, open and close of the log takes one lock, so the file is
+// never closed or swapped under a write.
 #pragma once
 
-extern int tarv_debug_level;
+#include <atomic>
+
+extern std::atomic<int> tarv_debug_level;
 
 // Flagged-writer class bits; anything but LOG_CLASS_VERBOSE counts as an
 // error/warning class and is written from level 1 on.

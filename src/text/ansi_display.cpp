@@ -66,8 +66,20 @@ tarv_ansi_display::tarv_ansi_display(const tarv_font* font, int x, int y, int wi
     : tarv_embedded_window(x, y, width, height, std::move(name)), text(font, 1, 1)
 {
     text.owner = this;
+    set_accessible_role(tarv_accessible_role::log);
     reset_color();
     layout_display();
+}
+
+std::string tarv_ansi_display::accessible_text() const
+{
+    std::string out;
+    const int count = text.line_count();
+    for (int i = std::max(0, count - accessible_lines); i < count; ++i) {
+        if (!out.empty()) out += '\n';
+        out += text.line_text(i);
+    }
+    return out;
 }
 
 tarv_ansi_display::~tarv_ansi_display() { remove_from_animation_list(this); }
@@ -269,18 +281,12 @@ void tarv_ansi_display::print_text(const char* text_in)
 void tarv_ansi_display::print_text(const char* text_in, std::size_t length)
 {
     if (!text_in || length == 0) return;
+    const std::uint64_t at = text.text_store().stream_end();
     add_run_text(text_in, length);
-    if (!updates_suspended) {
-        // One append takes at most max_append characters.
-        for (std::size_t done = 0; done < length;) {
-            std::size_t k = std::min<std::size_t>(length - done, tarv_textctrl::max_append);
-            text.append_text(text_in + done, k);
-            done += k;
-        }
-    }
-    if (!line_hook_busy) {
+    // Lines are gathered only while someone listens.
+    if (!line_hook_busy && line_feed_ && !line_feed_->empty()) {
         line_hook_busy = 1;
-        feed_line_hook(text_in, length);
+        feed_line_hook(text_in, length, at);
         line_hook_busy = 0;
     }
 }
@@ -292,15 +298,20 @@ void tarv_ansi_display::set_line_feed(const tarv_line_feed* feed, tarv_line_plac
     where_ = std::move(where);
 }
 
-void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length)
+void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, std::uint64_t at)
 {
     const char* p = text_in;
     const char* end = text_in + length;
+    auto begin_line = [&] {
+        if (!line_text_.empty()) return;
+        line_start_origin_ = origin_;
+        line_begin_ = at + static_cast<std::uint64_t>(p - text_in);
+    };
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* stop = nl ? nl : end;
         while (p < stop) {
-            if (line_text_.empty()) line_start_origin_ = origin_;
+            begin_line();
             std::size_t take = std::min(line_limit - line_text_.size(), static_cast<std::size_t>(stop - p));
             auto code = static_cast<std::uint8_t>(current_style_.color_code);
             auto attrs = static_cast<std::uint8_t>(current_style_.attributes);
@@ -310,16 +321,16 @@ void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length)
             line_text_.append(p, take);
             p += take;
             // An endless line goes to the listeners in pieces.
-            if (line_text_.size() == line_limit) complete_line(false);
+            if (line_text_.size() == line_limit) complete_line(false, at + static_cast<std::uint64_t>(p - text_in));
         }
         if (!nl) break;
-        if (line_text_.empty()) line_start_origin_ = origin_;
-        complete_line(false);
+        begin_line();
         p = nl + 1;
+        complete_line(false, at + static_cast<std::uint64_t>(p - text_in));
     }
 }
 
-void tarv_ansi_display::complete_line(bool prompt)
+void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
 {
     if (line_feed_ && !line_feed_->empty()) {
         tarv_line_marks marks;
@@ -332,22 +343,36 @@ void tarv_ansi_display::complete_line(bool prompt)
         line.prompt = prompt;
         line.marks = &marks;
         line_feed_->deliver(line);
-        apply_line_marks(marks);
+        apply_line_marks(marks, end);
     }
     line_text_.clear();
     line_spans_.clear();
 }
 
-void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks)
+void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint64_t end)
 {
-    (void)marks;
+    const std::uint64_t length = line_text_.size();
+    for (const tarv_line_highlight& h : marks.highlights) {
+        if (h.begin >= length || h.length == 0) continue;
+        const std::uint64_t n = std::min<std::uint64_t>(h.length, length - h.begin);
+        if (tarv_palette_row(h.color_code) < 0 || (h.background_code != 0 && tarv_palette_row(h.background_code) < 0)) {
+            TARV_LOG(2, "Warning in tarv_ansi_display::apply_line_marks(), bad highlight colour %d on %d.\n",
+                     h.color_code, h.background_code);
+            continue;
+        }
+        const tarv_run_style style =
+            tarv_style::make(palette_number(), h.color_code, h.attributes, h.background_code);
+        text.restyle_text(line_begin_ + h.begin, line_begin_ + h.begin + n, style);
+    }
+    // The client's own messages and the echo of a command always show.
+    if (marks.hidden && line_start_origin_ == tarv_line_origin::game) text.hide_text(line_begin_, end);
 }
 
 void tarv_ansi_display::flush_partial_line()
 {
     if (line_text_.empty()) return;
     line_hook_busy = 1;
-    complete_line(true);
+    complete_line(true, line_begin_ + line_text_.size());
     line_hook_busy = 0;
 }
 
@@ -375,7 +400,8 @@ void tarv_ansi_display::process_ansi_code(int code)
 
 void tarv_ansi_display::apply_text_colors(const tarv_text_style& style)
 {
-    text.set_text_colors(style.color, (style.attributes & ATTR_REVERSE) ? reverse_background : color_black);
+    text.set_text_style(tarv_style::make(style.palette, style.color_code, style.attributes),
+                        (style.attributes & ATTR_REVERSE) ? reverse_background : color_black);
 }
 
 void tarv_ansi_display::process_ansi_color()
@@ -389,7 +415,6 @@ void tarv_ansi_display::process_ansi_color()
     tarv_color color = tarv_unpack_color((*current_palette)[static_cast<std::size_t>(row * 3 + column)]);
     if (attributes == applied_attributes && color_code == applied_color_code) return;
     set_current_style(color, color_code, attributes);
-    if (!updates_suspended) apply_text_colors(current_style_);
     applied_attributes = attributes;
     applied_color_code = color_code;
 }
@@ -406,16 +431,20 @@ void tarv_ansi_display::reset_color()
 
 void tarv_ansi_display::clear_display()
 {
-    if (pending_length_) rerender_flush();
-    render_runs_.clear();
-    render_text_.clear();
+    // While updates are suspended the control keeps showing the old text
+    // until they resume.
+    text.clear_text();
     pending_length_ = 0;
-    if (!updates_suspended) text.clear_text();
-    pending_style_ = tarv_text_style{};
     current_style_ = tarv_text_style{};
     attributes = 0;
     color_code = 0;
     reset_color();
+}
+
+void tarv_ansi_display::suspend_updates()
+{
+    updates_suspended = 1;
+    text.hold_layout();
 }
 
 void tarv_ansi_display::resume_updates()
@@ -425,30 +454,16 @@ void tarv_ansi_display::resume_updates()
         return;
     }
     updates_suspended = 0;
-    replay_render_list();
+    text.release_layout();
+    apply_text_colors(current_style_);
+    scroll_to_end();
     Refresh();
 }
 
 void tarv_ansi_display::replay_render_list()
 {
-    if (pending_length_) rerender_flush();
-    text.clear_text();
-    std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < render_runs_.size(); ++i) {
-        const tarv_render_run& r = render_runs_[i];
-        text.set_text_colors(tarv_unpack_color(r.color),
-                             (r.attributes & ATTR_REVERSE) ? reverse_background : color_black);
-        render_text_.for_each_piece(offset, r.length, [&](const char* piece, std::size_t n) {
-            for (std::size_t done = 0; done < n;) {
-                std::size_t k = std::min<std::size_t>(n - done, tarv_textctrl::max_append);
-                text.append_text(piece + done, k);
-                done += k;
-            }
-        });
-        offset += r.length;
-    }
-    // Text that follows must come out in the style now current, not in the
-    // last replayed run's.
+    // The lines are built anew from the one stored copy of the text.
+    text.rewrap_lines();
     apply_text_colors(current_style_);
     scroll_to_end();
 }
@@ -459,32 +474,48 @@ void tarv_ansi_display::set_wrap(int flag)
     replay_render_list();
 }
 
+void tarv_ansi_display::set_show_hidden(bool show)
+{
+    if (show == text.show_hidden()) return;
+    text.set_show_hidden(show);
+    if (following) scroll_to_end();
+    update_scrollbar();
+    Refresh();
+    text.Refresh();
+}
+
 // ---- render list ----
+
+int tarv_ansi_display::palette_number()
+{
+    for (int i = 0; i < 4; ++i)
+        if (current_palette == &tarv_palettes[i]) return i;
+    return 0;
+}
 
 void tarv_ansi_display::set_current_style(const tarv_color& color, int code, int attrs)
 {
     current_style_.color = color;
     current_style_.color_code = code;
     current_style_.attributes = attrs;
-    if (pending_length_ == 0) pending_style_ = current_style_;
+    current_style_.palette = palette_number();
+    const tarv_run_style style = tarv_style::make(current_style_.palette, code, attrs);
+    if (style != text.text_style()) pending_length_ = 0;
+    // While suspended the background stays as it is until the resume.
+    const tarv_color background = updates_suspended ? text.base_background_color
+                                  : (attrs & ATTR_REVERSE) ? reverse_background
+                                                           : color_black;
+    text.set_text_style(style, background);
 }
 
 void tarv_ansi_display::add_run_text(const char* text_in, std::size_t length)
 {
-    if (length == 0) return;
-    if (pending_style_.attributes != current_style_.attributes || !(pending_style_.color == current_style_.color))
-        rerender_flush();
-    // A run's length is 32 bits; an endless run of one style goes on in a
-    // new run of the same style.
-    while (pending_length_ + length > UINT32_MAX) {
-        std::size_t take = static_cast<std::size_t>(UINT32_MAX - pending_length_);
-        render_text_.append(text_in, take);
-        pending_length_ += take;
-        text_in += take;
-        length -= take;
-        rerender_flush();
+    // One append takes at most max_append characters.
+    for (std::size_t done = 0; done < length;) {
+        std::size_t k = std::min<std::size_t>(length - done, tarv_textctrl::max_append);
+        text.append_text(text_in + done, k);
+        done += k;
     }
-    render_text_.append(text_in, length);
     pending_length_ += length;
 }
 
@@ -494,14 +525,14 @@ void tarv_ansi_display::rerender_flush()
         TARV_LOG(2, "tarv_ansi_display - rerender_flush() - temp space was empty, WTF?\n");
         return;
     }
-    tarv_render_run r{};
-    r.length = static_cast<std::uint32_t>(pending_length_);
-    r.color = tarv_pack_color(pending_style_.color);
-    r.attributes = static_cast<std::uint8_t>(pending_style_.attributes);
-    r.color_code = static_cast<std::uint8_t>(pending_style_.color_code);
-    render_runs_.push_back(r);
     pending_length_ = 0;
-    pending_style_ = current_style_;
+}
+
+std::size_t tarv_ansi_display::render_run_count() const
+{
+    std::size_t n = 0;
+    for_each_render_run([&](const tarv_render_run_view&) { ++n; });
+    return n;
 }
 
 std::string tarv_ansi_display::run_text(const tarv_render_run_view& run) const
@@ -512,7 +543,7 @@ std::string tarv_ansi_display::run_text(const tarv_render_run_view& run) const
     return out;
 }
 
-std::string tarv_ansi_display::render_list_text()
+std::string tarv_ansi_display::render_list_text() const
 {
     std::string out;
     for_each_render_run([&](const tarv_render_run_view& run) { out += run_text(run); });

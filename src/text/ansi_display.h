@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -37,23 +38,16 @@ struct tarv_text_style {
     tarv_color color;
     int color_code = 0;
     int attributes = 0;
+    int palette = 0;  // the palette the colour was taken from
 };
 
-// One closed run of the render list, stored compactly; its text follows the
-// previous run's in the display's run text store.
-struct tarv_render_run {
-    std::uint32_t length;
-    std::uint32_t color;  // 0xRRGGBB
-    std::uint8_t attributes;
-    std::uint8_t color_code;
-};
-
-// A run as the readers of the render list see it.
+// A run of the display's text as the readers of the render list see it.
 struct tarv_render_run_view {
     tarv_color color;
     int attributes = 0;
     int color_code = 0;
-    std::uint64_t offset = 0;  // position of its text in the run text store
+    bool hidden = false;
+    std::uint64_t offset = 0;  // position of its text in the text store
     std::uint64_t length = 0;
 };
 
@@ -95,6 +89,9 @@ public:
 
     void update_content(bool rebuild) override;
     void render(tarv_bitmap& surface) override;
+    // Screen readers read the newest lines, oldest first.
+    static constexpr int accessible_lines = 50;
+    std::string accessible_text() const override;
     bool animation_callback(int elapsed_ms) override;
     void on_mouse(const tarv_mouse_event& event) override;
     void on_focus() override;
@@ -114,63 +111,66 @@ public:
     void process_ansi_color();
     void reset_color();
     void clear_display();
-    void suspend_updates() { updates_suspended = 1; }
+    void suspend_updates();
     void resume_updates();
     void replay_render_list();
     void set_wrap(int flag);
     bool has_partial_line() const { return !line_text_.empty(); }
     void flush_partial_line();
 
-    // Render list.
+    // Render list: the runs of the text control's store, read in order.
     void set_current_style(const tarv_color& color, int color_code, int attributes);
+    // Stores text in the current style (print_text without the line hook).
     void add_run_text(const char* text, std::size_t length);
+    // Closes the run being written; the next text starts a run of its own.
     void rerender_flush();
     bool pending_run_empty() const { return pending_length_ == 0; }
-    const tarv_text_style& pending_style() const { return pending_style_; }
     const tarv_text_style& current_style() const { return current_style_; }
-    // Closed runs; readers below close the pending run first.
-    std::size_t render_run_count() const { return render_runs_.size(); }
+    std::size_t render_run_count() const;
+    // Calls f(run) for each run oldest first; hidden runs only when asked.
     template <class F>
-    void for_each_render_run(F&& f)
+    void for_each_render_run(F&& f, bool include_hidden = true) const
     {
-        if (pending_length_) rerender_flush();
-        std::uint64_t offset = 0;
-        for (std::size_t i = 0; i < render_runs_.size(); ++i) {
-            const tarv_render_run& r = render_runs_[i];
+        const std::uint64_t begin = text.text_begin();
+        const std::uint64_t end = text.text_store().stream_end();
+        for (std::size_t i = text.run_at(begin); i < text.run_count(); ++i) {
+            const std::uint64_t from = std::max(text.run(i).start(), begin);
+            const std::uint64_t to = std::min(text.run_end(i), end);
+            if (to <= from) continue;
+            const tarv_run_style style = text.run(i).style();
             tarv_render_run_view v;
-            v.color = tarv_unpack_color(r.color);
-            v.attributes = r.attributes;
-            v.color_code = r.color_code;
-            v.offset = offset;
-            v.length = r.length;
+            v.hidden = (style & tarv_style::hidden) != 0;
+            if (v.hidden && !include_hidden) continue;
+            v.color = tarv_style::foreground(style);
+            v.attributes = tarv_style::attributes(style);
+            v.color_code = tarv_style::color_code(style);
+            v.offset = from;
+            v.length = to - from;
             f(v);
-            offset += r.length;
         }
     }
     // Calls f(pointer, length) for the pieces of a run's text.
     template <class F>
     void for_each_run_piece(const tarv_render_run_view& run, F&& f) const
     {
-        render_text_.for_each_piece(run.offset, run.length, f);
+        text.text_store().for_each_piece(run.offset, run.length, f);
     }
     std::string run_text(const tarv_render_run_view& run) const;
-    // The log export (log_export.cpp): the render list, pending run
-    // included, as an HTML document or as plain text. False when any write
-    // failed.
+    // The log export (log_export.cpp): the render list as an HTML document
+    // or as plain text; lines the player's rules hid only when asked. False
+    // when any write failed.
     bool write_html_log(std::FILE* file);
-    bool write_html_log(std::FILE* file, std::time_t when);
-    bool write_text_log(std::FILE* file);
+    bool write_html_log(std::FILE* file, std::time_t when, bool include_hidden = false);
+    bool write_text_log(std::FILE* file, bool include_hidden = false);
     // All text as received, runs concatenated (end-to-end test seam).
-    std::string render_list_text();
+    std::string render_list_text() const;
     // Off: old text is never sealed (tests compare sealed and plain stores).
-    void set_sealing(bool on)
-    {
-        text.set_sealing(on);
-        render_text_.set_sealing(on);
-        render_runs_.set_sealing(on);
-    }
+    void set_sealing(bool on) { text.set_sealing(on); }
     // The display lines as shown, one string each (end-to-end test seam).
     std::vector<std::string> dump_lines() const { return text.line_texts(); }
+    // Lines the player's rules hid are shown again (true) or left out.
+    void set_show_hidden(bool show);
+    bool show_hidden() const { return text.show_hidden(); }
 
     // Drawing and scrolling.
     void refresh_display();
@@ -232,21 +232,23 @@ private:
     // on in the next.
     static constexpr std::size_t line_limit = 5999;
 
-    void feed_line_hook(const char* text, std::size_t length);
-    void complete_line(bool prompt);
+    // `at`: where the text lies in the text store.
+    void feed_line_hook(const char* text, std::size_t length, std::uint64_t at);
+    // `end`: the stored position just past the line (its line end included).
+    void complete_line(bool prompt, std::uint64_t end);
     // What the listeners decided about the line just completed.
-    void apply_line_marks(const tarv_line_marks& marks);
+    void apply_line_marks(const tarv_line_marks& marks, std::uint64_t end);
+    // The number of the palette in use (0 ... 3).
+    static int palette_number();
 
     bool scrollbar_shown_ = true;
     tarv_text_style current_style_;
-    tarv_text_style pending_style_;
-    std::uint64_t pending_length_ = 0;
-    tarv_text_arena render_text_;
-    tarv_paged_array<tarv_render_run, 14> render_runs_;
+    std::uint64_t pending_length_ = 0;  // text stored since the run began
     // The line the listeners get next, and its styles.
     std::string line_text_;
     std::vector<tarv_line_span> line_spans_;
     tarv_line_origin line_start_origin_ = tarv_line_origin::game;
+    std::uint64_t line_begin_ = 0;  // where the line lies in the text store
     tarv_line_origin origin_ = tarv_line_origin::game;
     const tarv_line_feed* line_feed_ = nullptr;
     tarv_line_place place_ = tarv_line_place::main;

@@ -56,14 +56,21 @@ int tarv_ansi_display_host::scrollbar_thumb_position() const
     return scroll_bar_ ? scroll_bar_->GetThumbPosition() : 0;
 }
 
+// GTK complains on the terminal about a scrollbar laid out below its
+// minimum size; one that does not fit stays hidden until it does.
 void tarv_ansi_display_host::scrollbar_place(int x, int y, int width, int height)
 {
-    if (scroll_bar_) scroll_bar_->SetSize(x, y, width, height);
+    if (!scroll_bar_) return;
+    const wxSize least = scroll_bar_->GetBestSize();
+    scrollbar_fits_ = width >= least.x && height >= least.y;
+    if (scrollbar_fits_) scroll_bar_->SetSize(x, y, width, height);
+    scroll_bar_->Show(scrollbar_wanted_ && scrollbar_fits_);
 }
 
 void tarv_ansi_display_host::scrollbar_show(bool shown)
 {
-    if (scroll_bar_) scroll_bar_->Show(shown);
+    scrollbar_wanted_ = shown;
+    if (scroll_bar_) scroll_bar_->Show(shown && scrollbar_fits_);
 }
 
 int tarv_ansi_display_host::scrollbar_natural_width() const

@@ -43,4 +43,6 @@ private:
     tarv_ansi_display* display_;
     tarv_panel_host* text_host_ = nullptr;
     tarv_ansi_scrollbar_wx* scroll_bar_ = nullptr;
+    bool scrollbar_wanted_ = true;
+    bool scrollbar_fits_ = false;
 };

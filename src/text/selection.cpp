@@ -41,9 +41,11 @@ tarv_text_pos tarv_textctrl::translate_xy_to_line_and_offset(int x, int y) const
     x = std::max(x, 0);
     int reference = top_anchored ? std::max(display_line, 0) : display_line;
     // The find field lifts the lines; the live split shows the newest ones.
+    // Below the text area the frozen view goes on, split or not.
     const long long bottom = static_cast<long long>(height()) - reserved_bottom;
     const int live = top_anchored ? 0 : live_rows();
-    if (live > 0 && y >= bottom - static_cast<long long>(live) * line_height - 1) reference = current_line;
+    if (live > 0 && y < bottom && y >= bottom - static_cast<long long>(live) * line_height - 1)
+        reference = current_line;
     long long d = top_anchored ? 0 : bottom - line_height;
     long long line = static_cast<long long>(reference) + floor_div(static_cast<long long>(y) - d, line_height);
     line = std::clamp<long long>(line, 0, current_line);
@@ -52,15 +54,13 @@ tarv_text_pos tarv_textctrl::translate_xy_to_line_and_offset(int x, int y) const
         if (n != 0) TARV_LOG(2, "Error in tarv_textctrl::translate_xy_to_line_and_offset(), null line %d\n", n);
         return {current_line, 0};
     }
+    std::string chars;
+    line_cells(n, chars, nullptr, nullptr);
     long long sum = 0;
     int offset = 0;
-    for (std::size_t i = line_chunk_begin(n), e = line_chunk_end(n); i < e; ++i) {
-        const tarv_textctrl_chunk& c = chunk(i);
-        const char* text = chunk_text(c);
-        for (int k = 0; k < c.text.length; ++k, ++offset) {
-            sum += char_widths[static_cast<unsigned char>(text[k])];
-            if (sum >= x) return {n, offset};
-        }
+    for (; offset < static_cast<int>(chars.size()); ++offset) {
+        sum += char_widths[static_cast<unsigned char>(chars[static_cast<std::size_t>(offset)])];
+        if (sum >= x) return {n, offset};
     }
     return {n, offset};
 }

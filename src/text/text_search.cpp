@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
+
+#include "support/debug_log.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -194,18 +197,24 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
         const std::uint64_t mid = mid_block < block_start_.size() ? block_start_[mid_block] : to;
         if (mid > from && mid < to) {
             std::vector<std::uint64_t> upper;
+            // What the second core throws is handed over here, after the join.
+            std::exception_ptr failed;
             auto work = [&] {
-                std::unique_ptr<char[]> buffer(new char[tarv_text_arena::block_size]);
-                std::size_t held = SIZE_MAX;
-                auto own = [&](std::size_t block, std::size_t at) -> const char* {
-                    if (const char* plain = store.plain_block(block)) return plain + at;
-                    if (held != block) {
-                        store.unpack_block(block, buffer.get());
-                        held = block;
-                    }
-                    return buffer.get() + at;
-                };
-                scan_range(pattern_, block_start_, store, mid, to, limit, own, upper);
+                try {
+                    std::unique_ptr<char[]> buffer(new char[tarv_text_arena::block_size]);
+                    std::size_t held = SIZE_MAX;
+                    auto own = [&](std::size_t block, std::size_t at) -> const char* {
+                        if (const char* plain = store.plain_block(block)) return plain + at;
+                        if (held != block) {
+                            store.unpack_block(block, buffer.get());
+                            held = block;
+                        }
+                        return buffer.get() + at;
+                    };
+                    scan_range(pattern_, block_start_, store, mid, to, limit, own, upper);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
             };
             std::thread worker;
             try {
@@ -213,11 +222,17 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
             } catch (const std::system_error&) {
                 // No thread to be had: the same work here.
             }
-            scan_range(pattern_, block_start_, store, from, mid, limit, cached, out);
+            try {
+                scan_range(pattern_, block_start_, store, from, mid, limit, cached, out);
+            } catch (...) {
+                if (worker.joinable()) worker.join();
+                throw;
+            }
             if (worker.joinable())
                 worker.join();
             else
                 work();
+            if (failed) std::rethrow_exception(failed);
             out.insert(out.end(), upper.begin(), upper.end());
             return;
         }
@@ -228,11 +243,29 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
 bool tarv_text_search::step(const tarv_textctrl& text, std::size_t budget)
 {
     if (!active()) return true;
-    if (text.text_generation() != generation_) {
-        // The text was cleared: what was found is gone; search what comes.
-        set_needle(text, needle_);
+    try {
+        return step_unguarded(text, budget);
+    } catch (const std::exception& e) {
+        // A scrollback of millions of matches can outgrow the heap: the
+        // search ends with nothing found instead of taking the program down.
+        TARV_LOG(1, "Error in tarv_text_search::step(), out of memory searching for '%s' (%s).\n", needle_.c_str(),
+                 e.what());
+        std::vector<std::uint64_t>().swap(older_);
+        std::vector<std::uint64_t>().swap(newer_);
+        current_ = -1;
         low_ = 0;
+        high_ = back_limit_ = end_;
         return true;
+    }
+}
+
+bool tarv_text_search::step_unguarded(const tarv_textctrl& text, std::size_t budget)
+{
+    if (text.text_generation() != generation_) {
+        // The text was cleared: what was found is gone. Whatever arrived
+        // since is all new text, searched below like any other.
+        set_needle(text, needle_);
+        low_ = high_ = back_limit_ = 0;
     }
     refresh_blocks(text);
     const std::uint64_t m = pattern_.size();
@@ -243,7 +276,7 @@ bool tarv_text_search::step(const tarv_textctrl& text, std::size_t budget)
         find_range(text, from, end_, end_, found);
         const std::size_t before = newer_.size();
         for (std::uint64_t p : found)
-            if (p + m > high_) newer_.push_back(p);
+            if (p + m > high_ && shown(text, p)) newer_.push_back(p);
         const std::size_t added = newer_.size() - before;
         // The current match stays the same text; its number grows.
         if (current_ >= 0) current_ += static_cast<int>(added);
@@ -253,11 +286,18 @@ bool tarv_text_search::step(const tarv_textctrl& text, std::size_t budget)
         const std::uint64_t from = low_ > budget ? low_ - budget : 0;
         std::vector<std::uint64_t> found;
         find_range(text, from, low_, back_limit_, found);
-        older_.insert(older_.end(), found.rbegin(), found.rend());
+        for (auto it = found.rbegin(); it != found.rend(); ++it)
+            if (shown(text, *it)) older_.push_back(*it);
         low_ = from;
     }
     if (current_ < 0 && count() > 0) current_ = 0;
     return complete();
+}
+
+bool tarv_text_search::shown(const tarv_textctrl& text, std::uint64_t position) const
+{
+    // Hidden lines are found only while they are shown.
+    return text.position_shown(position) && text.position_shown(position + pattern_.size() - 1);
 }
 
 void tarv_text_search::run_to_end(const tarv_textctrl& text)
@@ -312,40 +352,16 @@ bool tarv_text_search::locate(const tarv_textctrl& text, std::size_t i, tarv_sea
 {
     if (i >= count() || text.text_generation() != generation_) return false;
     const std::uint64_t start = match_position(i);
+    std::string chars;
+    std::vector<std::uint64_t> positions;
     auto place = [&](std::uint64_t position, tarv_text_pos* out) {
-        std::size_t block = 0, offset = 0;
-        if (!to_block(position, &block, &offset)) return false;
-        // Display chunks slice the stored text in order: the last chunk
-        // starting at or before the position holds it.
-        auto before = [&](std::size_t c) {
-            const tarv_text_ref& r = text.chunk(c).text;
-            return r.block < block || (r.block == block && r.offset <= offset);
-        };
-        std::size_t lo = 0, hi = text.chunk_count();
-        while (lo < hi) {
-            std::size_t mid = lo + (hi - lo) / 2;
-            if (before(mid))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (lo == 0) return false;
-        const std::size_t chunk = lo - 1;
-        const tarv_text_ref ref = text.chunk(chunk).text;
-        if (ref.block != block || offset >= static_cast<std::size_t>(ref.offset) + ref.length) return false;
-        int line_lo = 0, line_hi = text.current_line + 1;
-        while (line_lo < line_hi) {
-            int mid = line_lo + (line_hi - line_lo) / 2;
-            if (text.line_chunk_begin(mid) <= chunk)
-                line_lo = mid + 1;
-            else
-                line_hi = mid;
-        }
-        const int line = line_lo - 1;
-        if (line < 0) return false;
-        std::size_t column = offset - ref.offset;
-        for (std::size_t c = text.line_chunk_begin(line); c < chunk; ++c) column += text.chunk(c).text.length;
-        *out = tarv_text_pos{line, static_cast<int>(column)};
+        if (!text.position_shown(position)) return false;
+        const int line = text.line_at(position);
+        text.line_cells(line, chars, &positions, nullptr);
+        // The first character showing that byte (a tab shows as several).
+        auto it = std::lower_bound(positions.begin(), positions.end(), position);
+        if (it == positions.end() || *it != position) return false;
+        *out = tarv_text_pos{line, static_cast<int>(it - positions.begin())};
         return true;
     };
     return place(start, &hit->first) && place(start + pattern_.size() - 1, &hit->last);
@@ -362,24 +378,19 @@ void tarv_text_search::visible_matches(const tarv_textctrl& text, int first, int
     std::string joined;
     std::vector<tarv_text_pos> where;
     std::vector<std::uint64_t> stream;
+    std::string chars;
+    std::vector<std::uint64_t> positions;
     for (int line = first; line <= last; ++line) {
-        int column = 0;
-        for (std::size_t c = text.line_chunk_begin(line), e = text.line_chunk_end(line); c < e; ++c) {
-            const tarv_textctrl_chunk& chunk = text.chunk(c);
-            const char* bytes = text.chunk_text(chunk);
-            const std::uint64_t base = chunk.text.block < block_start_.size()
-                                           ? block_start_[chunk.text.block] + chunk.text.offset
-                                           : UINT64_MAX;
-            for (int k = 0; k < chunk.text.length; ++k) {
-                joined.push_back(bytes[k]);
-                where.push_back(tarv_text_pos{line, column++});
-                stream.push_back(base == UINT64_MAX ? base : base + static_cast<std::uint64_t>(k));
-            }
+        text.line_cells(line, chars, &positions, nullptr);
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            joined.push_back(chars[k]);
+            where.push_back(tarv_text_pos{line, static_cast<int>(k)});
+            stream.push_back(positions[k]);
         }
         // A line end separates; a wrap does not.
         if (line < last && text.line_complete(line)) {
             joined.push_back('\n');
-            where.push_back(tarv_text_pos{line, column});
+            where.push_back(tarv_text_pos{line, static_cast<int>(chars.size())});
             stream.push_back(UINT64_MAX);
         }
     }

@@ -77,11 +77,14 @@ public:
                          std::vector<tarv_text_highlight>& out) const;
 
 private:
+    bool step_unguarded(const tarv_textctrl& text, std::size_t budget);
     void refresh_blocks(const tarv_textctrl& text);
     // Matches starting in [from, to) and ending at or before limit, in order.
     void find_range(const tarv_textctrl& text, std::uint64_t from, std::uint64_t to, std::uint64_t limit,
                     std::vector<std::uint64_t>& out) const;
     bool to_block(std::uint64_t position, std::size_t* block, std::size_t* offset) const;
+    // The match at position is in text the player can see.
+    bool shown(const tarv_textctrl& text, std::uint64_t position) const;
 
     std::string needle_;
     tarv_search_pattern pattern_;

@@ -12,12 +12,24 @@ namespace {
 
 // Sealing pays only when the copy is clearly smaller than the plain bytes.
 constexpr std::size_t worth_sealing_percent = 90;
+// LZ4's acceleration: 2 compressed the reference game stream both faster
+// and smaller than 1 (more made it larger).
+constexpr int acceleration = 2;
 
 // One scratch buffer for compressing (main thread; sized for the largest page).
 std::vector<char>& scratch(std::size_t bound)
 {
     thread_local std::vector<char> buffer;
     if (buffer.size() < bound) buffer.resize(bound);
+    return buffer;
+}
+
+// The byte planes of a page of 64-bit records (main thread and the search
+// thread each have their own).
+std::vector<char>& plane_scratch(std::size_t bytes)
+{
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < bytes) buffer.resize(bytes);
     return buffer;
 }
 
@@ -35,18 +47,34 @@ void tarv_mapped_deleter::operator()(void* p) const
     if (p) munmap(p, bytes);
 }
 
-bool tarv_packed_bytes::pack(const char* bytes, std::size_t size)
+bool tarv_packed_bytes::pack(const char* bytes, std::size_t size, bool records64)
 {
     reset();
     if (size == 0 || size > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) return false;
     int bound = LZ4_compressBound(static_cast<int>(size));
     std::vector<char>& out = scratch(static_cast<std::size_t>(bound));
-    int n = LZ4_compress_default(bytes, out.data(), static_cast<int>(size), bound);
+    if (records64) {
+        // Differences of neighbouring records, byte plane after byte plane:
+        // the high planes are nearly all zeros.
+        std::vector<char>& planes = plane_scratch(size);
+        const std::size_t n = size / 8;
+        std::uint64_t previous = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t v;
+            std::memcpy(&v, bytes + i * 8, 8);
+            const std::uint64_t d = v - previous;
+            previous = v;
+            for (std::size_t b = 0; b < 8; ++b) planes[b * n + i] = static_cast<char>(d >> (8 * b));
+        }
+        bytes = planes.data();
+    }
+    int n = LZ4_compress_fast(bytes, out.data(), static_cast<int>(size), bound, acceleration);
     if (n <= 0 || static_cast<std::size_t>(n) * 100 > size * worth_sealing_percent) return false;
     data_.reset(new char[static_cast<std::size_t>(n)]);
     std::memcpy(data_.get(), out.data(), static_cast<std::size_t>(n));
     packed_size_ = static_cast<std::uint32_t>(n);
     size_ = static_cast<std::uint32_t>(size);
+    records64_ = records64;
     return true;
 }
 
@@ -58,6 +86,18 @@ void tarv_packed_bytes::unpack(char* out) const
         // Zeros read as empty text and empty records, never as wild offsets.
         TARV_LOG(1, "Error in tarv_packed_bytes::unpack(), sealed scrollback block is damaged.\n");
         std::memset(out, 0, size_);
+        return;
+    }
+    if (!records64_) return;
+    std::vector<char>& planes = plane_scratch(size_);
+    std::memcpy(planes.data(), out, size_);
+    const std::size_t count = size_ / 8;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t d = 0;
+        for (std::size_t b = 0; b < 8; ++b) d |= static_cast<std::uint64_t>(static_cast<unsigned char>(planes[b * count + i])) << (8 * b);
+        value += d;
+        std::memcpy(out + i * 8, &value, 8);
     }
 }
 

@@ -36,7 +36,10 @@ tarv_mapped_ptr<T> tarv_map_array(std::size_t count)
 class tarv_packed_bytes {
 public:
     // False when the bytes do not shrink enough to be worth sealing.
-    bool pack(const char* bytes, std::size_t size);
+    // records64: the bytes are 64-bit records that mostly grow by small
+    // steps (positions); they are packed as their differences, byte planes
+    // apart, which compresses several times better and faster.
+    bool pack(const char* bytes, std::size_t size, bool records64 = false);
     // Writes the original bytes (size() of them) to out.
     void unpack(char* out) const;
     void reset()
@@ -44,6 +47,7 @@ public:
         data_.reset();
         packed_size_ = 0;
         size_ = 0;
+        records64_ = false;
     }
     bool empty() const { return !data_; }
     std::size_t size() const { return size_; }
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<char[]> data_;
     std::uint32_t packed_size_ = 0;
     std::uint32_t size_ = 0;
+    bool records64_ = false;
 };
 
 // Decompressed copies of the most recently read sealed blocks. A pointer into
@@ -85,13 +90,15 @@ private:
 // written and the one before it, which the current line may still reach into.
 inline constexpr std::size_t tarv_plain_tail = 2;
 
-// Records of type T (trivially copyable) in pages of 2^PageBits entries.
+// Records of type T (trivially copyable) in pages of 2^PageBits entries;
+// Records64: T is one 64-bit value that mostly grows (see tarv_packed_bytes).
 // Indexes stay valid while the array grows; clear() keeps the plain pages.
 // Reads go through operator[] (a reference into a cached copy for a sealed
 // page: use it before reading more than a few other pages); writes through
 // mut(), which unseals the page first.
-template <class T, int PageBits>
+template <class T, int PageBits, bool Records64 = false>
 class tarv_paged_array {
+    static_assert(!Records64 || sizeof(T) == 8);
 public:
     static constexpr std::size_t page_size = std::size_t{1} << PageBits;
     static constexpr std::size_t page_bytes = page_size * sizeof(T);
@@ -141,6 +148,15 @@ public:
         ensure(n);
         size_ = n;
     }
+    // Forgets the records from n on; pages sealed before stay sealed, the
+    // rest are sealed again as the array grows past them.
+    void truncate(std::size_t n)
+    {
+        if (n >= size_) return;
+        size_ = n;
+        std::size_t page_of_n = n >> PageBits;
+        if (next_seal_ > page_of_n) next_seal_ = page_of_n;
+    }
     // Forgets the records; sealed pages get plain memory again when reused.
     void clear()
     {
@@ -182,7 +198,8 @@ private:
         std::size_t last = (size_ - 1) >> PageBits;
         for (; next_seal_ + tarv_plain_tail <= last; ++next_seal_) {
             page& p = pages_[next_seal_];
-            if (p.plain && p.packed.pack(reinterpret_cast<const char*>(p.plain.get()), page_bytes)) p.plain.reset();
+            if (p.plain && p.packed.pack(reinterpret_cast<const char*>(p.plain.get()), page_bytes, Records64))
+                p.plain.reset();
         }
     }
     void unseal(std::size_t index)

@@ -41,26 +41,6 @@ constexpr tarv_color divider_edge{64, 64, 64};
 constexpr tarv_color divider_middle{160, 160, 160};
 constexpr int split_divider_height = 3;
 
-// Bytes that append_text copies unchanged.
-struct plain_byte_table {
-    bool v[256];
-    constexpr plain_byte_table() : v()
-    {
-        for (int c = 0; c < 128; ++c) v[c] = c != '\t' && c != '\n' && c != '\r';
-    }
-    bool operator[](unsigned char c) const { return v[c]; }
-};
-constexpr plain_byte_table plain_byte;
-
-tarv_text_ref sub_ref(const tarv_text_ref& ref, std::size_t start, std::size_t length)
-{
-    tarv_text_ref r{};
-    r.block = ref.block;
-    r.offset = static_cast<std::uint16_t>(ref.offset + start);
-    r.length = static_cast<std::uint16_t>(length);
-    return r;
-}
-
 bool is_flash_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::vector<std::string> split_words(const char* text)
@@ -122,6 +102,12 @@ void tarv_textctrl::update_char_metrics()
         if (font_ && c >= 32 && c <= 126) font_->GetCharSize(c, &w, &h);
         char_widths[c] = w;
     }
+    // Bytes above 127 are shown as their stand-ins.
+    for (int c = 0; c < 256; ++c)
+        layout_widths_[c] = c < 128 ? char_widths[c] : char_widths[static_cast<unsigned char>(high_char_map[c - 128])];
+    uniform_width_ = char_widths[32];
+    for (int c = 33; c <= 126; ++c)
+        if (char_widths[c] != uniform_width_) uniform_width_ = 0;
     int w = 0, h = 0;
     if (font_) font_->GetCharSize('f', &w, &h);
     line_height = compact_mode ? h - 1 : h;
@@ -148,78 +134,28 @@ void tarv_textctrl::set_text_font(const tarv_font* font)
 void tarv_textctrl::set_text_colors(const tarv_color& foreground, const tarv_color& background)
 {
     foreground_color = foreground;
+    set_text_style(tarv_style::make_direct(foreground), background);
+}
+
+void tarv_textctrl::set_text_style(tarv_run_style style, const tarv_color& background)
+{
+    style_ = style;
+    style_look_ = tarv_style::look(style);
     background_color = background;
     base_background_color = background;
 }
 
-tarv_textctrl_line& tarv_textctrl::get_or_create_line(int index)
-{
-    auto i = static_cast<std::size_t>(index);
-    if (i >= lines_.capacity()) lines_.ensure(lines_.capacity() + line_table_step);
-    while (lines_.size() <= i) lines_.push_back(tarv_textctrl_line{static_cast<std::uint32_t>(chunks_.size()), 0});
-    return lines_.mut(i);
-}
-
-std::size_t tarv_textctrl::line_chunk_begin(int line) const
-{
-    if (line < 0 || line > current_line) return chunks_.size();
-    return lines_[static_cast<std::size_t>(line)].first;
-}
-
-std::size_t tarv_textctrl::line_chunk_end(int line) const
-{
-    if (line < 0 || line >= current_line) return chunks_.size();
-    return lines_[static_cast<std::size_t>(line) + 1].first;
-}
-
-int tarv_textctrl::line_width(int line) const
-{
-    long long sum = 0;
-    for (std::size_t i = line_chunk_begin(line), e = line_chunk_end(line); i < e; ++i) sum += chunks_[i].width;
-    return static_cast<int>(std::min<long long>(sum, INT_MAX));
-}
-
-std::string tarv_textctrl::line_text(int line) const
-{
-    std::string out;
-    if (line < 0 || line > current_line) return out;
-    for (std::size_t i = line_chunk_begin(line), e = line_chunk_end(line); i < e; ++i)
-        out.append(chunk_text(chunks_[i]), chunks_[i].text.length);
-    return out;
-}
-
-std::vector<std::string> tarv_textctrl::line_texts() const
-{
-    std::vector<std::string> out;
-    for (int i = 0; i <= current_line; ++i) out.push_back(line_text(i));
-    return out;
-}
-
 std::size_t tarv_textctrl::bytes_reserved() const
 {
-    return store_.bytes_reserved() + raw_chunks_.bytes_reserved() + chunks_.bytes_reserved() +
-           lines_.bytes_reserved();
+    return store_.bytes_reserved() + runs_.bytes_reserved() + lines_.bytes_reserved() +
+           (run_page_start_.capacity() + line_page_start_.capacity()) * sizeof(std::uint64_t);
 }
 
 void tarv_textctrl::set_sealing(bool on)
 {
     store_.set_sealing(on);
-    raw_chunks_.set_sealing(on);
-    chunks_.set_sealing(on);
+    runs_.set_sealing(on);
     lines_.set_sealing(on);
-}
-
-int tarv_textctrl::text_width(const char* text, int length) const
-{
-    int sum = 0;
-    for (int i = 0; i < length; ++i) sum += char_widths[static_cast<unsigned char>(text[i])];
-    return sum;
-}
-
-void tarv_textctrl::follow_new_line()
-{
-    if (!frozen && !top_anchored) display_line = current_line;
-    if (!frozen) split_mark_ = current_line;
 }
 
 int tarv_textctrl::live_rows() const
@@ -238,208 +174,6 @@ int tarv_textctrl::covered_bottom() const
 {
     const int live = live_rows();
     return live > 0 ? live * line_height + 1 + split_divider_height : 0;
-}
-
-void tarv_textctrl::append_text(const char* text)
-{
-    if (!text) return;
-    append_text(text, std::strlen(text));
-}
-
-void tarv_textctrl::append_text(const char* text, std::size_t length)
-{
-    if (!text) return;
-    if (skip_leading_newlines) {
-        while (length > 0 && *text == '\n') {
-            ++text;
-            --length;
-        }
-        skip_leading_newlines = 0;
-    }
-    if (length == 0) return;
-
-    std::lock_guard<std::mutex> lock(text_lock);
-    // Each byte becomes at most 8 characters (a tab), and one append keeps
-    // at most max_append of them.
-    std::size_t bound = length >= static_cast<std::size_t>(max_append) ? max_append : std::min<std::size_t>(length * 8, max_append);
-    char* out = store_.reserve(bound);
-    int n = 0;
-    int column = current_column;
-    std::size_t i = 0;
-    while (i < length) {
-        // Runs of plain bytes are copied as they are.
-        std::size_t j = i;
-        while (j < length && plain_byte[static_cast<unsigned char>(text[j])]) ++j;
-        if (j > i) {
-            std::size_t room = static_cast<std::size_t>(max_append - n);
-            std::size_t take = std::min(j - i, room);
-            std::memcpy(out + n, text + i, take);
-            n += static_cast<int>(take);
-            column = static_cast<int>((static_cast<std::size_t>(column) + (j - i)) & 0x3fffffff);
-            i = j;
-            if (i >= length) break;
-        }
-        unsigned char c = static_cast<unsigned char>(text[i++]);
-        if (c >= 0x80) {
-            if (n < max_append) out[n++] = high_char_map[c - 0x80];
-            ++column;
-        } else if (c == '\t') {
-            int spaces = 8 - column % 8;
-            for (int k = 0; k < spaces && n < max_append; ++k) out[n++] = ' ';
-            column += spaces;
-        } else {  // newline or carriage return
-            if (n < max_append) out[n++] = static_cast<char>(c);
-            column = 0;
-        }
-        // Only the column modulo 8 matters; keep the counter from overflowing.
-        if (column > (1 << 29)) column &= 7;
-    }
-    current_column = column;
-    tarv_text_ref ref = store_.commit(static_cast<std::size_t>(n));
-    std::uint32_t color = tarv_pack_color(foreground_color);
-    raw_chunks_.push_back(tarv_textctrl_raw_chunk{ref, color});
-    split_chunk_into_lines(ref, color);
-}
-
-void tarv_textctrl::split_chunk_into_lines(const tarv_text_ref& ref, std::uint32_t color)
-{
-    std::size_t length = ref.length;
-    std::size_t start = 0;
-    while (start < length) {
-        // Fetched anew each time: wrapping reads other blocks, which may
-        // push this one out of the cache of sealed blocks.
-        const char* text = store_.data(ref);
-        const void* nl = std::memchr(text + start, '\n', length - start);
-        if (!nl) {
-            append_to_current_line(sub_ref(ref, start, length - start), color);
-            return;
-        }
-        std::size_t segment = static_cast<std::size_t>(static_cast<const char*>(nl) - (text + start));
-        append_to_current_line(sub_ref(ref, start, segment), color);
-        lines_.mut(static_cast<std::size_t>(current_line)).complete = 1;
-        ++current_line;
-        tarv_textctrl_line& line = get_or_create_line(current_line);
-        line.first = static_cast<std::uint32_t>(chunks_.size());
-        line.complete = 0;
-        current_line_width_ = 0;
-        follow_new_line();
-        start += segment + 1;
-    }
-}
-
-void tarv_textctrl::append_to_current_line(const tarv_text_ref& ref, std::uint32_t color)
-{
-    int w = text_width(store_.data(ref), ref.length);
-    chunks_.push_back(tarv_textctrl_chunk{ref, color, w});
-    current_line_width_ += w;
-    if (wrap_enabled && current_line_width_ >= width()) calc_break_position();
-}
-
-bool tarv_textctrl::find_break_position(std::size_t first, std::size_t end, int limit, std::size_t* chunk_index,
-                                        int* offset) const
-{
-    long long sum = 0;
-    bool have_previous = false, have_blank = false;
-    std::size_t previous_chunk = 0, blank_chunk = 0;
-    int previous_offset = 0, blank_offset = 0;
-    for (std::size_t ci = first; ci < end; ++ci) {
-        const tarv_textctrl_chunk& c = chunks_[ci];
-        const char* text = store_.data(c.text);
-        for (int k = 0; k < c.text.length; ++k) {
-            unsigned char ch = static_cast<unsigned char>(text[k]);
-            sum += char_widths[ch];
-            if (sum >= limit) {
-                // The blank that itself reaches the width is not yet a break point.
-                if (have_blank) {
-                    *chunk_index = blank_chunk;
-                    *offset = blank_offset;
-                    return true;
-                }
-                if (!have_previous) return false;
-                *chunk_index = previous_chunk;
-                *offset = previous_offset;
-                return true;
-            }
-            if (ch == ' ' || ch == '\t') {
-                have_blank = true;
-                blank_chunk = ci;
-                blank_offset = k + 1;
-            }
-            have_previous = true;
-            previous_chunk = ci;
-            previous_offset = k + 1;
-        }
-    }
-    if (!have_previous) return false;
-    *chunk_index = previous_chunk;
-    *offset = previous_offset;
-    return true;
-}
-
-void tarv_textctrl::calc_break_position()
-{
-    for (;;) {
-        int limit = width();
-        std::size_t first = lines_[static_cast<std::size_t>(current_line)].first;
-        std::size_t end = chunks_.size();
-        if (first >= end) return;
-        std::size_t bi = 0;
-        int k = 0;
-        // None: a single character wider than the text area; the line stays over-long.
-        if (!find_break_position(first, end, limit, &bi, &k)) return;
-
-        tarv_textctrl_chunk& broken = chunks_.mut(bi);
-        tarv_textctrl_chunk rest{};
-        rest.text = sub_ref(broken.text, static_cast<std::size_t>(k), broken.text.length - static_cast<std::size_t>(k));
-        rest.color = broken.color;
-        rest.width = text_width(store_.data(rest.text), rest.text.length);
-        broken.text.length = static_cast<std::uint16_t>(k);
-        broken.width = text_width(store_.data(broken.text), broken.text.length);
-        chunks_.insert(bi + 1, rest);
-
-        ++current_line;
-        follow_new_line();
-        tarv_textctrl_line& line = get_or_create_line(current_line);
-        line.first = static_cast<std::uint32_t>(bi + 1);
-        line.complete = 0;
-
-        long long total = 0;
-        for (std::size_t i = bi + 1; i < chunks_.size(); ++i) total += chunks_[i].width;
-        current_line_width_ = total;
-        if (total < limit) return;
-    }
-}
-
-void tarv_textctrl::reset_lines()
-{
-    current_line = 0;
-    display_line = 0;
-    current_line_width_ = 0;
-    chunks_.clear();
-    lines_.clear();
-    tarv_textctrl_line& line = get_or_create_line(0);
-    line.first = 0;
-    line.complete = 0;
-}
-
-void tarv_textctrl::rewrap_lines()
-{
-    clear_selection();
-    std::lock_guard<std::mutex> lock(text_lock);
-    reset_lines();
-    for (std::size_t i = 0; i < raw_chunks_.size(); ++i) split_chunk_into_lines(raw_chunks_[i].text, raw_chunks_[i].color);
-}
-
-void tarv_textctrl::clear_text()
-{
-    clear_selection();
-    std::lock_guard<std::mutex> lock(text_lock);
-    current_column = 0;
-    skip_leading_newlines = 1;
-    ++text_generation_;
-    reset_lines();
-    raw_chunks_.clear();
-    store_.clear();
 }
 
 void tarv_textctrl::on_focus()
@@ -529,35 +263,36 @@ void tarv_textctrl::draw_line(tarv_bitmap& surface, int index, int y)
         if (hl.current && found_count == 16) found[15] = r;
         if (found_count < 16) found[found_count++] = r;
     }
-    int x = 1;
-    int offset = 0;  // index of the chunk's first character in the line
-    for (std::size_t i = line_chunk_begin(index), e = line_chunk_end(index); i < e; ++i) {
-        // Same pixels as DrawTextTransparent and DrawText, without needing a terminator.
-        if (x > right) return;
-        const tarv_textctrl_chunk& c = chunks_[i];
-        tarv_color color = tarv_unpack_color(c.color);
-        const char* text = store_.data(c.text);
-        const int n = c.text.length;
-        int pen = x;
-        for (int k = 0; k < n && pen <= right; ++k) {
-            const tarv_bitmap* glyph = font_->glyph(static_cast<unsigned char>(text[k]));
-            if (!glyph) continue;
-            const int at = offset + k;
-            int match = 0;  // 1 a match, 2 the current one
-            for (int f = 0; f < found_count; ++f)
-                if (at >= found[f].from && at <= found[f].to) match = std::max(match, found[f].current ? 2 : 1);
-            if (match == 2)
-                surface.DrawTextGlyph(*glyph, pen, y, current_match_text, current_match_background);
-            else if (selected && at >= first && at <= last)
-                surface.DrawTextGlyph(*glyph, pen, y, color, selection_background);
-            else if (match == 1)
-                surface.DrawTextGlyph(*glyph, pen, y, color, match_background);
-            else
-                surface.DrawTextGlyphTransparent(*glyph, pen, y, color);
-            pen += glyph->GetWidth();
+    line_cells(index, draw_chars_, nullptr, &draw_styles_);
+    int pen = 1;
+    tarv_run_style style = 0;
+    tarv_color color{}, back{};
+    bool has_back = false;
+    for (std::size_t k = 0; k < draw_chars_.size() && pen <= right; ++k) {
+        const unsigned char ch = static_cast<unsigned char>(draw_chars_[k]);
+        const tarv_bitmap* glyph = font_->glyph(ch);
+        if (!glyph) continue;
+        // Colours resolve here, through the palette the run was received in.
+        if (k == 0 || draw_styles_[k] != style) {
+            style = draw_styles_[k];
+            color = tarv_style::foreground(style);
+            has_back = tarv_style::background(style, &back);
         }
-        x += c.width;
-        offset += n;
+        const int at = static_cast<int>(k);
+        int match = 0;  // 1 a match, 2 the current one
+        for (int f = 0; f < found_count; ++f)
+            if (at >= found[f].from && at <= found[f].to) match = std::max(match, found[f].current ? 2 : 1);
+        if (match == 2)
+            surface.DrawTextGlyph(*glyph, pen, y, current_match_text, current_match_background);
+        else if (selected && at >= first && at <= last)
+            surface.DrawTextGlyph(*glyph, pen, y, color, selection_background);
+        else if (match == 1)
+            surface.DrawTextGlyph(*glyph, pen, y, color, match_background);
+        else if (has_back)
+            surface.DrawTextGlyph(*glyph, pen, y, color, back);
+        else
+            surface.DrawTextGlyphTransparent(*glyph, pen, y, color);
+        pen += glyph->GetWidth();
     }
 }
 
@@ -724,11 +459,13 @@ long tarv_textctrl::debug_fill(int lines)
     std::snprintf(summary, sizeof summary, "%d characters written (%d kb).\n", static_cast<int>(count),
                   static_cast<int>(count / 1000));
     append_text(summary);
-    std::printf("size of tarv_textctrl_chunk %5d\n", static_cast<int>(sizeof(tarv_textctrl_chunk)));
+    // The text control keeps no chunks: a run record stands for both a
+    // chunk and a render list node.
+    std::printf("size of tarv_textctrl_chunk %5d\n", static_cast<int>(sizeof(tarv_text_run)));
     std::printf("size of tarv_textctrl_line  %5d\n", static_cast<int>(sizeof(tarv_textctrl_line)));
     std::printf("size of wxString            %5d\n", static_cast<int>(sizeof(std::string)));
-    std::printf("size of tarv_render_list    %5d\n", static_cast<int>(sizeof(tarv_render_run)));
-    std::printf("entries in render list   %8d\n", owner ? static_cast<int>(owner->render_run_count()) : 0);
+    std::printf("size of tarv_render_list    %5d\n", static_cast<int>(sizeof(tarv_text_run)));
+    std::printf("entries in render list   %8d\n", static_cast<int>(run_count()));
     std::fflush(stdout);
     return count;
 }

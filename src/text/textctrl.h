@@ -1,6 +1,7 @@
 // The text control of every text display: all text appended since the last
-// clear (raw chunks), the display lines built from it with word wrapping,
-// the repaint of the visible lines and the background colour flash.
+// clear with the runs of its styles (the display's only copy of its text),
+// the display lines laid out over it with word wrapping, the repaint of the
+// visible lines and the background colour flash.
 #pragma once
 
 #include <cstddef>
@@ -20,27 +21,67 @@ class tarv_font;
 class tarv_ansi_display;
 class tarv_text_search;
 
-// One run of one colour inside a display line. The text is a slice of the
-// control's text store, shared with the raw chunk it was cut from.
-// Records carry no member initialisers: pages of them are allocated without
-// touching the memory, so unused slots cost no resident memory.
-struct tarv_textctrl_chunk {
-    tarv_text_ref text;
-    std::uint32_t color;  // 0xRRGGBB
-    std::int32_t width;   // pixels: sum of char_widths over the text
+// The style of a run of text in 16 bits. Palette styles name a colour code,
+// attributes and the palette they were received in, and resolve to pixels
+// only when drawn, so a run costs no full colour; direct styles carry a
+// colour of their own (4 bits a channel) for text appended outside the
+// ANSI interpreter.
+using tarv_run_style = std::uint16_t;
+namespace tarv_style {
+constexpr tarv_run_style direct = 0x8000;   // bits 0-11: red, green, blue, 4 bits each
+constexpr tarv_run_style attr_mask = 0x000f;  // attribute flags >> 1: blink, bright, dim, reverse
+constexpr int row_shift = 4;                  // bits 4-7: palette row, 8 for an unknown code
+constexpr int palette_shift = 8;              // bits 8-9: the palette the colour was taken from
+constexpr int background_shift = 10;          // bits 10-12: background row + 1; 0 the display's own
+constexpr tarv_run_style hidden = 0x2000;     // a line the player's rules hid
+constexpr tarv_run_style cut = 0x4000;        // beyond what one append keeps: never shown
+constexpr int unknown_row = 8;
+
+// A palette style; a colour code outside 0 and 49-55 is kept as unknown.
+tarv_run_style make(int palette, int color_code, int attributes, int background_code = 0);
+tarv_run_style make_direct(const tarv_color& color);
+// Colour code and attribute flags of a palette style (code -1: unknown).
+int color_code(tarv_run_style style);
+int attributes(tarv_run_style style);
+// What the run is drawn in; background false: the display's own.
+tarv_color foreground(tarv_run_style style);
+bool background(tarv_run_style style, tarv_color* color);
+// Equal for styles of the same pixels and attributes: text in one may join
+// a run of the other.
+std::uint64_t look(tarv_run_style style);
+}  // namespace tarv_style
+
+// Where a run begins in the text store, and its style. A run ends where the
+// next one begins. Records carry no member initialisers: pages of them are
+// allocated without touching the memory, so unused slots cost nothing.
+struct tarv_text_run {
+    std::uint64_t packed;  // start << 16 | style
+    std::uint64_t start() const { return packed >> 16; }
+    tarv_run_style style() const { return static_cast<tarv_run_style>(packed & 0xffff); }
+    static tarv_text_run make(std::uint64_t start, tarv_run_style style) { return {start << 16 | style}; }
 };
 
-// A piece of text as it was appended (newlines included), in one colour.
-struct tarv_textctrl_raw_chunk {
-    tarv_text_ref text;
-    std::uint32_t color;
-};
-
-// A display line: its chunks run from `first` up to the next line's first
-// chunk (or the end of the chunk array for the current line).
+// A display line: where its first character lies in the text store; the
+// line runs up to the next line's start. A wrap may fall inside a tab's
+// blanks: `lead` of them were shown on the line before.
 struct tarv_textctrl_line {
-    std::uint32_t first;
-    std::uint32_t complete;  // 1 when ended by a newline
+    std::uint64_t packed;  // start << 16 | column mod 8 << 4 | lead << 1 | complete
+    std::uint64_t start() const { return packed >> 16; }
+    int column() const { return static_cast<int>((packed >> 4) & 7); }
+    int lead() const { return static_cast<int>((packed >> 1) & 7); }
+    bool complete() const { return (packed & 1) != 0; }
+    static tarv_textctrl_line make(std::uint64_t start, int column, int lead, bool complete)
+    {
+        return {start << 16 | static_cast<std::uint64_t>(column & 7) << 4 | static_cast<std::uint64_t>(lead & 7) << 1 |
+                (complete ? 1u : 0u)};
+    }
+};
+
+// A stretch of a display line in one run, as drawn.
+struct tarv_line_piece {
+    std::string text;
+    std::uint32_t color;  // 0xRRGGBB
+    int width;            // pixels
 };
 
 inline std::uint32_t tarv_pack_color(const tarv_color& c)
@@ -89,34 +130,70 @@ public:
     void on_mouse(const tarv_mouse_event& event) override;
     void on_focus() override;
 
-    // Model.
+    // Model. The control holds the one copy of its display's text: the
+    // bytes as appended (tabs, line ends and all) with the runs of their
+    // styles, from which the display lines, the log export, search and
+    // replay all read.
     void append_text(const char* text);
     void append_text(const char* text, std::size_t length);
     void clear_text();
     void rewrap_lines();
     void set_text_font(const tarv_font* font);
+    // Text appended from now on: a colour of its own, or a palette style.
     void set_text_colors(const tarv_color& foreground, const tarv_color& background);
+    void set_text_style(tarv_run_style style, const tarv_color& background);
+    tarv_run_style text_style() const { return style_; }
     void update_char_metrics();
     void set_compact_mode(bool on);
-    tarv_textctrl_line& get_or_create_line(int index);
     const tarv_font* font() const { return font_; }
+
+    // While held back, appended text is stored but not laid out into lines
+    // (the display keeps showing what it had); a clear meanwhile takes
+    // effect when the lines are built again.
+    void hold_layout() { layout_held_ = true; }
+    // Builds the lines anew from the stored text.
+    void release_layout();
+    bool layout_held() const { return layout_held_; }
+
+    // Lines the player's rules hid: not laid out unless shown.
+    void set_show_hidden(bool show);
+    bool show_hidden() const { return show_hidden_; }
+    // Marks the stored text [from, to) hidden (shown again only by
+    // set_show_hidden) and lays out the lines from there again.
+    void hide_text(std::uint64_t from, std::uint64_t to);
+    // Draws [from, to) in a style of its own (keeping hidden marks).
+    void restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style);
 
     // Reading lines (main thread; the repaint holds text_lock while it reads).
     int line_count() const { return current_line + 1; }
     std::size_t line_table_capacity() const { return lines_.capacity(); }
-    // Chunk index range of a line; empty for an index outside 0 ... current_line.
-    std::size_t line_chunk_begin(int line) const;
-    std::size_t line_chunk_end(int line) const;
-    bool line_complete(int line) const { return lines_[static_cast<std::size_t>(line)].complete != 0; }
-    const tarv_textctrl_chunk& chunk(std::size_t index) const { return chunks_[index]; }
-    const char* chunk_text(const tarv_textctrl_chunk& c) const { return store_.data(c.text); }
+    bool line_complete(int line) const { return line_exists(line) && lines_[static_cast<std::size_t>(line)].complete(); }
     int line_width(int line) const;
+    // The characters a line shows: tabs as blanks, bytes above 127 as
+    // their stand-ins, hidden and cut text left out.
     std::string line_text(int line) const;
     std::vector<std::string> line_texts() const;
-    std::size_t raw_chunk_count() const { return raw_chunks_.size(); }
-    std::size_t chunk_count() const { return chunks_.size(); }
-    // The received text, for searching it (read only).
+    // The line's characters with, for each, the position of the stored byte
+    // it shows and the style it is drawn in (either may be nullptr).
+    void line_cells(int line, std::string& chars, std::vector<std::uint64_t>* positions,
+                    std::vector<tarv_run_style>* styles) const;
+    std::vector<tarv_line_piece> line_pieces(int line) const;
+    // The display line showing stored position p (or the one before it).
+    int line_at(std::uint64_t position) const;
+    // Appends since the last clear.
+    std::size_t raw_chunk_count() const { return append_count_; }
+    // The received text, for searching and exporting it (read only).
     const tarv_text_arena& text_store() const { return store_; }
+    // Where the stored text the display shows begins (before it: text
+    // cleared while the layout was held).
+    std::uint64_t text_begin() const { return text_begin_; }
+    std::size_t run_count() const { return runs_.size(); }
+    const tarv_text_run& run(std::size_t i) const { return runs_[i]; }
+    std::uint64_t run_end(std::size_t i) const { return i + 1 < runs_.size() ? runs_[i + 1].start() : store_.stream_end(); }
+    // Index of the run holding stored position p (0 when there is none).
+    std::size_t run_at(std::uint64_t position) const;
+    // Hidden or cut: the player does not see the byte at p.
+    bool position_shown(std::uint64_t position) const;
     // Changes whenever the text is cleared.
     unsigned text_generation() const { return text_generation_; }
 
@@ -211,27 +288,63 @@ private:
         std::deque<flash_step_rec> steps;
     };
 
-    void split_chunk_into_lines(const tarv_text_ref& text, std::uint32_t color);
-    void append_to_current_line(const tarv_text_ref& text, std::uint32_t color);
+    // Lays out stored bytes [position, position + n) of one style at the
+    // end of the lines.
+    void layout_bytes(const char* bytes, std::size_t n, std::uint64_t position, tarv_run_style style);
+    // Builds the lines from line `line` on (which must exist) anew.
+    void relayout_from(int line);
+    void end_line(std::uint64_t next_start);
+    // Adds the record of line current_line.
+    void push_line(const tarv_textctrl_line& line);
     void calc_break_position();
-    bool find_break_position(std::size_t first, std::size_t end, int limit, std::size_t* chunk_index,
-                             int* offset) const;
-    int text_width(const char* text, int length) const;
+    // The run starting at stored position p, split off the run holding it;
+    // run_count() for the end of the store.
+    std::size_t split_run(std::uint64_t position);
+    // Gives the runs of [from, to) the styles change(old style) returns;
+    // false when the range holds no stored text.
+    template <class F>
+    bool restyle_runs(std::uint64_t from, std::uint64_t to, F&& change);
+    void push_run(std::uint64_t start, tarv_run_style style, std::uint64_t look);
     void follow_new_line();
     void reset_lines();
     void draw_line(tarv_bitmap& surface, int index, int y);
     // Selected character range of a line, inclusive; false when none.
     bool selected_range(int line, int* first, int* last) const;
     bool line_exists(int line) const { return line >= 0 && line <= current_line; }
+    bool style_shown(tarv_run_style style) const
+    {
+        return !(style & tarv_style::cut) && (show_hidden_ || !(style & tarv_style::hidden));
+    }
 
     const tarv_font* font_ = nullptr;
     tarv_text_arena store_;
-    tarv_paged_array<tarv_textctrl_raw_chunk, 14> raw_chunks_;
-    tarv_paged_array<tarv_textctrl_chunk, 14> chunks_;
-    tarv_paged_array<tarv_textctrl_line, 14> lines_;
-    long long current_line_width_ = 0;  // sum of the chunk widths of the current line
+    tarv_paged_array<tarv_text_run, 14, true> runs_;
+    tarv_paged_array<tarv_textctrl_line, 14, true> lines_;
+    // First start of each page of runs and of lines, kept plain: a lookup
+    // by position unpacks one sealed page, not a dozen.
+    std::vector<std::uint64_t> run_page_start_;
+    std::vector<std::uint64_t> line_page_start_;
+    tarv_run_style style_ = tarv_style::direct | 0x0fff;
+    std::uint64_t style_look_ = tarv_style::look(tarv_style::direct | 0x0fff);
+    std::uint64_t last_run_look_ = 0;
+    std::uint64_t text_begin_ = 0;   // stored text before it was cleared
+    std::uint64_t skipped_newlines_ = 0;  // leading newlines after text_begin_, never shown
+    std::size_t masked_runs_ = 0;    // hidden or cut runs: some text is not shown
+    std::uint64_t laid_out_ = 0;     // stored text up to here is in the lines
+    std::size_t append_count_ = 0;
+    bool layout_held_ = false;
+    bool show_hidden_ = false;
+    // Layout state of the current (last) line.
+    long long current_line_width_ = 0;  // pixels
+    int layout_column_ = 0;             // tab column at laid_out_, mod 8
+    bool unbreakable_ = false;          // its first character alone is wider than the text area
+    // Widths as laid out: bytes above 127 as their stand-ins.
+    int layout_widths_[256] = {0};
+    int uniform_width_ = 0;  // the width of every printable character, or 0
     std::deque<color_flash> flashes_;  // newest first
     unsigned text_generation_ = 0;
     int split_mark_ = 0;  // the newest line when the view last followed
     std::vector<tarv_text_highlight> highlights_;  // search matches on the lines being drawn
+    std::string draw_chars_;  // the line being drawn
+    std::vector<tarv_run_style> draw_styles_;
 };

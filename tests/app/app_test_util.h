@@ -7,14 +7,17 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 
 #include "../net/loopback.h"
 #include "app/mw.h"
 #include "config/config.h"
+#include "text/textctrl.h"
 
 class mock_mw_view : public tarv_mw_view {
 public:
@@ -34,6 +37,7 @@ public:
     MOCK_METHOD(void, show_exit_dialog, (tarv_exit_dialog), (override));
     MOCK_METHOD(void, rebuild_background, (), (override));
     MOCK_METHOD(void, wake_tick, (), (override));
+    MOCK_METHOD(void, show_rules_dialog, (tarv_rule_book&), (override));
 };
 
 // Accepts one TLS client, records what it sends and keeps it until the
@@ -111,3 +115,25 @@ inline std::string flat_display_text(const tarv_mw& mw)
     std::erase(text, '\n');
     return text;
 }
+
+// Every character the display holds, in order, with the colour stored for it.
+struct display_cells {
+    std::string text;
+    std::vector<std::uint32_t> colors;
+
+    explicit display_cells(const tarv_textctrl& t)
+    {
+        for (int line = 0; line < t.line_count(); ++line)
+            for (const tarv_line_piece& piece : t.line_pieces(line)) {
+                text += piece.text;
+                colors.insert(colors.end(), piece.text.size(), piece.color);
+            }
+    }
+    // Colour of the first character of the first `what` found after `from`.
+    std::uint32_t color_of(const std::string& what, std::size_t from = 0) const
+    {
+        std::size_t at = text.find(what, from);
+        EXPECT_NE(at, std::string::npos) << "'" << what << "' not shown in: " << text;
+        return at == std::string::npos ? 0 : colors[at];
+    }
+};

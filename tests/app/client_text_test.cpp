@@ -19,29 +19,6 @@ constexpr std::uint32_t bright_yellow = 0xffff55;  // the default palette
 constexpr std::uint32_t bright_white = 0xffffff;
 constexpr std::uint32_t plain_white = 0xa0a0a0;
 
-// Every character the display holds, in order, with the colour stored for it.
-struct cells {
-    std::string text;
-    std::vector<std::uint32_t> colors;
-
-    explicit cells(const tarv_textctrl& t)
-    {
-        for (int line = 0; line < t.line_count(); ++line)
-            for (std::size_t i = t.line_chunk_begin(line), e = t.line_chunk_end(line); i < e; ++i) {
-                const tarv_textctrl_chunk& c = t.chunk(i);
-                text.append(t.chunk_text(c), c.text.length);
-                colors.insert(colors.end(), c.text.length, c.color);
-            }
-    }
-    // Colour of the first character of the first `what` found after `from`.
-    std::uint32_t color_of(const std::string& what, std::size_t from = 0) const
-    {
-        std::size_t at = text.find(what, from);
-        EXPECT_NE(at, std::string::npos) << "'" << what << "' not shown in: " << text;
-        return at == std::string::npos ? 0 : colors[at];
-    }
-};
-
 struct ClientText : testing::Test {
     testing::NiceMock<mock_mw_view> view;
     tarv_mw mw{&view};
@@ -51,7 +28,7 @@ struct ClientText : testing::Test {
         TConfig::instance().setup_default_config(nullptr);
         tarv_select_palette(0);
     }
-    cells shown() const { return cells(mw.main_display->text); }
+    display_cells shown() const { return display_cells(mw.main_display->text); }
 };
 
 TEST_F(ClientText, LocalEchoMarksAreBrightYellowAndTheRuleBrightWhite)
@@ -59,7 +36,7 @@ TEST_F(ClientText, LocalEchoMarksAreBrightYellowAndTheRuleBrightWhite)
     TConfig::instance().set_local_echo(1);
     TConfig::instance().set_cmd_separator(1);
     mw.process_command("//echo", true);
-    cells c = shown();
+    display_cells c = shown();
     const std::size_t echo = c.text.find(">//echo<");
     ASSERT_NE(echo, std::string::npos) << c.text;
     EXPECT_EQ(c.colors[echo], bright_yellow);
@@ -96,7 +73,7 @@ TEST_F(ClientText, CompletedLinesReachTheListenersWithWhoWroteThem)
 TEST_F(ClientText, HelpScreenSeparatorIsBrightYellowAndItsTextPlainWhite)
 {
     mw.process_command("//help", false);
-    cells c = shown();
+    display_cells c = shown();
     EXPECT_EQ(c.color_of("=-=-="), bright_yellow);
     EXPECT_EQ(c.color_of("Keyboard controls"), plain_white);
 }
@@ -104,7 +81,7 @@ TEST_F(ClientText, HelpScreenSeparatorIsBrightYellowAndItsTextPlainWhite)
 TEST_F(ClientText, DisconnectMessageShowsTheWordsToTypeInBrightYellow)
 {
     mw.connection.disconnect_game("Connection closed by server.");
-    cells c = shown();
+    display_cells c = shown();
     EXPECT_EQ(c.color_of("Connection closed by server."), plain_white);
     EXPECT_EQ(c.color_of("To log in again"), plain_white);
     EXPECT_EQ(c.color_of("connect'"), bright_yellow);

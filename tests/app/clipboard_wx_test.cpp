@@ -122,6 +122,16 @@ std::string read_selection(const char* which)
     return out;
 }
 
+// Waits until another program serves `text` as the selection; until it
+// has taken it, asking for it fails, which is no fault.
+bool wait_for_selection(const char* which, const std::string& text)
+{
+    std::string out;
+    for (int i = 0; i < 500; ++i, usleep(2000))
+        if (out.clear(), run_xclip({"-o", "-selection", which}, out) && out == text) return true;
+    return false;
+}
+
 // A main window without a frame; the clipboard is the real one.
 class clipboard_view : public tarv_mw_view {
 public:
@@ -199,7 +209,7 @@ TEST_F(ClipboardWx, ShiftInsertPastesWhatAnotherProgramPutIntoTheClipboard)
     xclip_owner board("clipboard", "look");
     ASSERT_GT(board.pid, 0);
     // It takes the selection a moment after it starts.
-    for (int i = 0; i < 500 && read_selection("clipboard") != "look"; ++i) usleep(2000);
+    ASSERT_TRUE(wait_for_selection("clipboard", "look"));
     edit.set_value("go ");
     // The toolkit waits for another program's answer inside the running loop.
     wxGUIEventLoop loop;
@@ -216,7 +226,7 @@ TEST_F(ClipboardWx, ShiftInsertPastesWhatAnotherProgramPutIntoTheClipboard)
     // only UTF-8 text, paste as nothing.
     xclip_owner primary("primary", " east");
     ASSERT_GT(primary.pid, 0);
-    for (int i = 0; i < 500 && read_selection("primary") != " east"; ++i) usleep(2000);
+    ASSERT_TRUE(wait_for_selection("primary", " east"));
     line.on_key_down(ctrl('V'));
     line.on_key_up();
     EXPECT_EQ(edit.text, "go looknorth east");

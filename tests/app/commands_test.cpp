@@ -67,6 +67,10 @@ struct command_host : tarv_command_host {
     const char* launcher_version_text() const override { return launcher.c_str(); }
     void request_shutdown() override { calls.push_back("SHUTDOWN"); }
     void clear_channels() override { calls.push_back("CHANCLEAR"); }
+    void session_log_command(const char* argument) override
+    {
+        calls.push_back(std::string("LOG:") + (argument ? argument : "(none)"));
+    }
     void dispatch_tag(const char* name, const char* data, int length) override
     {
         calls.push_back(std::string("TAG:") + name + "|" + data + "|" + std::to_string(length));
@@ -159,6 +163,12 @@ TEST(Commands, EachTextDoesWhatItsFirstMatchingKeywordSays)
         {"//TRUST", true, playing, {"TRUST"}, ""},
         {"//trus", true, playing, {"SEND://trus"}, ""},
         {"//t", false, not_playing, {}, ""},
+        // The session log's command takes its whole word too.
+        {"//log", true, playing, {"LOG:(none)"}, ""},
+        {"//LOG off", false, not_playing, {"LOG:off"}, ""},
+        {"//log on", true, playing, {"LOG:on"}, ""},
+        {"//lo", true, playing, {"SEND://lo"}, ""},
+        {"//logs", true, playing, {"SEND://logs"}, ""},
         // The ping words count only while playing.
         {"tsping", true, playing, {"PING"}, ""},
         {"TSPING", true, playing, {"PING"}, ""},
@@ -392,6 +402,9 @@ TEST(Commands, CommandListText)
         "\n//quit                   - quick program exit"
         "\n//disconnect             - quick disconnect"
         "\n//trust                  - accept the new key of a refused server"
+        "\n//rule                   - highlight, hide, sound or route lines (//rule: how)"
+        "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words"
+        "\n//log [on|off]           - where today's session log is; logging on/off"
         "\n"
         "\nCommands Used While Disconnected -----------------------"
         "\nconnect <port>           - connect on a specified port"
@@ -400,7 +413,7 @@ TEST(Commands, CommandListText)
     EXPECT_EQ(r.printed, expected);
     EXPECT_EQ(r.calls.front(), "RESET");
     EXPECT_EQ(r.calls.back(), "REFRESH");
-    EXPECT_EQ(r.calls.size(), 22u);  // one print a line
+    EXPECT_EQ(r.calls.size(), 25u);  // one print a line
 }
 
 TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
@@ -431,7 +444,22 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nControl F         - find text in the scrollback (Enter/F3 older, Shift newer, "
                                   "Escape closes)",
                                   "P:\nControl C         - with text selected: copy it to the clipboard",
-                                  "P:\nShift Insert      - paste the clipboard (Control V pastes the selection)"},
+                                  "P:\nShift Insert      - paste the clipboard (Control V pastes the selection)",
+                                  "P:\nAlt S             - speech on/off (Preferences / Speak Game Text; //speech for "
+                                  "settings)",
+                                  "P:\nControl           - (alone) stop speaking",
+                                  "P:\nAlt 1-9, Alt 0    - speak the latest line ... the tenth latest (twice: copy it to "
+                                  "the clipboard)",
+                                  "P:\nAlt Up/Down       - speak the previous/next line of the scrollback",
+                                  "P:\nAlt Home/End      - speak the first/newest line of the scrollback",
+                                  "P:\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
+                                  "P:\nAlt E             - speak the area name and the exits",
+                                  "P:\nAlt G             - speak the group",
+                                  "P:\nAlt W             - speak the popup windows and channel tabs"},
+                                  "P:\nTab               - complete a word seen in the game (again: the next, Shift "
+                                  "Tab: back)",
+                                  "P:\n//log             - where today's session log is (//log off, //log on for "
+                                  "this session)"},
                                  separator_calls,
                                  {"P:\n", "REFRESH"}});
     EXPECT_EQ(run("//help", true, not_playing).calls, concat({head, tail}));

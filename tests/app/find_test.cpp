@@ -126,6 +126,25 @@ TEST_F(FindField, EscapeClosesClearsTheHighlightAndGivesTheKeysBack)
     EXPECT_TRUE(mw.is_following(tarv_display_ref::main));
 }
 
+TEST_F(FindField, TextArrivingAfterAClearIsFound)
+{
+    for (int i = 0; i < 90; ++i) mw.main_display->print_text("an orc\n");
+    line.on_key_down(key('F', true));
+    for (char c : std::string("orc")) type(c);
+    mw.find_bar->tick();
+    ASSERT_EQ(bar().status_text(), "1 of 100");
+
+    // Cleared, and new text comes before the field's next tick.
+    mw.process_command("//clear", false);
+    mw.main_display->print_text("an orc\nanother orc\n");
+    mw.find_bar->tick();
+    EXPECT_EQ(bar().status_text(), "1 of 2");
+    mw.main_display->print_text("a third orc\n");
+    mw.find_bar->tick();
+    EXPECT_EQ(bar().search().count(), 3u);
+    EXPECT_EQ(bar().status_text(), "2 of 3");  // the current match is the same text
+}
+
 TEST_F(FindField, TheFieldIsDrawnOverTheBottomOfTheTextOnlyWhileOpen)
 {
     tarv_bitmap surface(text().width(), text().height());

@@ -83,6 +83,21 @@ TEST(DemoWorld, ScriptIsFoundBesideTheInstalledProgramFirst)
     EXPECT_EQ(fallback, std::string(TESSEL_TEST_DATA) + "/e2e/demo_world.py");
 }
 
+TEST(DemoWorld, SoundsAreFoundBesideTheInstalledProgramThenInTheBuild)
+{
+    TempDir dir;
+    for (const char* folder : {"bin", "share", "share/tessel", "build"})
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+    EXPECT_EQ(tarv_demo_world::find_sounds(dir / "bin/tessel"), "");
+    ASSERT_EQ(mkdir((dir / "build/demo-sounds").c_str(), 0700), 0);
+    EXPECT_EQ(tarv_demo_world::find_sounds(dir / "build/tessel"), dir / "build/demo-sounds");
+    ASSERT_EQ(mkdir((dir / "share/tessel/sounds").c_str(), 0700), 0);
+    EXPECT_EQ(tarv_demo_world::find_sounds(dir / "bin/tessel"), dir / "share/tessel/sounds");
+    // A file of that name is no folder of sounds.
+    std::ofstream(dir / "bin/demo-sounds") << "x";
+    EXPECT_EQ(tarv_demo_world::find_sounds(dir / "bin/tessel"), dir / "share/tessel/sounds");
+}
+
 bool accepts_connections(int port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -135,6 +150,61 @@ TEST(DemoWorld, KeyFolderKeepsTheSameKeyForTheNextRun)
     ASSERT_GT(demo.start(script, 20000, keys), 0) << log.text();
     demo.stop();
     EXPECT_EQ(file_text(keys + "/key.pem"), key);
+}
+
+// What a plain HTTP GET of `path` on 127.0.0.1:port answers, whole.
+std::string http_get(int port, const std::string& path)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+TEST(DemoWorld, ServesItsSoundsAsTheSoundPack)
+{
+    LogCapture log(1);
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "combat").c_str(), 0700), 0);
+    const std::string sound("OggS\0 a thump", 13);
+    std::ofstream(dir / "combat/hit.ogg", std::ios::binary) << sound;
+    tarv_demo_world demo;
+    ASSERT_GT(demo.start(std::string(TESSEL_TEST_DATA) + "/e2e/demo_world.py", 20000, "", dir.path()), 0) << log.text();
+    const int port = demo.sound_port();
+    ASSERT_GT(port, 0) << log.text();
+    const std::string answer = http_get(port, "/soundpack/combat/hit.ogg");
+    EXPECT_EQ(answer.rfind("HTTP/1.", 0), 0u) << answer;
+    EXPECT_NE(answer.find(" 200 "), std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(answer.size() - sound.size()), sound);
+    EXPECT_NE(http_get(port, "/soundpack/file_manifest_audio.txt.gz").find(" 200 "), std::string::npos);
+    demo.stop();
+    EXPECT_EQ(demo.sound_port(), 0);
+    EXPECT_FALSE(accepts_connections(port));
+}
+
+TEST(DemoWorld, PlaysOnWhenItsSoundsCannotBeServed)
+{
+    LogCapture log(1);
+    TempDir dir;
+    tarv_demo_world demo;
+    const int port = demo.start(std::string(TESSEL_TEST_DATA) + "/e2e/demo_world.py", 20000, "", dir / "gone");
+    ASSERT_GT(port, 0) << log.text();
+    EXPECT_TRUE(accepts_connections(port));
+    EXPECT_EQ(demo.sound_port(), 0);
+    EXPECT_NE(log.text().find("Warning in tarv_demo_world::start(), the sounds in '" + dir / "gone" + "' are not served.\n"),
+              std::string::npos)
+        << log.text();
 }
 
 TEST(DemoWorld, ScriptThatCannotRunGivesNoPort)

@@ -45,7 +45,8 @@ TEST(MenuTree, ItemsInOrderWithIdsLabelsAndKinds)
 {
     const std::vector<std::string> expected = {
         "[&File]",
-        "1 normal &Connect", "2 normal &Disconnect", "0 -", "3 normal &Save Logfile", "0 -",
+        "1 normal &Connect", "2 normal &Disconnect", "0 -", "3 normal &Save Logfile",
+        "126 normal Open Log &Folder", "0 -",
         "6 normal C&lear Scrollback", "0 -", "4 normal Save and &Quit",
         "[&Preferences]",
         "0 submenu Layout", "  7 radio Embedded", "  8 radio Left Top", "  9 radio Left Bottom",
@@ -60,7 +61,10 @@ TEST(MenuTree, ItemsInOrderWithIdsLabelsAndKinds)
         "26 check Select &Last Command", "28 check &Enable Local Echo", "27 check Command Separator",
         "29 check Move Using &Number Pad", "0 -",
         "30 check Main Scrollbar", "31 check Locking Scrollback", "120 check Split Scrollback", "32 check Enable URL Linking", "0 -",
-        "34 check Enable Sounds", "121 check Reconnect Automatically", "0 -", "35 normal Use Default Preferences",
+        "34 check Enable Sounds", "121 check Reconnect Automatically", "125 check Speak Game Text", "0 -",
+        "127 check Log Sessions Automatically", "0 -",
+        "130 normal &Rules\u2026", "0 -",
+        "35 normal Use Default Preferences",
         "[&Themes]",
         "0 submenu Button Colors", "  45 radio Red", "  46 radio Brown", "  47 radio Yellow", "  48 radio YGreen",
         "  49 radio Green", "  50 radio Cyan", "  51 radio Blue", "  52 radio Purple", "  53 radio Grey",

@@ -124,7 +124,7 @@ TEST(PanelHostingWx, APopupIsAHiddenWindowThatItsButtonAndCloseBoxToggle)
     // The close box hides the window and tells the server; it does not destroy it.
     EXPECT_FALSE(window->Close(false));
     EXPECT_FALSE(window->IsShown());
-    EXPECT_EQ(host.sent, (std::vector<std::string>{"tslwindow open Score", "tslwindow close Score"}));
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"tslwindow open Score", "", "tslwindow close Score"}));
     EXPECT_EQ(popup_frame("Score Sheet"), window);
 
     manager.close_all_popups();

@@ -21,21 +21,6 @@ namespace {
 
 using testing::NiceMock;
 
-// The toolkit's Popups menu as the view is told to show it.
-struct menu_view : mock_mw_view {
-    std::vector<std::string> popups_menu{"Not Connected"};
-    void popup_menu_reset() override { popups_menu = {"Not Connected"}; }
-    void popup_menu_insert(int id, const char* label) override
-    {
-        std::erase(popups_menu, "Not Connected");
-        if (std::find(popups_menu.begin(), popups_menu.end(), "&Reset Window Positions") == popups_menu.end()) {
-            popups_menu.push_back("-");
-            popups_menu.push_back("&Reset Window Positions");
-        }
-        popups_menu.insert(popups_menu.begin(), std::to_string(id) + " " + label);
-    }
-};
-
 std::string lines_of(const tarv_ansi_display& display)
 {
     std::string out;
@@ -44,7 +29,7 @@ std::string lines_of(const tarv_ansi_display& display)
 }
 
 struct PopupsAndChannels : testing::Test {
-    NiceMock<menu_view> view;
+    NiceMock<mock_mw_view> view;
     tarv_mw mw{&view};
 
     void SetUp() override
@@ -151,7 +136,7 @@ TEST_F(PopupsAndChannels, ButtonsQuickKeysAndMenuItemsTellTheServer)
     held_server server;
     ASSERT_NO_FATAL_FAILURE(connect(server));
     receive(tag("window_create", "Score\nScore Sheet\n40 6\nscore\n\n"));
-    EXPECT_EQ(view.popups_menu, (std::vector<std::string>{"94 Score", "-", "&Reset Window Positions"}));
+    EXPECT_EQ(mw.popup_menu_label(MENU_POPUP_FIRST), "Score");
     mw.set_play_state(PLAYING);
     mw.popup_quick_toggle(1);
     EXPECT_EQ(server.wait_for("tslwindow open Score\nscore\n"), "tslwindow open Score\nscore\n");
@@ -165,6 +150,16 @@ TEST_F(PopupsAndChannels, ButtonsQuickKeysAndMenuItemsTellTheServer)
     // "Not Connected" is never chosen; an id without a popup does nothing.
     EXPECT_FALSE(mw.menu_command(MENU_POPUPS_NOT_CONNECTED));
     EXPECT_FALSE(mw.menu_command(MENU_POPUP_FIRST + 5));
+}
+
+TEST_F(PopupsAndChannels, OpeningAPopupSendsItsCommandEvenWhenEmpty)
+{
+    held_server server;
+    ASSERT_NO_FATAL_FAILURE(connect(server));
+    receive(tag("window_create", "Journal\nJournal\n40 6\n\n\n"));
+    mw.set_play_state(PLAYING);
+    mw.popup_quick_toggle(1);
+    EXPECT_EQ(outgoing(mw), "tslwindow open Journal\n\n");
 }
 
 TEST_F(PopupsAndChannels, APreferenceCommandFlashesThePopupButtonsInTheRow)
@@ -185,7 +180,6 @@ TEST_F(PopupsAndChannels, TheSeventeenthPopupHasNoMenuItem)
     EXPECT_EQ(log.count("tarv_mw::add_popup_menu_item : too many popup windows!"), 1);
     EXPECT_NE(mw.popup_manager->find_button("P17"), nullptr);
     EXPECT_EQ(mw.popup_menu_label(MENU_POPUP_LAST), "P16");
-    EXPECT_EQ(view.popups_menu.front(), std::to_string(MENU_POPUP_LAST) + " P16");
 }
 
 TEST_F(PopupsAndChannels, DisconnectingClosesThePopupsAndEndsTheirDiversions)
@@ -198,7 +192,6 @@ TEST_F(PopupsAndChannels, DisconnectingClosesThePopupsAndEndsTheirDiversions)
     receive(tag("divert", "Score") + "half a sheet\n" + tag("chdiv", "gossip") + "half a line");
     mw.disconnect_game("Connection closed by server.");
     EXPECT_EQ(mw.popup_manager->first_button(), nullptr);
-    EXPECT_EQ(view.popups_menu, std::vector<std::string>{"Not Connected"});
     EXPECT_EQ(mw.popup_menu_count(), 0);
     EXPECT_EQ(TConfig::instance().get_popup_geometry("Score").x, 321);
     EXPECT_EQ(mw.output_display, mw.main_display.get());
@@ -236,6 +229,49 @@ TEST_F(PopupsAndChannels, GeometrySurvivesARestart)
     EXPECT_EQ(y, 250);
     EXPECT_EQ(w, 333);
     EXPECT_EQ(h, 99);
+}
+
+TEST_F(PopupsAndChannels, ALongNameIsOnePopupThatDivertsFind)
+{
+    const std::string name(450, 'n');
+    const std::string definition = tag("window_create", name + "\nLong\n40 6\n\n\n");
+    receive(definition + definition);
+    EXPECT_EQ(mw.popup_menu_count(), 1);
+    receive(tag("divert", name) + "filled\n" + bare("undivert"));
+    EXPECT_EQ(lines_of(popup(name.c_str()).display), "filled||");
+    EXPECT_EQ(flat_display_text(mw).find("Sorry, no popup window"), std::string::npos);
+}
+
+TEST_F(PopupsAndChannels, OddNamesKeepEveryPopupsGeometryInTheCharacterFile)
+{
+    // A tab, a Latin-1 letter, XML's own characters, and a plain name after them.
+    const char* const names[] = {"Zap\tCtrl+J", "Caf\xe9", "<b>&x>", "Score"};
+    int x = 100;
+    for (const char* name : names) {
+        receive(tag("window_create", std::string(name) + "\nT\n40 6\n\n\n"));
+        popup(name).move(x, 200);
+        x += 10;
+    }
+    mw.on_save_timer();
+
+    TConfig fresh;
+    const tarv_char_config* saved = fresh.get_or_load("Rosa");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->popup_window_list.size(), 4u);
+    mw.popup_manager->close_all_popups();
+    tarv_char_config restarted = *saved;
+    restarted.name = "Rosa again";
+    TConfig::instance().set_current(TConfig::instance().add(restarted));
+    x = 100;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        receive(tag("window_create", std::string(name) + "\nT\n40 6\n\n\n"));
+        int px = 0, py = 0;
+        popup(name).position(&px, &py);
+        EXPECT_EQ(px, x);
+        EXPECT_EQ(py, 200);
+        x += 10;
+    }
 }
 
 TEST_F(PopupsAndChannels, TheOrderlyExitRecordsAndClosesThePopups)

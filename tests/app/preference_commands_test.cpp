@@ -88,7 +88,10 @@ TEST_F(PreferenceCommands, WordsActionsAndErrors)
         {"status_bars enable", nullptr, 0, 0, 0, false,
          "Warning in tarv_mw::config_cmd_process() - got unknown command 'status_bars enable'.\n"},
         {"", nullptr, 0, 0, 0, false, "Warning in tarv_mw::config_cmd_process() - got null string?\n"},
-        {" \n", nullptr, 0, 0, 0, false, "Warning in tarv_mw::config_cmd_process() - got null string?\n"},
+        // Only the empty command is no command; a leading blank makes the panel word unknown.
+        {" \n", nullptr, 0, 0, 0, false, "Warning in tarv_mw::config_cmd_process() - got unknown command ' \n'.\n"},
+        {" automap enable", &C::automap_display, 0, 0, 69, false,
+         "Warning in tarv_mw::config_cmd_process() - got unknown command ' automap enable'.\n"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.data);
@@ -165,7 +168,19 @@ TEST_F(PreferenceCommands, FlashesReachTheirPanels)
     EXPECT_EQ(record().automap_display, 1);
     EXPECT_EQ(record().popup_display, 1);
     EXPECT_TRUE(mw.menu_ticks().checked(MENU_POPUP_BUTTONS));
-    for (int tick = 0; tick < 160; ++tick) run_animations(20);
+    EXPECT_EQ(mw.automap_display->flash_remaining, 16);
+
+    // Sixteen steps of 200 ms, and every panel's frame is still again.
+    for (int tick = 0; tick < 159; ++tick) run_animations(20);
+    for (tarv_embedded_window* panel : std::initializer_list<tarv_embedded_window*>{
+             mw.status_display.get(), mw.main_display.get(), &input, mw.automap_display.get()})
+        EXPECT_TRUE(panel->flash_active()) << panel->name();
+    run_animations(20);
+    for (tarv_embedded_window* panel : std::initializer_list<tarv_embedded_window*>{
+             mw.status_display.get(), mw.main_display.get(), &input, mw.automap_display.get()}) {
+        EXPECT_FALSE(panel->flash_active()) << panel->name();
+        EXPECT_EQ(panel->flash_remaining, 0) << panel->name();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "audio/file_manifest.h"
+#include "audio/remote_manifest.h"
 #include "audio/soundpack_updater.h"
 #include "audio/updater.h"
 #include "support/thread.h"
@@ -60,10 +61,7 @@ struct UpdaterTest : ::testing::Test {
         std::string manifest = "# sound pack\n\n";
         for (const served_file& f : files) {
             server.put("soundpack/" + f.name, f.bytes);
-            char line[512];
-            std::snprintf(line, sizeof line, "%s %d %s\n", hash_of(f.bytes).c_str(), static_cast<int>(f.bytes.size()),
-                          f.name.c_str());
-            manifest += line;
+            manifest += hash_of(f.bytes) + " " + std::to_string(f.bytes.size()) + " " + f.name + "\n";
         }
         publish_manifest(manifest + extra_lines);
     }
@@ -229,25 +227,258 @@ TEST_F(UpdaterTest, NewVersionIsRenamedOntoTheOldWithoutDeletingIt)
     EXPECT_EQ(moves, 1);
 }
 
-TEST_F(UpdaterTest, NamesThatLeaveTheSoundPackAreRefused)
+TEST_F(UpdaterTest, NamesAreMadePlainAndNeverReachTheUpdatersOwnFilesOrTheCustomSounds)
 {
-    const char* bad[] = {"../escape.ogg", "/tmp/abs.ogg", "sub/../../up.ogg", "ctl\x01.ogg", "download.lck"};
+    // What the player and the updater keep in the sound pack folder.
+    fs::create_directories(pack() + "/custom");
+    fs::create_directories(pack() + "/tmp");
+    const std::vector<served_file> own = {{"download.lck", ""},
+                                          {"update_exclude.lst", "# mine\n"},
+                                          {"custom/hit.ogg", "my own hit"},
+                                          {"custom/bell.ogg", "my own bell"}};
+    for (const served_file& f : own) {
+        std::FILE* out = std::fopen((pack() + "/" + f.name).c_str(), "wb");
+        std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
+        std::fclose(out);
+        // The server offers its own version of each at the place the name
+        // resolves to.
+        server.put("soundpack/" + f.name, "HOSTILE");
+    }
+    server.put("soundpack/update_manifest.lst", "HOSTILE");
+    server.put("soundpack/tmp/update.tmp", "HOSTILE");
+    server.put("soundpack/tmp/abs.ogg", "HOSTILE");
+    server.put("soundpack/xx-rw-test.qqq", "HOSTILE");
+    const char* refused[] = {
+        "../escape.ogg",       "sub/../../up.ogg",        "ctl\x01.ogg",       "download.lck",
+        "./download.lck",      "tmp//update.tmp",         "./update_exclude.lst", "/update_manifest.lst",
+        "update_manifest.lst.AbC123", "custom/hit.ogg",   "./custom//bell.ogg", "custom",
+        "/tmp/abs.ogg",        "a\\..\\..\\x.ogg",  "xx-rw-test.qqq",     "/./",
+    };
     std::string lines;
-    for (const char* name : bad) lines += hash_of("x") + " 1 " + name + "\n";
-    publish({{"good.ogg", "fine"}}, lines);
+    for (const char* name : refused) lines += hash_of("HOSTILE") + " 7 " + name + "\n";
+    // Names that are fine once plain are fetched and kept under that form.
+    const std::string good = "fine", hit = "a hit!", door = "creak";
+    server.put("soundpack/good.ogg", good);
+    server.put("soundpack/combat/hit.ogg", hit);
+    server.put("soundpack/sfx/door.ogg", door);
+    lines += hash_of(good) + " 4 ./good.ogg\n" + hash_of(hit) + " 6 /combat//./hit.ogg\n" + hash_of(door) +
+             " 5 sfx\\door.ogg\n";
+    publish_manifest(lines);
+
     qdu_updater updater;
     ASSERT_EQ(run(updater), QDU_OK);
-    EXPECT_EQ(updater.updated(), 1);
-    EXPECT_EQ(updater.skipped(), 5);
-    EXPECT_EQ(read_file(pack() + "/good.ogg"), "fine");
+    EXPECT_EQ(updater.updated(), 3);
+    EXPECT_EQ(updater.skipped(), static_cast<int>(std::size(refused)));
+    for (const served_file& f : own) EXPECT_EQ(read_file(pack() + "/" + f.name), f.bytes) << f.name;
+    EXPECT_FALSE(fs::exists(pack() + "/tmp/abs.ogg"));
+    EXPECT_FALSE(fs::exists(pack() + "/xx-rw-test.qqq"));
     EXPECT_FALSE(fs::exists(local / "escape.ogg"));
-    EXPECT_FALSE(fs::exists(local / "up.ogg"));
-    EXPECT_EQ(server.requests().find("escape"), std::string::npos);
-    EXPECT_TRUE(log.contains("refusing unsafe file name '../escape.ogg'."));
+    EXPECT_EQ(read_file(pack() + "/good.ogg"), good);
+    EXPECT_EQ(read_file(pack() + "/combat/hit.ogg"), hit);
+    EXPECT_EQ(read_file(pack() + "/sfx/door.ogg"), door);
+    // Only the manifest and the three good files were asked for.
+    EXPECT_EQ(server.requests(), "/soundpack/file_manifest_audio.txt.gz\n/soundpack/good.ogg\n"
+                                 "/soundpack/combat/hit.ogg\n/soundpack/sfx/door.ogg\n");
+    EXPECT_NE(read_file(pack() + "/update_manifest.lst").find(" combat/hit.ogg\n"), std::string::npos);
+    EXPECT_TRUE(log.contains("refusing file name '../escape.ogg'"));
+    EXPECT_TRUE(log.contains("6 more file names refused."));
+}
 
-    EXPECT_TRUE(qdu_safe_file_name("a/b c/..d.ogg"));
-    EXPECT_FALSE(qdu_safe_file_name(".."));
-    EXPECT_FALSE(qdu_safe_file_name(""));
+TEST(FileManifest, PlainNames)
+{
+    struct name_case {
+        const char* name;
+        const char* plain; // nullptr: refused
+        bool writable;
+    } cases[] = {
+        {"a.ogg", "a.ogg", true},
+        {"/a//b/./c.ogg", "a/b/c.ogg", true},
+        {"a\\b.ogg", "a/b.ogg", true},
+        {"a/b c/..d.ogg", "a/b c/..d.ogg", true},
+        {"..", nullptr, false},
+        {"a/../b", nullptr, false},
+        {"a\\..", nullptr, false},
+        {"", nullptr, false},
+        {"./", nullptr, false},
+        {"a\x7f", nullptr, false},
+        {"a/\tb", nullptr, false},
+        {"./tmp/x.ogg", "tmp/x.ogg", false},
+        {"tmpfile.ogg", "tmpfile.ogg", true},
+        {"custom", "custom", false},
+        {"customs/x.ogg", "customs/x.ogg", true},
+        {"sub/custom/x.ogg", "sub/custom/x.ogg", true},
+        {"update_manifest.lst.x", "update_manifest.lst.x", false},
+        {"sub/download.lck", "sub/download.lck", true},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string plain = "unchanged";
+        ASSERT_EQ(qdu_plain_file_name(c.name, &plain), c.plain != nullptr);
+        if (!c.plain) {
+            EXPECT_EQ(plain, "unchanged");
+            continue;
+        }
+        EXPECT_EQ(plain, c.plain);
+        EXPECT_EQ(qdu_updater_may_write(plain), c.writable);
+        EXPECT_EQ(qdu_safe_file_name(c.name), c.writable && plain == c.name);
+    }
+}
+
+TEST_F(UpdaterTest, RepeatedNameIsFetchedOnce)
+{
+    // A hostile manifest can name one file over and over, in every spelling.
+    std::string a = "aaaa";
+    server.put("soundpack/a.ogg", a);
+    std::string lines;
+    const char* spellings[] = {"a.ogg", "./a.ogg", "/a.ogg", "a.ogg"};
+    for (int i = 0; i < 1000; ++i) {
+        std::string hash = i == 0 ? hash_of(a) : hash_of(std::to_string(i));
+        lines += hash + (i == 0 ? " 4 " : " 9 ") + spellings[i % 4] + "\n";
+    }
+    publish_manifest(lines);
+    qdu_updater updater;
+    ASSERT_EQ(run(updater), QDU_OK);
+    EXPECT_EQ(updater.remote_records(), 1);
+    EXPECT_EQ(updater.updated(), 1);
+    EXPECT_EQ(read_file(pack() + "/a.ogg"), a);
+    EXPECT_EQ(server.requests(), "/soundpack/file_manifest_audio.txt.gz\n/soundpack/a.ogg\n");
+    EXPECT_TRUE(log.contains("999 lines repeat a file name; only the first counts."));
+}
+
+TEST_F(UpdaterTest, ManifestEntriesAreCapped)
+{
+    const int listed = QDU_MAX_MANIFEST_ENTRIES + 5;
+    std::string lines, excluded;
+    lines.reserve(listed * 40);
+    for (int i = 0; i < listed; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "n%06d.ogg", i);
+        lines += "0123456789abcdef 1 " + std::string(name) + "\n";
+        excluded += std::string(name) + "\n";
+    }
+    publish_manifest(lines);
+    // Excluded, so that the test fetches nothing; the cap comes first.
+    fs::create_directories(pack());
+    std::FILE* f = std::fopen((pack() + "/update_exclude.lst").c_str(), "w");
+    std::fputs(excluded.c_str(), f);
+    std::fclose(f);
+    qdu_updater updater;
+    ASSERT_EQ(run(updater), QDU_OK);
+    EXPECT_EQ(updater.remote_records(), QDU_MAX_MANIFEST_ENTRIES);
+    EXPECT_EQ(updater.skipped(), QDU_MAX_MANIFEST_ENTRIES);
+    EXPECT_EQ(server.requests(), "/soundpack/file_manifest_audio.txt.gz\n");
+    EXPECT_TRUE(log.contains("the manifest lists more than 100000 files; the rest are ignored."));
+}
+
+TEST_F(UpdaterTest, CutManifestIsAFailedPassThatInstallsNothing)
+{
+    // Enough different lines that the first half of the compressed bytes
+    // holds whole entries.
+    std::vector<served_file> files;
+    for (int i = 0; i < 300; ++i)
+        files.push_back({"s" + std::to_string(i) + ".ogg", "sound " + std::to_string(i * 7919)});
+    publish(files);
+    const std::string gz_path = server.root() + "/soundpack/file_manifest_audio.txt.gz";
+    const std::string whole = read_file(gz_path);
+    struct cut_case {
+        const char* name;
+        std::string body;
+        const char* sidecar;
+    } cases[] = {
+        {"compressed stream cut", whole.substr(0, whole.size() / 2), nullptr},
+        {"compressed stream cut, no length", whole.substr(0, whole.size() / 2), ".nolength"},
+        {"compressed stream cut before its last bytes", whole.substr(0, whole.size() - 4), nullptr},
+        {"connection closed early", whole, ".short"},
+        {"connection reset", whole, ".reset"},
+        {"nothing at all", "", nullptr},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.put("soundpack/file_manifest_audio.txt.gz", c.body);
+        for (const char* side : {".nolength", ".short", ".reset"}) fs::remove(gz_path + side);
+        if (c.sidecar) server.put(std::string("soundpack/file_manifest_audio.txt.gz") + c.sidecar, "");
+        qdu_updater updater;
+        EXPECT_EQ(run(updater), QDU_NO_REMOTE_MANIFEST);
+        EXPECT_EQ(updater.files_to_update(), 0);
+        EXPECT_FALSE(fs::exists(pack() + "/s0.ogg"));
+        EXPECT_FALSE(fs::exists(pack() + "/update_manifest.lst"));
+    }
+    EXPECT_EQ(server.requests().find(".ogg"), std::string::npos);
+    EXPECT_TRUE(log.contains("the manifest is cut short: its compressed stream does not end."));
+}
+
+TEST_F(UpdaterTest, DownloadsAreBoundedInBytesAndTime)
+{
+    publish({{"a.ogg", "aaaa"}});
+    const std::string gz = read_file(server.root() + "/soundpack/file_manifest_audio.txt.gz");
+    // A valid manifest followed by more than any manifest may be, without a
+    // length: what follows the compressed stream is not read for ever.
+    server.put("soundpack/file_manifest_audio.txt.gz",
+               gz + std::string(static_cast<std::size_t>(QDU_MAX_MANIFEST_DOWNLOAD), 'j'));
+    server.put("soundpack/file_manifest_audio.txt.gz.nolength", "");
+    EXPECT_EQ(run(), QDU_NO_REMOTE_MANIFEST);
+    EXPECT_TRUE(log.contains("more data than expected."));
+
+    // A server that sends the manifest a byte at a time, over and over.
+    server.put("soundpack/file_manifest_audio.txt.gz", gz);
+    fs::remove(server.root() + "/soundpack/file_manifest_audio.txt.gz.nolength");
+    server.put("soundpack/file_manifest_audio.txt.gz.trickle", "");
+    qdu_updater updater;
+    updater.set_time_limit_ms(100);
+    EXPECT_EQ(run(updater), QDU_NO_REMOTE_MANIFEST);
+    EXPECT_TRUE(log.contains("the download took too long."));
+    EXPECT_EQ(requests_for("/soundpack/a.ogg"), 0);
+
+    // The same for a sound file, long before its size is reached: given up,
+    // and the pass goes on.
+    fs::remove(server.root() + "/soundpack/file_manifest_audio.txt.gz.trickle");
+    publish({{"a.ogg", std::string(100, 'a')}});
+    server.put("soundpack/a.ogg.trickle", "");
+    qdu_updater slow;
+    slow.set_time_limit_ms(100);
+    EXPECT_EQ(run(slow), QDU_OK);
+    EXPECT_EQ(slow.download_failures(), 1);
+    EXPECT_EQ(requests_for("/soundpack/a.ogg"), 1);
+    EXPECT_FALSE(fs::exists(pack() + "/a.ogg"));
+    EXPECT_EQ(log.count("the download took too long."), 2);
+}
+
+TEST_F(UpdaterTest, EntriesTheLocalManifestCannotHoldAreRefused)
+{
+    // The local manifest reads lines of up to 1023 bytes without complaint;
+    // a saved line is the hash, the size in ten columns and the name.
+    auto name_of_length = [](std::size_t n, char c) {
+        std::string name;
+        while (name.size() < n) {
+            if (!name.empty()) name += '/';
+            name += std::string(std::min<std::size_t>(100, n - name.size()), c);
+        }
+        return name;
+    };
+    const std::size_t room = qdu_file_manifest::max_line_length - (hash_of("x").size() + 12);
+    const std::string fits = name_of_length(room, 'f'), over = name_of_length(room + 1, 'o'),
+                      long_name = name_of_length(1110, 'l');
+    // A name that starts with a blank once plain would read back without it.
+    std::vector<served_file> files = {{"a.ogg", "aaaa"}, {long_name, "long"}, {fits, "fits"}, {over, "over"},
+                                      {"./ lead.ogg", "lead"}, {"b.ogg", "bbbb"}};
+    publish(files);
+    qdu_updater updater;
+    ASSERT_EQ(run(updater), QDU_OK);
+    EXPECT_EQ(updater.updated(), 3);
+    EXPECT_EQ(updater.skipped(), 3);
+    EXPECT_EQ(read_file(pack() + "/" + fits), "fits");
+    EXPECT_FALSE(fs::exists(pack() + "/" + long_name));
+    EXPECT_FALSE(fs::exists(pack() + "/" + over));
+    EXPECT_FALSE(fs::exists(pack() + "/ lead.ogg"));
+    EXPECT_TRUE(log.contains("the local manifest cannot hold its line."));
+
+    // Everything saved reads back: the next pass has nothing to fetch.
+    qdu_updater again;
+    ASSERT_EQ(run(again), QDU_OK);
+    EXPECT_EQ(again.files_to_update(), 0);
+    EXPECT_EQ(again.manifest().size(), 3);
+    EXPECT_EQ(requests_for("/soundpack/a.ogg"), 1);
+    EXPECT_EQ(requests_for("/soundpack/b.ogg"), 1);
 }
 
 TEST_F(UpdaterTest, TruncatedOrMisSizedFilesAreNotInstalled)

@@ -52,6 +52,9 @@ TEST(AutomapParser, EdgeCases)
     some.at(12, 11).code = 4;
     some.at(11, 12).code = 2;
     some.at(12, 12).code = 4 | (3 << 16);
+    some.at(2, 1).code = 3;  // in the first section 2 line, before the cut
+    some.at(6, 1).code = 2;
+    some.at(8, 1).code = 4;  // just after it
     const std::string full = encode_map(some, 'A');
     const std::string cut = full.substr(0, 1 + 12 * 12 + 4);  // 4 characters into the first section 2 line
 
@@ -62,7 +65,8 @@ TEST(AutomapParser, EdgeCases)
         {"a line feed after the movement code is the first line", "@\nBB\n", {{{1, 0}, 0}, {{1, 2}, 2}, {{3, 2}, 2}},
          nullptr, 0},
         {"characters below 64 are negative codes", "@0?\n", {{{1, 0}, -16}, {{3, 0}, -1}}, nullptr, 0},
-        {"a payload cut inside a line", cut, {{{12, 11}, 0}, {{0, 1}, 0}}, "bogus char '0' found in section 2.", 0},
+        {"a payload cut inside a line", cut, {{{2, 1}, 3}, {{6, 1}, 2}, {{8, 1}, 0}, {{12, 11}, 0}},
+         "bogus char '0' found in section 2.", 0},
         {"trailing A grows", encode_map(some, 'A', "A"), {{{12, 11}, 4}, {{11, 12}, 2}, {{12, 12}, 4 | (3 << 16)}},
          nullptr, 1},
         {"trailing B shrinks", encode_map(some, 'A', "B"), {{{12, 11}, 4}}, nullptr, 9},
@@ -131,12 +135,32 @@ TEST(AutomapParser, MovementCodeSetsTheScrollOffset)
 
 TEST(AutomapParser, QueuedPayloadsAreCutAtTheirLimit)
 {
+    // A full map of 5000 characters: its first line runs on (the overlong
+    // part is skipped), and the cut at 4079 falls in the middle of the rooms.
+    const map_grid g = full_map();
+    std::string payload = encode_map(g, '@');
+    const std::size_t rooms_start = payload.size() - 11 * 45;
+    const std::size_t pad = 4079 - 5 * 45 - 20 - rooms_start;  // the cut lands in the sixth room line
+    payload.insert(12, std::string(pad, 'Z'));
+    payload += std::string(5000 - payload.size(), 'C');
+    ASSERT_EQ(payload.size(), 5000u);
+
     LogCapture log(2);
     playing_view v;
-    std::string big(5000, 'A');
-    v.view.queue_socket_data(big.data(), 5000);
+    display(v.view, encode_map(map_grid{}, 'A'));  // still sliding: the next map waits
+    v.view.queue_or_display(payload.data(), static_cast<int>(payload.size()));
     EXPECT_TRUE(log.contains("queue_socket_data() - automap too big, got len 5000."));
-    EXPECT_EQ(v.view.queued(), 1u);
+    ASSERT_EQ(v.view.queued(), 1u);
+    for (int i = 0; i < 100 && v.view.queued() > 0; ++i) v.view.animation_step();
+    ASSERT_EQ(v.view.queued(), 0u);
+
+    // What was shown is the first 4079 characters: the rooms up to the cut.
+    for (int y = 1; y <= 9; y += 2)
+        for (int x = 1; x <= 21; x += 2) EXPECT_EQ(v.view.cell(x, y), g.cells[x][y]) << x << "," << y;
+    EXPECT_EQ(v.view.cell(21, 11).seed, 0);
+    EXPECT_EQ(v.view.cell(1, 21).seed, 0);
+    EXPECT_EQ(v.view.cell(1, 0).code, g.cells[1][0].code);
+    EXPECT_TRUE(log.contains("bogus char '0' found in section 3.")) << log.text();
 }
 
 // ---------------------------------------------------------------- walkfail and exits
@@ -434,9 +458,9 @@ TEST_F(AutomapView, PointerDirectionsAndClicks)
                  {170, 97, 1}};
     for (const auto& c : cases) EXPECT_EQ(v.view.direction_at(c.x, c.y), c.code) << c.x << "," << c.y;
 
-    auto press = [&](int x, int y) {
+    auto press = [&](int x, int y, tarv_mouse_event::kind type = tarv_mouse_event::LEFT_DOWN) {
         tarv_mouse_event e;
-        e.type = tarv_mouse_event::LEFT_DOWN;
+        e.type = type;
         e.x = x;
         e.y = y;
         v.view.on_mouse(e);
@@ -444,37 +468,71 @@ TEST_F(AutomapView, PointerDirectionsAndClicks)
     press(100, 100);
     press(200, 5);
     press(100, 30);
-    EXPECT_EQ(sent, (std::vector<std::string>{"up", "north"}));
+    // A quick second click arrives as a double-click: it walks again.
+    press(100, 30, tarv_mouse_event::LEFT_DCLICK);
+    press(100, 30, tarv_mouse_event::LEFT_UP);
+    press(100, 30, tarv_mouse_event::RIGHT_DOWN);
+    EXPECT_EQ(sent, (std::vector<std::string>{"up", "north", "north"}));
 
     // Outside the game the view takes no clicks.
     v.view.logged_in = [] { return false; };
     press(200, 5);
-    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.size(), 3u);
 }
 
-TEST_F(AutomapView, NorthSlidesUpByQuarterCellSteps)
+TEST_F(AutomapView, PointerAnglesAreTheProgramsDirectionAngles)
 {
+    // (-169, -408) from the centre lies at 247 degrees (north-west, code 6),
+    // and (-169, 408) at 113 (south-west, code 4), by the program's one angle
+    // rule; it rounds a hair differently from a plain arctangent in degrees.
+    for (int q : {47, 61}) {
+        playing_view v(q);
+        const int c = v.view.view_size() / 2;
+        EXPECT_EQ(v.view.direction_at(c - 169, c - 408), 6) << q;
+        EXPECT_EQ(v.view.direction_at(c - 169, c + 408), 4) << q;
+        EXPECT_EQ(v.view.direction_at(c - 170, c - 408), 6) << q;
+        EXPECT_EQ(v.view.direction_at(c - 160, c - 408), 7) << q;
+    }
+}
+
+TEST_F(AutomapView, AfterAStepNorthTheMapSlidesDownIntoPlaceByQuarterCellSteps)
+{
+    // The new map comes centred on the room walked into; the room walked
+    // from is one room (2q) south of it. The picture starts 2q higher, so
+    // that room is still under the marker, and slides down into place.
     playing_view v(11);
     map_grid g;
     g.room(11, 11, 24, 0, 3);
     display(v.view, encode_map(g, 'A'));
     EXPECT_EQ(v.view.sy, 22);
-    // The new room first shows 2q higher, where it was before the step,
-    // then the map slides down into place.
     const int V = 201, M = 253;
-    const int left = V / 2 - M / 2 - 1;  // -27
-    const tarv_color seen = v.view.paint()->GetPixel(121 + left, 121 + left - 22);
-    EXPECT_TRUE(seen == (tarv_color{255, 32, 0}) || seen == (tarv_color{255, 160, 0}) || seen == (tarv_color{224, 0, 0}));
-    EXPECT_EQ(v.view.paint()->GetPixel(121 + left, 121 + left + 10), color_black);
-    int previous = v.view.sy;
-    int steps = 0;
+    const int left = V / 2 - M / 2 - 1;  // -27: where the picture lies once settled
+    // The top edge of the red room block in its middle column.
+    const int column = 121 + left;
+    auto room_top = [&] {
+        const tarv_bitmap& s = *v.view.paint();
+        for (int y = 0; y < V; ++y) {
+            const tarv_color c = s.GetPixel(column, y);
+            if (c == tarv_color{255, 32, 0} || c == tarv_color{255, 160, 0} || c == tarv_color{224, 0, 0}) return y;
+        }
+        return -1;
+    };
+    std::vector<int> tops{room_top()};
     while (v.view.sy > 0) {
         v.view.animation_step();
-        const int moved = previous - v.view.sy;
-        EXPECT_TRUE(moved == 2 || moved == 3 || v.view.sy == 0) << moved;
-        previous = v.view.sy;
-        ++steps;
+        tops.push_back(room_top());
     }
+    const int steps = static_cast<int>(tops.size()) - 1;
+    // It ends where the settled picture has it, and started 2q above that,
+    // moving down 2 or 3 pixels a tick (the last step may be shorter).
+    const int settled = tops.back();
+    EXPECT_EQ(settled, 11 * 11 - 5 + 2 + left);  // the block's first row under the blend
+    EXPECT_EQ(tops.front(), settled - 22);
+    for (int i = 1; i < steps; ++i) {
+        const int moved = tops[i] - tops[i - 1];
+        EXPECT_TRUE(moved == 2 || moved == 3) << "step " << i << " moved " << moved;
+    }
+    EXPECT_GT(tops[steps] - tops[steps - 1], 0);
     EXPECT_GE(steps, 8);
     v.view.animation_step();
     EXPECT_FALSE(v.view.picture_ready);

@@ -1,13 +1,22 @@
 // The stream callback's cost: one 1024-frame buffer mixed from 1, 8 and 32
 // playing sounds. The "period_percent" counter is the part of the buffer's
 // playing time (1024 / 44100 s = 23.2 ms) that mixing it takes, in percent
-// (of CPU time; "m" is a thousandth).
+// (of CPU time; "m" is a thousandth). Also what reading a hostile sound pack
+// manifest costs.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "audio/audio_engine.h"
+#include "audio/remote_manifest.h"
 #include "audio/sound_sources.h"
+#include "common/private_memory.h"
 
 namespace {
 
@@ -75,5 +84,49 @@ void BM_MixBuffer(benchmark::State& state)
         period / 100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixBuffer)->Arg(1)->Arg(8)->Arg(32);
+
+// A hostile manifest just under the inflated limit: 4.4 million lines of one
+// name (arg 0), or 3 million different names (arg 1), gzip-compressed.
+const std::string& hostile_manifest(int distinct)
+{
+    static std::string made[2];
+    std::string& gz = made[distinct];
+    if (gz.empty()) {
+        std::string text;
+        const int lines = distinct ? 3000000 : 4400000;
+        text.reserve(static_cast<std::size_t>(lines) * 22);
+        char line[32];
+        for (int i = 0; i < lines; ++i) {
+            if (distinct) std::snprintf(line, sizeof line, "0123456789 1 n%07d\n", i);
+            text += distinct ? line : "0123456789 1 a\n";
+        }
+        uLongf size = compressBound(static_cast<uLong>(text.size()));
+        gz.resize(size);
+        compress2(reinterpret_cast<Bytef*>(gz.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                  static_cast<uLong>(text.size()), 9);
+        gz.resize(size);
+    }
+    return gz;
+}
+
+// What reading such a manifest costs: time, the private memory it holds
+// once read, and the entries kept.
+void BM_HostileManifest(benchmark::State& state)
+{
+    const std::string& gz = hostile_manifest(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        malloc_trim(0);
+        long before = private_bytes();
+        qdu_remote_manifest remote;
+        for (std::size_t at = 0; at < gz.size(); at += 8192)
+            remote.take(gz.data() + at, std::min<std::size_t>(8192, gz.size() - at));
+        bool whole = remote.finish();
+        state.counters["private_MB"] = static_cast<double>(private_bytes() - before) / 1e6;
+        state.counters["entries"] = remote.manifest().size();
+        state.counters["whole"] = whole;
+        state.counters["compressed_KB"] = static_cast<double>(gz.size()) / 1e3;
+    }
+}
+BENCHMARK(BM_HostileManifest)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

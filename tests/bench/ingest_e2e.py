@@ -2,7 +2,16 @@
 """How long the client takes to take in 20 MB of game text from the scripted
 server, with the CPU seconds it spends and its peak memory.
 
-    xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel [megabytes]
+    xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel [megabytes] [--stream FILE] [--rules N]
+        [--session-log off|txt]
+
+--stream sends FILE (for instance the reference stream that
+/work/shared/bench/game_stream.py 20 writes) instead of the generated text;
+--rules gives the character N rules of the player's own (a mix of words and
+regular expressions, some of which the text matches). The client starts as a
+new installation, which logs the session into its HOME as HTML; --session-log
+off or txt starts it with a system file that switches logging off or makes it
+plain text.
 
 Measure a build without the test seam (-DTESSEL_TEST_SEAMS=OFF): with it, the
 client rewrites its whole display into a file on every tick that changed it,
@@ -14,14 +23,16 @@ client status line it sends after the closing "login" tag, or the marker
 line appearing in the display seam, whichever comes first.
 """
 import os
+import shutil
 import sys
+import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from harness import Client  # noqa: E402
-from karthem_server import ScriptedServer, call, expect_line, send, send_bulk, wait  # noqa: E402
+from karthem_server import ScriptedServer, _Step, call, expect_line, send, send_bulk, wait  # noqa: E402
 
 MARKER = "INGEST COMPLETE 7f3a"
 
@@ -36,9 +47,80 @@ def private_kb(pid):
     return 0
 
 
+class send_file(_Step):
+    """The bytes of a file, in writes of `chunk`."""
+
+    def __init__(self, data, chunk=65536):
+        self.data, self.chunk = data, chunk
+
+    def run(self, conn):
+        for at in range(0, len(self.data), self.chunk):
+            conn.send(self.data[at:at + self.chunk])
+        conn.bulk_sent += len(self.data)
+
+
+# A player's kind of rule book for the character "Bench": words and regular
+# expressions, a few of which the reference stream's words match.
+RULE_WORDS = ["Town crier", "tells you", "gossips", "auctions", "Pudding", "lamplighter", "bakery", "dragon",
+              "wyvern", "lich", "paladin", "goblin", "troll", "potion of healing"]
+RULE_EXPRESSIONS = ["^(\\w+) tells you '", "\\[(gossip|trade|newbie)\\]", "^You receive \\d+ (gold|silver)",
+                    "(?i)level \\d+ (reached|gained)", "^\\w+ (arrives|leaves) \\w+\\.$", "(gold|silver) coins?",
+                    "\\b(wyrm|drake)s?\\b", "^--> .* <--$"]
+RULE_ACTIONS = ["highlight bright-cyan", "highlight line white-on-blue", "hide", "silence", "highlight red"]
+
+
+def cpu_split(pid):
+    """User and system CPU seconds of the process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) / ticks, int(fields[12]) / ticks
+
+
+def bench_home(count, session_log):
+    """A HOME whose current character has `count` rules, its session logs
+    switched off ("off"), made plain text ("txt") or left as a new
+    installation has them (None)."""
+    home = tempfile.mkdtemp(prefix="tessel_home_")
+    folder = os.path.join(home, ".Karthem", "char_configs")
+    os.makedirs(folder)
+    setting = {None: "", "off": "  <session_logging>0</session_logging>\n",
+               "txt": "  <session_logging>1</session_logging>\n  <session_log_format>txt</session_log_format>\n"}
+    with open(os.path.join(home, ".Karthem", "karthem.cfg"), "w") as f:
+        f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
+                "  <system_audio_enable>0</system_audio_enable>\n  <curr_config>Bench</curr_config>\n"
+                + setting[session_log] + "</system_config_list>\n")
+    rules = []
+    for i in range(count):
+        if i % 5 < 3:
+            word = RULE_WORDS[i % len(RULE_WORDS)]
+            pattern, regex = (word if i < len(RULE_WORDS) else f"{word} {i}"), 0
+        else:
+            expression = RULE_EXPRESSIONS[i % len(RULE_EXPRESSIONS)]
+            pattern, regex = (expression if i < len(RULE_EXPRESSIONS) else f"{expression}|x{i}y"), 1
+        pattern = pattern.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+        rules.append(f"    <rule>\n      <pattern>{pattern}</pattern>\n      <regex>{regex}</regex>\n"
+                     f"      <enabled>1</enabled>\n      <action>{RULE_ACTIONS[i % len(RULE_ACTIONS)]}</action>\n"
+                     "    </rule>\n")
+    with open(os.path.join(folder, "Bench.cfg"), "w") as f:
+        f.write("<single_config>\n  <name>Bench</name>\n  <rule_list>\n" + "".join(rules) +
+                "  </rule_list>\n</single_config>\n")
+    return home
+
+
 def main():
-    binary = sys.argv[1]
-    megabytes = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
+    args = sys.argv[1:]
+    options = {}
+    for flag in ("--stream", "--rules", "--session-log"):
+        if flag in args:
+            at = args.index(flag)
+            options[flag] = args[at + 1]
+            del args[at:at + 2]
+    binary = args[0]
+    megabytes = float(args[1]) if len(args) > 1 else 20.0
+    session_log = options.get("--session-log")
+    if session_log not in (None, "off", "txt"):
+        sys.exit(f"--session-log takes off or txt, not {session_log!r}")
     total = int(megabytes * 1024 * 1024)
     started = threading.Event()
     times = {}
@@ -48,6 +130,7 @@ def main():
     def mark_start():
         client = client_ref["client"]
         figures["cpu_before"], _ = client.process_figures()
+        figures["split_before"] = cpu_split(client.proc.pid)
         figures["anon_before"] = private_kb(client.proc.pid)
         times["start"] = time.monotonic()
         started.set()
@@ -55,11 +138,20 @@ def main():
     def mark_sent():
         times["sent"] = time.monotonic()
 
-    steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), send_bulk(total),
+    if "--stream" in options:
+        with open(options["--stream"], "rb") as f:
+            body = send_file(f.read())
+    else:
+        body = send_bulk(total)
+    rules = int(options.get("--rules", 0))
+    home = bench_home(rules, session_log) if rules or session_log else None
+    steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), body,
              call(mark_sent), send(";slogin;Bench;elogin;" + MARKER + "\r\n"),
              expect_line(r"tslstatus .*", timeout=600)]
     server = ScriptedServer(steps)
-    with server, Client(binary, server.port) as client:
+    if rules:
+        print(f"rules:               {rules}")
+    with server, Client(binary, server.port, home=home) as client:
         client_ref["client"] = client
         if not started.wait(60):
             sys.exit(f"client never identified itself; failures: {server.failures}")
@@ -85,10 +177,15 @@ def main():
         print(f"bytes sent:          {sent} ({sent / 1048576:.1f} MB of game text)")
         print(f"server send time:    {times['sent'] - times['start']:.2f} s")
         print(f"client ingest time:  {elapsed:.2f} s ({sent / 1048576 / elapsed:.1f} MB/s), end seen by {how}")
-        print(f"client CPU:          {cpu - figures['cpu_before']:.2f} s during ingest, {cpu:.2f} s in all")
+        user, system = (after - before for after, before in zip(cpu_split(client.proc.pid), figures["split_before"]))
+        print(f"client CPU:          {cpu - figures['cpu_before']:.2f} s during ingest (user {user:.2f} s, "
+              f"system {system:.2f} s), {cpu:.2f} s in all")
         print(f"client peak memory:  {peak_kb / 1024:.1f} MB resident")
         added = (anon_after - figures["anon_before"]) * 1024
         print(f"private memory added: {added / 1048576:.1f} MB (RssAnon), {added / sent:.2f} bytes per byte of text")
+        logs = os.path.join(client.home, ".Karthem", "logs")
+        logged = sum(os.path.getsize(os.path.join(logs, n)) for n in os.listdir(logs)) if os.path.isdir(logs) else 0
+        print(f"session logs:        {logged / 1048576:.1f} MB written")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,9 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "draw/font.h"
 #include "support/random.h"
 #include "text/ansi_display.h"
+#include "common/private_memory.h"
 
 namespace {
 
@@ -74,19 +78,6 @@ void feed(tarv_ansi_display& d, const std::string& s)
     }
 }
 
-// Private resident memory (RssAnon): leaves out shared libraries and files.
-long private_bytes()
-{
-    long kb = 0;
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb * 1024;
-}
-
 void BM_IngestStream(benchmark::State& state)
 {
     const std::string& s = stream_4mb();
@@ -122,6 +113,39 @@ void BM_ScrollbackMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollbackMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The reference stream of game text (game_stream.py), named by the
+// environment variable TESSEL_BENCH_STREAM: all of it taken in by one
+// display, as the client takes it in (without the socket and the toolkit).
+// Memory is counted from before the first byte.
+void BM_IngestReferenceStream(benchmark::State& state)
+{
+    const char* path = std::getenv("TESSEL_BENCH_STREAM");
+    std::ifstream in(path ? path : "", std::ios::binary);
+    if (!in) {
+        state.SkipWithError("set TESSEL_BENCH_STREAM to a file written by game_stream.py");
+        return;
+    }
+    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        long private0 = private_bytes();
+        auto d = std::make_unique<tarv_ansi_display>(&bench_font(), 0, 0, 880 + 20, 434);
+        state.ResumeTiming();
+        feed(*d, s);
+        state.PauseTiming();
+        long private1 = private_bytes();
+        double n = static_cast<double>(s.size());
+        state.counters["private_per_byte"] = static_cast<double>(private1 - private0) / n;
+        state.counters["reserved_per_byte"] = static_cast<double>(d->text.bytes_reserved()) / n;
+        state.counters["lines"] = d->text.current_line;
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size()));
+}
+BENCHMARK(BM_IngestReferenceStream)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The stress fill: 100,000 lines straight into the text control.
 void BM_DebugFill(benchmark::State& state)

@@ -10,6 +10,9 @@ file changes how that file is sent:
   NAME.chunked  chunked transfer coding
   NAME.nolength no Content-Length: the body runs until the close
   NAME.stall    headers only, then silence until the client gives up
+  NAME.continue an interim "100 Continue" response before the real one
+  NAME.trickle  no Content-Length, then the body one byte every 20 ms, over
+                and over, until the client hangs up (30 s at most)
 """
 import os
 import socket
@@ -68,8 +71,23 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
             self.close_connection = True
+        elif os.path.exists(path + ".trickle"):
+            self.wfile.write(b"HTTP/1.0 200 OK\r\n\r\n")
+            deadline = time.time() + 30
+            body = body or b"x"
+            sent = 0
+            try:
+                while time.time() < deadline:
+                    self.wfile.write(body[sent % len(body) : sent % len(body) + 1])
+                    self.wfile.flush()
+                    sent += 1
+                    time.sleep(0.02)
+            except OSError:
+                pass
+            self.close_connection = True
         else:
-            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+            interim = b"HTTP/1.1 100 Continue\r\n\r\n" if os.path.exists(path + ".continue") else b""
+            self.wfile.write(interim + b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
 
 
 class Server(ThreadingHTTPServer):

@@ -66,6 +66,20 @@ const char* const bob_file =
     "      <height>200</height>\n"
     "    </single_popup_window>\n"
     "  </popup_window_list>\n"
+    "  <speech>\n"
+    "    <rate>0</rate>\n"
+    "    <pitch>0</pitch>\n"
+    "    <volume>0</volume>\n"
+    "    <hp_alert>0</hp_alert>\n"
+    "    <mana_alert>0</mana_alert>\n"
+    "    <move_alert>0</move_alert>\n"
+    "    <speak_popups>0</speak_popups>\n"
+    "    <cancel_on_send>1</cancel_on_send>\n"
+    "    <urgent_words>\n"
+    "    </urgent_words>\n"
+    "    <ignored_words>\n"
+    "    </ignored_words>\n"
+    "  </speech>\n"
     "</single_config>\n";
 
 tarv_char_config bob() {
@@ -113,6 +127,11 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     r.font_colors_setting = 3, r.theme_bg_setting = 5, r.automap_docked = 0, r.automap_display = 0;
     r.automap_size = 400, r.input_height = 800, r.channel_window_enable = 1, r.channel_window_height = 80;
     r.channel_window_dupe = 0, r.colorflash_enable = 0;
+    r.speech.urgent_words = {"tells you", "Bea & <Cat>"};
+    r.speech.ignored_words = {"auction"};
+    r.speech.rate = -40, r.speech.pitch = 20, r.speech.volume = 100, r.speech.voice = "plain";
+    r.speech.language = "en-GB", r.speech.hp_alert = 30, r.speech.mana_alert = 5, r.speech.move_alert = 100;
+    r.speech.speak_popups = 1, r.speech.cancel_on_send = 0;
     tarv_popup_geometry second;
     second.name = "who";
     r.popup_window_list.push_back(second);
@@ -135,6 +154,56 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     EXPECT_EQ(back.popup_window_list[1].x, 48);
     EXPECT_EQ(back.channel_window_height, 80);
     EXPECT_EQ(back.current_theme, 80);
+    EXPECT_EQ(back.speech.urgent_words, r.speech.urgent_words);
+    EXPECT_EQ(back.speech.language, "en-GB");
+    EXPECT_EQ(back.speech.cancel_on_send, 0);
+}
+
+TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
+    const std::string file = "<single_config><name>Bob</name><speech>"
+                             "<rate>500</rate><pitch>-500</pitch><hp_alert>-3</hp_alert><speak_popups>3</speak_popups>"
+                             "<voice>my 'voice</voice>"
+                             "<urgent_words><word>  tells   you </word><word></word><word>tells you</word>"
+                             "<other>x</other></urgent_words>"
+                             "<ignored_words><word> </word></ignored_words>"
+                             "<unknown><deep>1</deep></unknown></speech><sky_bar>0</sky_bar></single_config>";
+    tarv_char_config back = read_record(file);
+    EXPECT_EQ(back.speech.rate, 100);
+    EXPECT_EQ(back.speech.pitch, -100);
+    EXPECT_EQ(back.speech.hp_alert, 0);
+    EXPECT_EQ(back.speech.speak_popups, 1);
+    EXPECT_EQ(back.speech.voice, "myvoice");
+    EXPECT_EQ(back.speech.urgent_words, std::vector<std::string>{"tells you"});
+    EXPECT_TRUE(back.speech.ignored_words.empty());
+    // The element after the speech settings is read as usual.
+    EXPECT_EQ(back.sky_bar, 0);
+
+    // Over-long lists and words are cut.
+    tarv_speech_config big;
+    for (int i = 0; i < 150; ++i) big.urgent_words.push_back("word " + std::to_string(i));
+    big.ignored_words.push_back(std::string(1000, 'x'));
+    big.voice = "a\x01" "b c";
+    big.normalize();
+    EXPECT_EQ(big.voice, "abc");
+    EXPECT_EQ(big.urgent_words.size(), static_cast<std::size_t>(tarv_speech_config::max_words));
+    EXPECT_EQ(big.ignored_words[0].size(), static_cast<std::size_t>(tarv_speech_config::max_word_length));
+}
+
+TEST_F(CharConfigTest, NamesFromTheServerRoundTripThroughTheFile) {
+    // The character's name comes from the "login" tag: any bytes at all.
+    for (const char* name : {"Jos\xe9", "Tab\there", "50% off", "%41", "\x7f\xff"}) {
+        SCOPED_TRACE(name);
+        tarv_char_config r = bob();
+        r.name = name;
+        r.automap_size = 21;
+        tarv_xml_string_writer w;
+        tarv_write_char_config(w, r);
+        for (unsigned char c : w.text()) EXPECT_TRUE(c == '\n' || (c >= 32 && c <= 126)) << int(c);
+        const tarv_char_config back = read_record(w.text());
+        EXPECT_EQ(back.name, name);
+        EXPECT_EQ(back.automap_size, 21);
+        EXPECT_EQ(back.popup_window_list.size(), 1u);
+    }
 }
 
 struct range_case {
@@ -274,6 +343,106 @@ TEST_F(CharConfigTest, FileNamesStayInsideTheFolder) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(tarv_char_config_file_base(c.name), c.base) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+tarv_stored_rule stored_rule(const char* pattern, int regex, int enabled, std::vector<std::string> actions) {
+    tarv_stored_rule rule;
+    rule.pattern = pattern;
+    rule.regex = regex;
+    rule.enabled = enabled;
+    rule.actions = std::move(actions);
+    return rule;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(CharConfigTest, RulesRoundTripAfterEverythingElse) {
+    tarv_char_config r = bob();
+    r.rule_list.push_back(stored_rule("rat", 0, 1, {"highlight bright-cyan"}));
+    r.rule_list.push_back(stored_rule("^<(\\w+)> & tells you$", 1, 0, {"sound bell", "tab Tells"}));
+    tarv_xml_string_writer w;
+    tarv_write_char_config(w, r);
+    const std::string& text = w.text();
+    EXPECT_NE(text.find("  </speech>\n"
+                        "  <rule_list>\n"
+                        "    <rule>\n"
+                        "      <pattern>rat</pattern>\n"
+                        "      <regex>0</regex>\n"
+                        "      <enabled>1</enabled>\n"
+                        "      <action>highlight bright-cyan</action>\n"
+                        "    </rule>\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with("  </rule_list>\n</single_config>\n")) << text;
+    EXPECT_NE(text.find("<pattern>^&lt;(\\w+)&gt; &amp; tells you$</pattern>"), std::string::npos) << text;
+    tarv_char_config back = read_record(text);
+    EXPECT_EQ(back.rule_list, r.rule_list);
+    EXPECT_EQ(back.popup_window_list.size(), 1u);
+}
+
+TEST_F(CharConfigTest, AFileWithRulesLoadsWhereRulesAreUnknown) {
+    // What a client without rules does with the element: its reader skips
+    // any child it does not know. Renaming the element stands in for that.
+    tarv_char_config r = bob();
+    r.automap_size = 30;
+    r.rule_list.push_back(stored_rule("Town crier", 0, 1, {"hide"}));
+    r.rule_list.push_back(stored_rule("a<b", 1, 1, {"highlight line red-on-blue"}));
+    tarv_xml_string_writer w;
+    tarv_write_char_config(w, r);
+    std::string unknown = replace_all(w.text(), "rule_list>", "unheard_of>");
+    unknown = replace_all(unknown, "</single_config>", "<input_height>50</input_height></single_config>");
+    tarv_char_config back = read_record(unknown);
+    EXPECT_TRUE(back.rule_list.empty());
+    EXPECT_EQ(back.automap_size, 30);
+    EXPECT_EQ(back.input_height, 50);
+    EXPECT_EQ(back.popup_window_list.size(), 1u);
+}
+
+TEST_F(CharConfigTest, ADamagedRuleLeavesTheOthersAndWhatFollows) {
+    tarv_char_config r = read_record(
+        "<single_config><rule_list>"
+        "<rule><pattern>rat</pattern><action>hide</action></rule>"
+        // A control byte in the pattern: unreadable, the rest of it is kept.
+        "<rule><pattern>ba\x01" "d</pattern><regex>1</regex><action>speak</action></rule>"
+        // A child from some later client, and a number that is none.
+        "<rule><pattern>crier</pattern><future><x>1</x></future><regex>x</regex><action>tab News</action></rule>"
+        "<something_else>1</something_else>"
+        "<rule><pattern>tells</pattern><enabled>7</enabled><action>sound bell</action></rule>"
+        "</rule_list><input_height>60</input_height></single_config>");
+    ASSERT_EQ(r.rule_list.size(), 4u);
+    EXPECT_EQ(r.rule_list[0], stored_rule("rat", 0, 1, {"hide"}));
+    EXPECT_EQ(r.rule_list[1], stored_rule("", 1, 1, {"speak"}));
+    EXPECT_EQ(r.rule_list[2], stored_rule("crier", 0, 1, {"tab News"}));
+    EXPECT_EQ(r.rule_list[3], stored_rule("tells", 0, 1, {"sound bell"}));
+    EXPECT_EQ(r.input_height, 60);
+    EXPECT_NE(config_test::log_text().find("rule 2 has an unreadable pattern"), std::string::npos);
+}
+
+TEST_F(CharConfigTest, RulesPastTheLimitAreLeftOut) {
+    std::string text = "<single_config><rule_list>";
+    for (int i = 0; i < tarv_stored_rule::max_rules + 3; ++i)
+        text += "<rule><pattern>w" + std::to_string(i) + "</pattern><action>hide</action></rule>";
+    text += "</rule_list><input_height>70</input_height></single_config>";
+    tarv_char_config r = read_record(text);
+    EXPECT_EQ(r.rule_list.size(), static_cast<std::size_t>(tarv_stored_rule::max_rules));
+    EXPECT_EQ(r.input_height, 70);
+    EXPECT_NE(config_test::log_text().find("more than 500 rules"), std::string::npos);
+}
+
+TEST_F(CharConfigTest, ATruncatedRuleListEndsTheReadingWithoutAHang) {
+    for (const char* cut : {"<single_config><rule_list><rule><pattern>rat", "<single_config><rule_list><rule>",
+                            "<single_config><rule_list><rule><pattern>rat</pattern><action>hi"}) {
+        tarv_char_config r = read_record(cut);
+        EXPECT_LE(r.rule_list.size(), 1u) << cut;
+    }
 }
 
 }  // namespace

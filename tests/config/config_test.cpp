@@ -150,6 +150,7 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
                                  "  <bootloader_version>7</bootloader_version>\n"
                                  "  <autoupdate_executable1_state>1</autoupdate_executable1_state>\n"
                                  "  <system_audio_enable>0</system_audio_enable>\n"
+                                 "  <speech_enable>0</speech_enable>\n"
                                  "  <last_voting_time>1700000100</last_voting_time>\n"
                                  "  <last_voting_reminder_time>1700000200</last_voting_reminder_time>\n"
                                  "  <voting_reminders>0</voting_reminders>\n"
@@ -172,6 +173,7 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
     EXPECT_EQ(std::string(cfg.uuid()), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(cfg.uuid_create_time(), 1700000000);
     EXPECT_EQ(cfg.GetSystemAudio(), 0);
+    EXPECT_EQ(cfg.speech_enable(), 0);
     EXPECT_EQ(cfg.last_voting_time(), 1700000100);
     EXPECT_EQ(cfg.last_voting_reminder_time(), 1700000200);
     EXPECT_EQ(cfg.voting_reminders(), 0);
@@ -192,6 +194,7 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
                                  "  <uuid_create_time>1700000000</uuid_create_time>\n"
                                  "  <curr_config>Zed</curr_config>\n"
                                  "  <system_audio_enable>0</system_audio_enable>\n"
+                                 "  <speech_enable>0</speech_enable>\n"
                                  "  <last_voting_time>1700000100</last_voting_time>\n"
                                  "  <last_voting_reminder_time>1700000200</last_voting_reminder_time>\n"
                                  "  <voting_reminders>0</voting_reminders>\n"
@@ -324,13 +327,8 @@ TEST_F(ConfigTest, UnsafeNamesStayInsideTheFolderAndLoadBack) {
     TConfig fresh;
     int size = 12;
     for (const auto& name : names) {
+        // A tab comes back too: the file holds it as %09.
         tarv_char_config* record = fresh.get_or_load(name);
-        if (name.find('\t') != std::string::npos) {
-            // A tab cannot come back through the reader; the file is dropped.
-            EXPECT_EQ(record, nullptr);
-            ++size;
-            continue;
-        }
         ASSERT_NE(record, nullptr) << name;
         EXPECT_EQ(record->automap_size, size++) << name;
     }
@@ -574,6 +572,37 @@ TEST_F(ConfigTest, SystemAudio) {
     cfg.SetSystemAudio(1);
     EXPECT_EQ(cfg.GetSystemAudio(), 1);
     EXPECT_EQ(view.take(), (strings{"status_dirty", "start_audio", "check 34 on"}));
+}
+
+TEST_F(ConfigTest, SpeechSettingIsKeptOnlyOnceChosen) {
+    struct speech_case {
+        const char* element;  // in the system file; empty for none
+        int loaded;
+        const char* written;  // nullptr: not written back
+    };
+    const speech_case cases[] = {
+        {"", -1, nullptr},
+        {"<speech_enable>1</speech_enable>", 1, "<speech_enable>1</speech_enable>"},
+        {"<speech_enable>0</speech_enable>", 0, "<speech_enable>0</speech_enable>"},
+        {"<speech_enable>7</speech_enable>", -1, nullptr},
+        {"<speech_enable>on</speech_enable>", -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        write_file(system_path(), std::string(header) + "<system_config_list>" + c.element + "</system_config_list>\n");
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.speech_enable(), c.loaded) << c.element;
+        ASSERT_TRUE(cfg.save_system_config_file());
+        const std::string saved = read_file(system_path());
+        EXPECT_EQ(saved.find("speech_enable") != std::string::npos, c.written != nullptr) << c.element;
+        if (c.written) EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+    }
+    recording_view view;
+    TConfig cfg;
+    cfg.set_view(&view);
+    cfg.set_speech_enable(5);
+    EXPECT_EQ(cfg.speech_enable(), 1);
+    EXPECT_EQ(view.take(), (strings{"check 125 on"}));
 }
 
 // ---------------------------------------------------------------- fonts
@@ -867,6 +896,89 @@ TEST_F(ConfigTest, ReconnectSettings) {
         EXPECT_EQ(again.auto_reconnect(), c.auto_reconnect);
         EXPECT_EQ(again.dead_link_seconds(), c.dead_link_seconds);
     }
+}
+
+// ---------------------------------------------------------------- main window
+
+TEST_F(ConfigTest, MainWindowPlaceIsKeptOnceRecorded) {
+    {
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.main_window(), tarv_window_geometry{});
+        ASSERT_TRUE(cfg.save_system_config_file());
+        EXPECT_EQ(read_file(system_path()).find("main_window"), std::string::npos);  // nothing recorded yet
+        // Left of the primary screen is a place too.
+        cfg.set_main_window({-1200, 35, 1100, 700, true});
+        ASSERT_TRUE(cfg.save_system_config_file());
+    }
+    const std::string saved = read_file(system_path());
+    EXPECT_NE(saved.find("  <main_window_x>-1200</main_window_x>\n"
+                         "  <main_window_y>35</main_window_y>\n"
+                         "  <main_window_width>1100</main_window_width>\n"
+                         "  <main_window_height>700</main_window_height>\n"
+                         "  <main_window_maximized>1</main_window_maximized>\n"),
+              std::string::npos)
+        << saved;
+    TConfig cfg;
+    cfg.load_system_config_file();
+    EXPECT_EQ(cfg.main_window(), (tarv_window_geometry{-1200, 35, 1100, 700, true}));
+}
+
+// ---------------------------------------------------------------- session logs
+
+TEST_F(ConfigTest, SessionLogSettings) {
+    struct settings_case {
+        const char* what;
+        std::string list;  // the system_config_list's children
+        int logging;
+        const char* format;
+        int keep_days;
+        const char* warning;
+    } cases[] = {
+        {"an older file", "  <uuid>u1</uuid>\n", 0, "html", 0, nullptr},
+        {"every key", "  <session_logging>1</session_logging>\n  <session_log_format>TXT</session_log_format>\n"
+                      "  <session_log_keep_days>30</session_log_keep_days>\n", 1, "txt", 30, nullptr},
+        {"switched off", "  <session_logging>0</session_logging>\n", 0, "html", 0, nullptr},
+        {"a bad format", "  <session_logging>3</session_logging>\n  <session_log_format>pdf</session_log_format>\n",
+         1, "html", 0, "bad session_log_format 'pdf' ignored"},
+        {"days below zero", "  <session_log_keep_days>-3</session_log_keep_days>\n", 0, "html", 0,
+         "bad session_log_keep_days -3 ignored"},
+        {"days beyond reason", "  <session_log_keep_days>99999</session_log_keep_days>\n", 0, "html", 0,
+         "bad session_log_keep_days 99999 ignored"},
+    };
+    for (const auto& c : cases) {
+        write_file(system_path(), std::string(header) + "<system_config_list>\n" + c.list + "</system_config_list>\n");
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.session_logging(), c.logging) << c.what;
+        EXPECT_STREQ(cfg.session_log_format(), c.format) << c.what;
+        EXPECT_EQ(cfg.session_log_keep_days(), c.keep_days) << c.what;
+        if (c.warning) EXPECT_NE(log_text().find(c.warning), std::string::npos) << c.what;
+        // What was read comes back at the next start.
+        ASSERT_TRUE(cfg.save_system_config_file());
+        TConfig again;
+        again.load_system_config_file();
+        EXPECT_EQ(again.session_logging(), c.logging) << c.what;
+        EXPECT_STREQ(again.session_log_format(), c.format) << c.what;
+        EXPECT_EQ(again.session_log_keep_days(), c.keep_days) << c.what;
+    }
+}
+
+TEST_F(ConfigTest, ANewInstallationLogsSessionsUntilSwitchedOff) {
+    recording_view view;
+    TConfig cfg;
+    cfg.set_view(&view);
+    cfg.load_system_config_file();
+    EXPECT_EQ(cfg.session_logging(), 1);
+    ASSERT_TRUE(cfg.save_system_config_file());
+    EXPECT_NE(read_file(system_path()).find("  <session_logging>1</session_logging>\n"), std::string::npos);
+    view.take();
+    cfg.set_session_logging(0);
+    EXPECT_EQ(view.take(), (strings{"check 127 off"}));
+    ASSERT_TRUE(cfg.save_system_config_file());
+    TConfig again;
+    again.load_system_config_file();
+    EXPECT_EQ(again.session_logging(), 0);
 }
 
 // ---------------------------------------------------------------- failed saves

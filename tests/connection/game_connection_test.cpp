@@ -1063,12 +1063,15 @@ TEST_F(ServerIdentity, DamagedKeyFileNeverTakesANewKeyOnItsOwn)
     EXPECT_NE(o.printed.find("Presented key:  SHA-256 " + fingerprint_of(identity)), std::string::npos);
     EXPECT_EQ(file_text(keys_path), torn);
 
+    // The torn line is carried forward: whichever server it named still
+    // cannot be met "for the first time", and the file is still reported.
     c.trust_presented_key();
-    EXPECT_EQ(file_text(keys_path + ".damaged"), torn);
+    EXPECT_NE(file_text(keys_path).find("\n" + torn + "\nend\n"), std::string::npos) << file_text(keys_path);
     o = connect_to(c, identity, o.port);
     EXPECT_TRUE(o.connected);
     EXPECT_NE(o.received, "");
     EXPECT_EQ(o.printed.find("SHA-256"), std::string::npos) << o.printed;
+    EXPECT_NE(o.printed.find("The file of remembered server keys is damaged"), std::string::npos) << o.printed;
 }
 
 }  // namespace

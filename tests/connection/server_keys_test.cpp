@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -161,24 +165,95 @@ TEST(ServerKeys, OversizedOrUnreadableFileIsDamaged)
     EXPECT_FALSE(folder.problem().empty());
 }
 
-TEST(ServerKeys, RememberingIntoADamagedFileKeepsTheDamagedOneAside)
+// Trusting a key while the file is damaged: a server whose line could not be
+// read must not become one never met (which would take any key on first
+// use), so its line is written back and the file stays damaged.
+TEST(ServerKeys, RememberingIntoADamagedFileCarriesItsUnreadableLinesForward)
+{
+    const std::string a_line = "a.example 1 " + tarv_fingerprint_hex(key_of(1)) + "\n";
+    const std::string z_line = "z.example 9 " + tarv_fingerprint_hex(key_of(9));
+    struct carry_case {
+        const char* name;
+        std::string text;
+        std::string kept;  // found in the new file
+        const char* problem;
+    } cases[] = {
+        {"cut short", a_line + "b.example 2 ab:cd", "\nb.example 2 ab:cd\nend\n", "line 7 cannot be read"},
+        {"garbled line", a_line + "b.example 2 ab:cd\nend\n", "\nb.example 2 ab:cd\nend\n", "line 7 cannot be read"},
+        {"second key and a line after the end",
+         a_line + "A.example 1 " + tarv_fingerprint_hex(key_of(2)) + "\nend\n" + z_line + "\n",
+         "\nA.example 1 " + tarv_fingerprint_hex(key_of(2)) + "\nend\n" + z_line + "\n",
+         "line 7 gives a second key for the same server"},
+        // Only the end line's line feed was lost: nothing is missing.
+        {"cut after the end line", a_line + "end", "\nend\n", ""},
+    };
+    for (const carry_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "server_keys.txt";
+        write_file(path, c.text);
+        tarv_server_keys keys(path);
+        EXPECT_FALSE(keys.load());
+        EXPECT_TRUE(keys.remember("c.example", 3, key_of(3)));
+        EXPECT_EQ(keys.problem(), c.problem);
+        const std::string text = read_file(path);
+        EXPECT_NE(text.find(c.kept), std::string::npos) << text;
+
+        tarv_server_keys again(path);
+        EXPECT_EQ(again.load(), std::string(c.problem).empty());
+        EXPECT_EQ(again.problem(), c.problem);
+        ASSERT_NE(again.find("a.example", 1), nullptr);
+        EXPECT_EQ(*again.find("a.example", 1), key_of(1));
+        ASSERT_NE(again.find("c.example", 3), nullptr);
+        EXPECT_EQ(*again.find("c.example", 3), key_of(3));
+        EXPECT_EQ(again.find("b.example", 2), nullptr);
+        EXPECT_EQ(again.find("z.example", 9), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    }
+}
+
+// A write that fails (here: a file size limit, which binds root too) leaves
+// the damaged file exactly as it was.
+TEST(ServerKeys, FailedWriteLeavesTheDamagedFileAsItWas)
 {
     TempDir dir;
     const std::string path = dir / "server_keys.txt";
     const std::string torn = "a.example 1 " + tarv_fingerprint_hex(key_of(1)) + "\nb.example 2 ab:cd";
     write_file(path, torn);
     tarv_server_keys keys(path);
-    EXPECT_FALSE(keys.load());
-    EXPECT_TRUE(keys.remember("c.example", 3, key_of(3)));
-    EXPECT_FALSE(keys.damaged());
-    EXPECT_EQ(read_file(path + ".damaged"), torn);
-
+    rlimit saved_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+    auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_limit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = keys.remember("c.example", 3, key_of(3));
+    setrlimit(RLIMIT_FSIZE, &saved_limit);
+    std::signal(SIGXFSZ, saved_signal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read_file(path), torn);
+    ASSERT_NE(keys.find("c.example", 3), nullptr);  // for this run
     tarv_server_keys again(path);
-    ASSERT_TRUE(again.load()) << again.problem();
-    ASSERT_NE(again.find("a.example", 1), nullptr);
-    ASSERT_NE(again.find("c.example", 3), nullptr);
-    EXPECT_EQ(*again.find("c.example", 3), key_of(3));
-    EXPECT_EQ(again.find("b.example", 2), nullptr);
+    EXPECT_FALSE(again.load());
+    EXPECT_NE(again.find("a.example", 1), nullptr);
+}
+
+// A file of which nothing can be read cannot be carried forward: it is left
+// alone, and the key is trusted for this run only.
+TEST(ServerKeys, FileThatCannotBeReadIsNeverReplaced)
+{
+    TempDir dir;
+    const std::string path = dir / "server_keys.txt";
+    const std::string big = "# " + std::string(tarv_server_keys::max_file_size, 'x') + "\nend\n";
+    write_file(path, big);
+    LogCapture log(1);
+    tarv_server_keys keys(path);
+    EXPECT_FALSE(keys.remember("c.example", 3, key_of(3)));
+    EXPECT_TRUE(keys.unreadable_file());
+    EXPECT_EQ(read_file(path), big);
+    ASSERT_NE(keys.find("c.example", 3), nullptr);
+    EXPECT_NE(log.text().find("is not replaced: it is larger than a file of server keys can be."), std::string::npos)
+        << log.text();
 }
 
 TEST(ServerKeys, KeyThatCannotBeWrittenIsKeptForTheRun)

@@ -2,6 +2,7 @@
 """A small Karthem world to play the client against, on this machine only.
 
     demo_world.py [--port N] [--port-file FILE] [--key-dir DIR] [--host ADDRESS]
+                  [--sounds DIR --sound-port-file FILE]
 
 Listens with TLS on 127.0.0.1 (or on ::1 with --host ::1; a throwaway
 self-signed certificate is made with the openssl command at start-up),
@@ -9,7 +10,11 @@ serves any number of players, one thread each, and ends cleanly on SIGINT or
 SIGTERM. With --port-file the
 chosen port is written to FILE once the server is listening. With --key-dir
 the key and certificate are kept in DIR and used again by later runs, so a
-client that remembers the server's key recognises it on any port.
+client that remembers the server's key recognises it on any port. With
+--sounds the world's sounds in DIR (scripts/make-demo-sounds.sh) are served
+as the client's sound pack over HTTP on 127.0.0.1 as well
+(soundpack_server.py beside this script); that port goes to
+--sound-port-file, written before the game's port file.
 
 Python standard library only. The world is private to each player apart
 from "who" and "say"; the cellar rat is harmless.
@@ -118,6 +123,15 @@ RAT_ROOM = "cellar"
 RAT_NAME = "a cellar rat"
 RAT_RETURNS = 30.0
 CRIER_SECONDS = 45.0     # the town crier's gossip, on its own channel
+# Now and then the town says something worth a rule of the player's own: the
+# crier calls out in the square, Old Tam sends a tell, a rat shows itself.
+TOWN_SECONDS = 40.0
+TAM_TELLS = ["Mind the rats in the cellar, friend.",
+             "The lanterns on the lane need oil again.",
+             "Have you seen Pudding? Grey cat, answers to her name."]
+RAT_SIGHTINGS = ["A rat scurries along the gutter and is gone.",
+                 "Somewhere below, a rat squeaks.",
+                 "A fat rat eyes your boots, then thinks better of it."]
 CRIER_LINES = ["The harbour master reports calm seas tonight.",
                "Fresh bread at the Lantern Square bakery!",
                "Lost: one grey cat, answers to Pudding.",
@@ -134,8 +148,17 @@ HELP = ("Commands:\r\n"
         "  scan (sca)      what lies around   (keypad 5 scans, the other keys walk)\r\n"
         "  tutorial (tut)  where to click     help (h)     this list\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
+        "  listen (li)     hear the town's news (the crier, a tell, a rat)\r\n"
+        "  read (rea)      the town's notice board (a long read)\r\n"
         "  storm           lose the connection (the client comes back by itself)\r\n"
-        "  quit            leave the world")
+        "  quit            leave the world\r\n"
+        "Tab in the command line finishes a word you have seen: type  say lant  and press Tab.\r\n"
+        "Your client keeps a log of the evening: //log says where.")
+
+
+NOTICES = ["Lost cat, answers to Whiskers.", "The baker sells day-old bread at half price.",
+           "Lamp oil delivered on Tuesdays.", "Rooms to let above the tavern.",
+           "The fountain is not for washing socks.", "Choir practice moved to the chapel."]
 
 
 def log(message):
@@ -300,6 +323,8 @@ class Session:
         self.next_round = 0.0
         self.hints = None
         self.next_crier = 0.0
+        self.next_town = 0.0
+        self.town_turn = 0
         self.open_popups = set()
 
     # -- sending and receiving; only this session's thread touches the socket
@@ -452,6 +477,7 @@ class Session:
         self.channel("newbie", f"{BOLD_CYAN}[newbie]{RESET} Guide: Welcome, {self.name}! "
                                f"Try the Score button at the bottom, and gossip to chat.")
         self.next_crier = time.monotonic() + 5.0
+        self.next_town = time.monotonic() + TOWN_SECONDS
         self.status()
         self.send_map()
         self.look()
@@ -473,6 +499,8 @@ class Session:
             ("scan", 2, lambda arg: self.scan()),
             ("tutorial", 3, lambda arg: self.tutorial()),
             ("gossip", 3, self.gossip),
+            ("listen", 2, lambda arg: self.listen()),
+            ("read", 3, lambda arg: self.read_board()),
         ]
         while True:
             line = self.command()
@@ -613,6 +641,14 @@ class Session:
         self.say("You peer around you:\r\n" + "\r\n".join(
             f"  {GREEN}{d:<6}{RESET} {ROOMS[r][0]}" for d, r in exits.items()))
 
+    def read_board(self):
+        """Forty notices at once: more than a listener can take in."""
+        rule = "=" * 60
+        lines = [f"{BOLD_YELLOW}The notice board of Lantern Square{RESET}", rule]
+        lines += [f"Notice {n}: {NOTICES[n % len(NOTICES)]}" for n in range(1, 40)]
+        lines += ["Notice 40: Beware the wolves on the moor road after dark.", rule]
+        self.say("\r\n".join(lines))
+
     def recall(self):
         if self.fighting:
             self.end_fight()
@@ -672,6 +708,26 @@ class Session:
     def crier(self):
         self.channel("gossip", f"{PURPLE}[gossip]{RESET} Town crier: {random.choice(CRIER_LINES)}")
 
+    # -- the town's own news
+
+    def crier_call(self):
+        return f"{BOLD_YELLOW}The Town crier rings his bell:{RESET} '{random.choice(CRIER_LINES)}'"
+
+    def tam_tell(self):
+        return f"{BOLD_CYAN}Old Tam tells you{RESET} '{random.choice(TAM_TELLS)}'"
+
+    def rat_sighting(self):
+        return random.choice(RAT_SIGHTINGS)
+
+    def listen(self):
+        """All the town's news at once, for whoever is trying out a rule."""
+        self.say("\r\n".join([self.crier_call(), self.tam_tell(), self.rat_sighting()]))
+
+    def town_news(self):
+        news = (self.crier_call, self.tam_tell, self.rat_sighting)[self.town_turn % 3]
+        self.town_turn += 1
+        self.say("\r\n" + news())
+
     def popup_notice(self, words):
         if len(words) < 2:
             return
@@ -701,6 +757,10 @@ class Session:
         if now >= self.next_crier:
             self.next_crier = now + CRIER_SECONDS
             self.crier()
+        if now >= self.next_town:
+            self.next_town = now + TOWN_SECONDS
+            self.town_news()
+            self.prompt()
         if now < self.next_round:
             return
         self.next_round = now + ROUND_SECONDS
@@ -753,7 +813,33 @@ class Session:
 
 # --- the server --------------------------------------------------------------
 
-def serve(port, port_file, key_dir=None, host="127.0.0.1"):
+def write_port(port, port_file):
+    # Written whole, then renamed, so a reader never sees half a number.
+    partial = port_file + ".part"
+    with open(partial, "w") as f:
+        f.write(f"{port}\n")
+    os.replace(partial, port_file)
+
+
+def serve_sounds(folder, port_file):
+    """The sound pack's HTTP server, or None (logged): the world plays on
+    without sounds."""
+    try:
+        if not os.path.isdir(folder):
+            raise OSError(f"no folder {folder}")
+        import soundpack_server
+        server = soundpack_server.start(folder)
+    except (ImportError, OSError) as e:
+        log(f"warning: the sounds are not served: {e}")
+        return None
+    port = server.server_address[1]
+    if port_file:
+        write_port(port, port_file)
+    log(f"serving the sound pack in {folder} on 127.0.0.1:{port}")
+    return server
+
+
+def serve(port, port_file, key_dir=None, host="127.0.0.1", sounds=None, sound_port_file=None):
     stopping = threading.Event()
 
     def stop(signum, frame):
@@ -775,12 +861,9 @@ def serve(port, port_file, key_dir=None, host="127.0.0.1"):
         listener.listen(16)
         listener.settimeout(0.5)
         port = listener.getsockname()[1]
+        sound_server = serve_sounds(sounds, sound_port_file) if sounds else None
         if port_file:
-            # Written whole, then renamed, so a reader never sees half a number.
-            partial = port_file + ".part"
-            with open(partial, "w") as f:
-                f.write(f"{port}\n")
-            os.replace(partial, port_file)
+            write_port(port, port_file)
         log(f"listening on {host} port {port}")
 
         world = World()
@@ -797,6 +880,8 @@ def serve(port, port_file, key_dir=None, host="127.0.0.1"):
             t.start()
             threads.append(t)
         listener.close()
+        if sound_server:
+            sound_server.shutdown()
         log("stopping")
         for t in threads:
             t.join(timeout=HANDSHAKE_SECONDS + 1)
@@ -825,12 +910,14 @@ def main(argv=None):
     parser.add_argument("--key-dir", help="keep the key and certificate in this folder and use them again")
     parser.add_argument("--host", default="127.0.0.1",
                         help="address to listen on, 127.0.0.1 or ::1 (default 127.0.0.1); only this machine")
+    parser.add_argument("--sounds", help="also serve the sounds in this folder as the sound pack over HTTP")
+    parser.add_argument("--sound-port-file", help="write the sound pack's port to this file")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be 0 to 65535")
     if args.host not in ("127.0.0.1", "::1"):
         parser.error("--host must be 127.0.0.1 or ::1")
-    return serve(args.port, args.port_file, args.key_dir, args.host)
+    return serve(args.port, args.port_file, args.key_dir, args.host, args.sounds, args.sound_port_file)
 
 
 if __name__ == "__main__":

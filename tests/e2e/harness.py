@@ -33,17 +33,18 @@ def free_closed_port():
 class Client:
     def __init__(self, binary, port, host="127.0.0.1", args=(), home=None, prefix=(), env=None):
         """home: a HOME the test has prepared (removed at cleanup); default a new one.
-        prefix: a command the client runs under (a tracer); env: more variables."""
+        prefix: a command the client runs under (a tracer); env: variables set for
+        the client besides HOME."""
         self.binary, self.port, self.host, self.args = os.path.abspath(binary), port, host, list(args)
         self.home = home
-        self.prefix, self.extra_env = list(prefix), dict(env or {})
+        self.prefix, self.env = list(prefix), dict(env or {})
         self.proc = None
         self.log = None
 
     def start(self):
         self.home = self.home or tempfile.mkdtemp(prefix="tessel_home_")
         env = dict(os.environ)
-        env.update(self.extra_env)
+        env.update(self.env)
         env["HOME"] = self.home
         self.log = open(os.path.join(self.home, "client_output.txt"), "wb")
         # No test reaches out to the real sound pack server.

@@ -1,7 +1,7 @@
 """The automap on screen, against the demo world: after the login the map of
 the town shows in the bottom-left corner (the left-bottom layout), walking
 north makes it slide to a new picture, and a click on the view's north arrow
-walks north as if typed.
+walks north as if typed; a quick double-click on it walks north twice.
 
     test_automap.py /path/to/tessel
 """
@@ -61,6 +61,11 @@ def count(rows, color):
     return n
 
 
+def lines_equal(text, line):
+    """How many display lines read exactly `line` (a room's title, an echo)."""
+    return sum(1 for shown in text.split("\n") if shown.strip() == line)
+
+
 def automap_walks_and_clicks():
     server = DemoServer()
     try:
@@ -101,6 +106,17 @@ def automap_walks_and_clicks():
             xdotool("click", "1")
             text = client.wait_for_display("The North Gate")
             assert text.count("Old Market Lane") == 1, text
+
+            # A quick double-click walks twice: the toolkit delivers the
+            # second press as a double-click, which is a press all the same.
+            window.type("recall")
+            client.wait_for_display(lambda t: lines_equal(t, "Lantern Square") == 2)
+            echoed = lines_equal(client.display_text(), ">north<")
+            xdotool("mousemove", "--window", window.wid, str(x0 + NORTH_ARROW[0] - 5), str(y0 + NORTH_ARROW[1] + 10))
+            xdotool("click", "--repeat", "2", "--delay", "80", "1")
+            text = client.wait_for_display(lambda t: lines_equal(t, "The North Gate") == 2)
+            assert lines_equal(text, "Old Market Lane") == 2, text
+            assert lines_equal(text, ">north<") == echoed + 2, text
             xdotool("mousemove", "--window", window.wid, str(width // 2), str(height // 2))
     finally:
         server.stop()

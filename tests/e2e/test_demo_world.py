@@ -190,6 +190,15 @@ class Player:
             pass
 
 
+def log_in_as_ada(client, window):
+    """Logs the client's window into the demo world as Ada and waits for the square."""
+    client.wait_for_display("By what name are you known?", timeout=30)
+    window.type("ada")
+    client.wait_for_display("Password:")
+    window.type("a secret word")
+    client.wait_for_display("Lantern Square")
+
+
 class DemoServer:
     """The demo world in a process of its own, so a test can pause it
     (SIGSTOP), stop it and start it again on the same port. With key_dir

@@ -1,7 +1,9 @@
 """Tessel as a program of the desktop: --help and --version answer without a
 display and without touching the configuration directory, `cmake --install`
 puts every file at its place with a menu entry that desktop-file-validate
-accepts, and --demo plays the bundled demo world and stops it at exit.
+accepts, and --demo plays the bundled demo world, serves its sounds to the
+client's own sound pack updater, and stops it at exit; the installed
+program as well as the one in the build folder.
 
     test_desktop.py /path/to/build/tessel
 
@@ -22,6 +24,8 @@ from harness import Client, free_closed_port, run_checks  # noqa: E402
 from test_playable import BINARY  # noqa: E402
 
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+# The demo world's sounds, made by the build beside the program.
+BUILD_SOUNDS = os.path.join(os.path.dirname(os.path.abspath(BINARY)), "demo-sounds")
 OPTIONS = ("--host NAME", "--port N", "--soundpack-host", "--demo", "--ca-file FILE", "-l VERSION", "-n ",
            "--help", "--version")
 
@@ -64,22 +68,36 @@ def installed_tree_holds_every_file():
     prefix = tempfile.mkdtemp(prefix="tessel_prefix_")
     try:
         subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, capture_output=True)
-        entry = os.path.join(prefix, "share/applications/tessel.desktop")
+        entry = os.path.join(prefix, "share/applications/net.karthem.tessel.desktop")
         checked = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
         assert checked.returncode == 0 and not checked.stdout.strip(), checked.stdout + checked.stderr
         with open(entry) as f:
             text = f.read()
         for line in ("Name=Tessel", "Exec=tessel", "Icon=tessel", "Terminal=false", "Categories=Game;RolePlaying;"):
             assert line + "\n" in text, (line, text)
+        # What software centres list, under the desktop entry's id.
+        checked = subprocess.run(["appstreamcli", "validate", "--no-net", "--strict",
+                                  os.path.join(prefix, "share/metainfo/net.karthem.tessel.metainfo.xml")],
+                                 capture_output=True, text=True)
+        assert checked.returncode == 0, checked.stdout + checked.stderr
+        with open(os.path.join(prefix, "share/doc/tessel/copyright")) as f:
+            assert f.read().startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        changelog = subprocess.run(["gzip", "-dc", os.path.join(prefix, "share/doc/tessel/changelog.gz")], check=True,
+                                   capture_output=True, text=True).stdout
+        assert changelog.startswith("tessel (1.095) "), changelog[:80]
         for size in ICON_SIZES:
             icon = os.path.join(prefix, f"share/icons/hicolor/{size}x{size}/apps/tessel.png")
             assert png_size(icon) == (size, size), icon
         man = subprocess.run(["gzip", "-dc", os.path.join(prefix, "share/man/man6/tessel.6.gz")], check=True,
                              capture_output=True, text=True).stdout
         assert man.startswith(".TH TESSEL 6"), man[:80]
-        assert os.access(os.path.join(prefix, "share/tessel/demo_world.py"), os.X_OK)
+        for script in ("demo_world.py", "soundpack_server.py"):
+            assert os.access(os.path.join(prefix, "share/tessel", script), os.X_OK), script
+        assert demo_sounds(os.path.join(prefix, "share/tessel/sounds")) == demo_sounds(BUILD_SOUNDS)
         done, _, _ = run_without_display(os.path.join(prefix, "bin/tessel"), "--version")
         assert done.returncode == 0 and done.stdout.startswith("tessel "), done
+        # The installed program plays its own demo world, sounds included.
+        demo_plays_and_stops_with_the_client(os.path.join(prefix, "bin/tessel"))
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
 
@@ -89,14 +107,34 @@ def children_of(pid):
     return [line.split(None, 1) for line in out.strip().splitlines()]
 
 
-def demo_plays_and_stops_with_the_client():
-    # The harness's own address comes first; --demo's wins.
-    with Client(BINARY, free_closed_port(), args=["--demo"]) as client:
+def demo_sounds(folder):
+    """{name: bytes} of the .ogg files under folder."""
+    found = {}
+    for root, _dirs, names in os.walk(folder):
+        for name in names:
+            if name.endswith(".ogg"):
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def demo_plays_and_stops_with_the_client(binary=BINARY):
+    # The harness's own addresses come first; --demo's win.
+    with Client(binary, free_closed_port(), args=["--demo"]) as client:
         client.wait_for_display("By what name are you known?", timeout=30)
         demo = [int(pid) for pid, args in children_of(client.proc.pid) if "demo_world.py" in args]
         assert len(demo) == 1, children_of(client.proc.pid)
         # Its key is kept with the player's settings for the next run.
         assert os.path.exists(os.path.join(client.home, ".Karthem", "demo_world", "key.pem"))
+        # The sound pack updater fetches the world's sounds from it.
+        wanted = demo_sounds(BUILD_SOUNDS)
+        assert {"combat/hit.ogg", "combat/squeal.ogg", "world/door.ogg"} <= wanted.keys(), wanted.keys()
+        pack = os.path.join(client.home, ".Karthem", "soundpack")
+        deadline = time.monotonic() + 30
+        while demo_sounds(pack) != wanted:
+            assert time.monotonic() < deadline, f"the sound pack has {sorted(demo_sounds(pack))}"
+            time.sleep(0.2)
         client.proc.send_signal(signal.SIGTERM)
         assert client.proc.wait(timeout=15) == 0
     deadline = time.monotonic() + 5

@@ -1,17 +1,16 @@
-// Drives the channel window with arbitrary diversions: each input is a
-// series of steps, a command byte and then its text up to the next zero
-// byte (a channel name for "chdiv", diverted text, or nothing). Tabs are
-// clicked, paged and cleared in between. The window keeps its invariants:
-// names sorted, unique and at most 39 characters, one "(all)" tab, a
-// selection on the page shown whenever the page has tabs.
+// The channel window's bookkeeping of what the server names and diverts,
+// apart from tabs, displays and pictures: thousands of inputs a second.
+// Each input is a series of steps, a command byte and then its text up to
+// the next zero byte (a channel name for "chdiv", or nothing). The list
+// keeps its invariants: names sorted, unique and at most 39 characters, at
+// most 64 of them, one "(all)", diverted text always with a place to go,
+// and a selection on the page shown whenever that page has channels.
+// channel_paint_fuzz drives the whole window, painted, with the same steps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "draw/font.h"
-#include "draw/images.h"
-#include "draw/theme.h"
 #include "panels/channel_window.h"
 #include "support/debug_log.h"
 
@@ -22,25 +21,25 @@ void check(bool ok)
     if (!ok) std::abort();
 }
 
-void set_up_once()
+bool listed(tarv_channel_list& list, const channel_tab* entry)
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    tarv_debug_level = 0;
-    tarv_set_glyph_rasterizer(nullptr);
-    tarv_create_fonts();
-    create_themes();
+    for (int i = 0; i < list.count(); ++i)
+        if (&list.at(i) == entry) return true;
+    return false;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    set_up_once();
-    tarv_channel_window window;
-    window.set_rect(0, 0, 300 + (size % 300), 120);
-    window.set_shown(true);
+    tarv_debug_level = 0;
+    tarv_channel_list list;
+    int made = 0;
+    list.added = [&](channel_tab& entry, bool is_all) {
+        check(entry.name.size() <= static_cast<std::size_t>(channel_tab::max_name));
+        check(!is_all || entry.name == "(all)");
+        ++made;
+    };
     std::size_t at = 0;
     int steps = 0;
     while (at < size && steps++ < 200) {
@@ -48,42 +47,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string arg;
         while (at < size && data[at] != 0 && arg.size() < 6000) arg.push_back(static_cast<char>(data[at++]));
         if (at < size) ++at;
-        tarv_mouse_event press;
-        press.type = tarv_mouse_event::LEFT_DOWN;
+        const int n = list.count();
         switch (op % 8) {
-        case 0: window.set_divert_channel(arg.c_str()); break;
-        case 1: window.clear_divert_channel(); break;
-        case 2: window.display_socket_data(arg.data(), static_cast<int>(arg.size())); break;
+        case 0: list.set_divert(arg.c_str()); break;
+        case 1: list.clear_divert(); break;
+        case 2:
+            // Diverted text: it has a channel and "(all)" to go to.
+            if (list.divert()) check(list.all() != nullptr);
+            break;
         case 3:
-            if (window.channel_count() > 0) window.channel(op / 8 % window.channel_count()).tab->on_mouse(press);
+            if (n > 0) check(list.select(list.at(op / 8 % n).name.c_str()) == &list.at(op / 8 % n));
             break;
         case 4:
-            if (window.channel_count() > 0)
-                window.channel(op / 8 % window.channel_count()).tab->page_button.on_mouse(press);
+            if (n > 0) list.move_to_other_page(&list.at(op / 8 % n));
             break;
-        case 5: window.page_button().on_mouse(press); break;
+        case 5: list.flip_page(); break;
         case 6:
-            if (op & 0x80) window.clear_channels();
-            else window.set_rect(0, 0, op, op / 2);
+            if (op & 0x80) list.clear();
+            else list.find_or_add(arg.c_str());
             break;
-        default: window.select_channel(arg.c_str()); break;
+        default: list.select(arg.c_str()); break;
         }
+        list.settle_selection();
 
-        check(window.channel_count() <= tarv_channel_window::max_channels);
+        check(list.count() <= tarv_channel_list::max_channels);
+        check(made >= list.count());
         int all_tabs = 0, on_page = 0;
-        for (int i = 0; i < window.channel_count(); ++i) {
-            const channel_tab& c = window.channel(i);
-            check(c.name.size() <= 39);
-            if (i > 0) check(window.channel(i - 1).name < c.name);
+        for (int i = 0; i < list.count(); ++i) {
+            const channel_tab& c = list.at(i);
+            check(c.name.size() <= static_cast<std::size_t>(channel_tab::max_name));
+            if (i > 0) check(list.at(i - 1).name < c.name);
+            check(c.page == 0 || c.page == 1);
             if (c.name == "(all)") ++all_tabs;
-            if (c.page == window.current_page()) ++on_page;
+            if (c.page == list.current_page()) ++on_page;
         }
         check(all_tabs <= 1);
+        check(!list.all() || (listed(list, list.all()) && list.all()->name == "(all)"));
+        check(!list.divert() || listed(list, list.divert()));
         if (on_page > 0) {
-            check(window.selected_channel() != nullptr);
-            check(window.selected_channel()->page == window.current_page());
+            check(list.selected() != nullptr);
+            check(listed(list, list.selected()) && list.selected()->page == list.current_page());
+        } else {
+            check(list.selected() == nullptr);
         }
-        check(window.placeholder_tab().IsShown() == (on_page == 0));
     }
     return 0;
 }

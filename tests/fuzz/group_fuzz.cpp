@@ -1,9 +1,11 @@
 // Feeds arbitrary "group" tag data to the group display: parsing, the row
 // layout, painting in every form and the tooltip walk must stay inside the
-// surface and the name limits.
+// surface and the name limits, and the list ends at the first line that
+// does not start with a number (a blank or indented line among them).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "draw/font.h"
@@ -39,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     display.mode = (pick & 32) ? 1 : 2;
     display.set_geometry(0, 0, 1 + (pick >> 6) * 60, 10);
     display.update_group(text.c_str());
+
+    // An entry comes only from a line that starts with a number: a blank or
+    // indented line is none (and so ends the list).
+    for (const char* line = text.c_str(); line && *line;) {
+        const bool number = (line[0] >= '0' && line[0] <= '9') || line[0] == '+' ||
+                            (line[0] == '-' && line[1] >= '0' && line[1] <= '9');
+        if (!number) check(!tarv_group_display::parse_update_line(line));
+        line = std::strchr(line, '\n');
+        if (line) ++line;
+    }
 
     int total = 1;
     bool short_rows = false;

@@ -47,7 +47,7 @@ outcome run(const std::uint8_t* data, std::size_t size, bool bytewise)
     }
     out.status = p.status();
     if (p.content_length() >= 0 && !p.chunked()) check(static_cast<int>(out.body.size()) <= p.content_length());
-    check(p.body_received() == static_cast<int>(out.body.size()));
+    check(p.body_received() == static_cast<long long>(out.body.size()));
     return out;
 }
 

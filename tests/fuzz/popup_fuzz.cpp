@@ -1,7 +1,9 @@
 // Feeds arbitrary "window_create" payloads to the popup manager and toggles,
 // resets and closes the popups in between: a command byte, then its text up
-// to the next zero byte. Definitions never fail: names stay unique, sizes
-// stay positive and bounded, and every button keeps its window.
+// to the next zero byte. Definitions never fail: names stay unique, never
+// empty, free of control bytes and at most a button label long, and each
+// finds its own popup again; sizes stay positive and bounded; every button
+// keeps its window; and the menu is never given an empty label.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,15 @@ void check(bool ok)
     if (!ok) std::abort();
 }
 
+// What the toolkit and the character file may be given as a name.
+bool clean_name(const std::string& name)
+{
+    if (name.empty() || name.size() > static_cast<std::size_t>(button_text_limit)) return false;
+    for (unsigned char c : name)
+        if (c < 32 || (c >= 127 && c < 160)) return false;
+    return true;
+}
+
 struct quiet_host : tarv_popup_host {
     tarv_popup_manager* manager = nullptr;
     void process_command(const char* text, bool) override
@@ -28,7 +39,7 @@ struct quiet_host : tarv_popup_host {
         // A popup command may end the connection, which closes them all.
         if (manager && std::string(text) == "//disconnect") manager->close_all_popups();
     }
-    void add_popup_menu_item(const char*) override {}
+    void add_popup_menu_item(const char* label) override { check(label && clean_name(label)); }
     void reset_popup_menu() override {}
     void check_popup_menu_item(const char*, bool) override {}
     void focus_command_line() override {}
@@ -86,12 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (tarv_popup_button* b = list; b; b = b->next) {
                 check(b->window() != nullptr);
                 check(names.insert(b->label()).second);
+                check(clean_name(b->label()));
+                check(manager.find_button(b->label().c_str()) == b);
                 check(b->window()->popup_command.size() <= 399);
                 int w = 0, h = 0;
                 b->window()->client_size(&w, &h);
                 check(w >= 1 && h >= 1 && w <= 100000 && h <= 100000);
             }
         check(names.size() <= static_cast<std::size_t>(tarv_popup_manager::max_popups));
+        // The character file keeps only what its reader takes.
+        for (const tarv_popup_geometry& g : TConfig::instance().current()->popup_window_list)
+            for (unsigned char c : g.name) check(c >= 32 && c <= 126);
     }
     return 0;
 }

@@ -78,6 +78,24 @@ const key_case key_cases[] = {
     {"Meta counts as Ctrl", meta(tarv_key::F1 + 2), true, {"cmd:cf03:0"}, nullptr, {.host = {.state = playing}}},
     {"Ctrl wins over Alt", ctrl_alt(tarv_key::F1 + 4), true, {"cmd:cf05:0"}, nullptr, {.host = {.state = playing}}},
     {"Alt+F2 goes to the control", alt(tarv_key::F1 + 1), false, {}, nullptr, {.host = {.state = playing}}},
+
+    // Speech: Ctrl alone stops it, Alt keys review and read the panels, and
+    // none of them touches the line or the view.
+    {"Alt+S switches speech, before login too", alt('S'), true, {"speech:1:0"}, nullptr, {}},
+    {"Alt+1 the latest line", alt('1'), true, {"speech:2:1"}, nullptr, {.host = {.main_following = false}}},
+    {"Alt+9 the ninth", alt('9'), true, {"speech:2:9"}, nullptr, {}},
+    {"Alt+0 the tenth", alt('0'), true, {"speech:2:10"}, nullptr, {}},
+    {"Alt+Up the previous line, not the history", alt(tarv_key::UP), true, {"speech:3:0"}, nullptr, {}},
+    {"Alt+Down the next line", alt(tarv_key::DOWN), true, {"speech:4:0"}, nullptr, {}},
+    {"Alt+Home the first line", alt(tarv_key::HOME), true, {"speech:5:0"}, nullptr, {}},
+    {"Alt+End the newest line", alt(tarv_key::END), true, {"speech:6:0"}, nullptr, {}},
+    {"Alt+B the bars", alt('B'), true, {"speech:7:0"}, nullptr, {}},
+    {"Alt+E the area and exits", alt('E'), true, {"speech:8:0"}, nullptr, {}},
+    {"Alt+G the group", alt('G'), true, {"speech:9:0"}, nullptr, {}},
+    {"Alt+W the windows", alt('W'), true, {"speech:10:0"}, nullptr, {}},
+    {"Alt+F stays the File menu's", alt('F'), false, {}, nullptr, {}},
+    {"Alt+Shift+1 is no review key", {'1', false, true, true, false}, false, {}, nullptr, {}},
+    {"Ctrl+Alt+1 is no review key", ctrl_alt('1'), true, {}, nullptr, {}},
     {"F1 while not logged in goes to the control", key(tarv_key::F1), false, {}, nullptr, {}},
     {"alias then unfreeze", key(tarv_key::F1 + 9), true, {"cmd:f10:0", "unfreeze:main"}, nullptr,
      {.host = {.state = playing, .main_following = false}}},
@@ -88,7 +106,9 @@ const key_case key_cases[] = {
     {"with locking scrollback typing leaves the view", key('A'), false, {}, nullptr,
      {.host = {.locking = true, .main_following = false}}},
     {"Shift alone is not typing", key(tarv_key::SHIFT), false, {}, nullptr, {.host = {.main_following = false}}},
-    {"Ctrl alone is not typing", ctrl(tarv_key::CONTROL), false, {}, nullptr, {.host = {.main_following = false}}},
+    // It only silences speech, as screen readers do.
+    {"Ctrl alone is not typing", ctrl(tarv_key::CONTROL), false, {"speech:0:0"}, nullptr,
+     {.host = {.main_following = false}}},
     {"Ctrl+A is the control's", ctrl('A'), false, {}, nullptr, {}},
 
     // Ctrl table.
@@ -230,7 +250,8 @@ TEST_F(HeldKeys, CtrlShortcutActsOncePerPress)
     EXPECT_TRUE(press(ctrl('S')));
     release();
     EXPECT_TRUE(press(ctrl('S')));
-    EXPECT_EQ(host.calls, (calls_t{"freeze:main", "freeze:main"}));
+    // Pressing Ctrl silenced speech once.
+    EXPECT_EQ(host.calls, (calls_t{"speech:0:0", "freeze:main", "freeze:main"}));
 }
 
 TEST_F(HeldKeys, HeldCtrlVPastesOnce)

@@ -164,6 +164,10 @@ public:
         return true;
     }
     void copy_selection(tarv_display_ref d) override { calls.push_back("copy_sel:" + name(d)); }
+    void speech_key(tarv_speech_key key, int number) override
+    {
+        calls.push_back("speech:" + std::to_string(static_cast<int>(key)) + ":" + std::to_string(number));
+    }
     bool other_selection = false;
     bool take_other_selection() override
     {

@@ -32,8 +32,9 @@ struct DownloaderTest : ::testing::Test {
 
 TEST_F(DownloaderTest, FileModeWritesExactlyTheBody)
 {
-    // Plain length, chunked and until-close bodies all land byte for byte.
-    const char* modes[] = {"", ".chunked", ".nolength"};
+    // Plain length, chunked and until-close bodies all land byte for byte,
+    // and so does a response after an interim "100 Continue".
+    const char* modes[] = {"", ".chunked", ".nolength", ".continue"};
     std::string body = binary_body(70000);
     for (const char* mode : modes) {
         SCOPED_TRACE(mode);
@@ -86,10 +87,10 @@ TEST_F(DownloaderTest, DataCallbackGetsTheBodyAndMayStopIt)
         std::string got;
         int calls_left;
         int progress_calls = 0;
-        int last_expected = 0;
+        long long last_expected = 0;
     } s{"", 1000};
     downloader.set_user_data(&s);
-    downloader.set_progress_callback([](void* u, int, int expected) {
+    downloader.set_progress_callback([](void* u, long long, long long expected) {
         ++static_cast<sink*>(u)->progress_calls;
         static_cast<sink*>(u)->last_expected = expected;
     });
@@ -113,6 +114,47 @@ TEST_F(DownloaderTest, DataCallbackGetsTheBodyAndMayStopIt)
     EXPECT_EQ(downloader.download("h", "/d.bin"), 0);
     EXPECT_TRUE(s.got.empty());
     EXPECT_TRUE(log.contains("Error in tarv_http_downloader::download(), http data fetch failed."));
+}
+
+TEST_F(DownloaderTest, InterimResponseIsSkippedInCallbackMode)
+{
+    server.put("m.gz", "manifest bytes");
+    server.put("m.gz.continue", "");
+    std::string got;
+    downloader.set_user_data(&got);
+    downloader.set_data_callback([](void* u, const char* data, int n) {
+        static_cast<std::string*>(u)->append(data, n);
+        return 1;
+    });
+    ASSERT_EQ(downloader.download("h", "/m.gz"), 1);
+    EXPECT_EQ(got, "manifest bytes");
+    EXPECT_EQ(downloader.status(), 200);
+}
+
+TEST_F(DownloaderTest, TricklingServerIsCutByTheTimeLimit)
+{
+    // One byte every 20 ms keeps the idle timer content; only the total
+    // limit ends it.
+    server.put("t.ogg", "slow");
+    server.put("t.ogg.trickle", "");
+    downloader.set_wait_ms(200);
+    downloader.set_idle_limit_ms(1000);
+    downloader.set_time_limit_ms(700);
+    std::string dest = out / "t.ogg";
+    EXPECT_EQ(downloader.download("h", "/t.ogg", dest.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dest));
+    EXPECT_TRUE(log.contains("Error in tarv_http_downloader::download(), the download took too long."));
+
+    // The same in callback mode, where a body without a length would run on.
+    int bytes = 0;
+    downloader.set_user_data(&bytes);
+    downloader.set_data_callback([](void* u, const char*, int n) {
+        *static_cast<int*>(u) += n;
+        return 1;
+    });
+    EXPECT_EQ(downloader.download("h", "/t.ogg"), 0);
+    EXPECT_GT(bytes, 0);
+    EXPECT_LT(bytes, 200);
 }
 
 TEST_F(DownloaderTest, LimitsAndRefusals)

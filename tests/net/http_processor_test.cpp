@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -176,6 +179,43 @@ TEST(HttpProcessor, ServerAskingToCloseResetsAfterTheMessage)
     EXPECT_EQ(p.feed_received_data(response.data(), static_cast<int>(response.size())), 0);
     EXPECT_EQ(rec.resets, 1);
     EXPECT_EQ(rec.body, "ok");
+}
+
+TEST(HttpProcessor, BodiesPastTwoGibibytesAreCountedWhole)
+{
+    // Bodies without a length and chunked ones have no size limit of their
+    // own: the count must not wrap at 2 GiB.
+    const std::string heads[] = {"HTTP/1.0 200 OK\r\n\r\n", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
+    const std::string block(1 << 20, 'b');
+    const long long total = (2049LL << 20) + 5;
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head);
+        long long delivered = 0;
+        tarv_http_data_processor_oline p;
+        p.set_user_data(&delivered);
+        p.set_body_data_callback([](tarv_http_data_processor_oline*, void* u, const char*, int length) {
+            *static_cast<long long*>(u) += length;
+            return 1;
+        });
+        ASSERT_EQ(p.start_http_GET("h", "/"), 1);
+        ASSERT_EQ(p.feed_received_data(head.data(), static_cast<int>(head.size())), 1);
+        bool chunked = head.find("chunked") != std::string::npos;
+        for (long long left = total; left > 0;) {
+            int n = static_cast<int>(std::min<long long>(left, static_cast<long long>(block.size())));
+            if (chunked) {
+                char size_line[32];
+                std::snprintf(size_line, sizeof size_line, "%x\r\n", n);
+                ASSERT_EQ(p.feed_received_data(size_line, static_cast<int>(std::strlen(size_line))), 1);
+            }
+            ASSERT_EQ(p.feed_received_data(block.data(), n), 1);
+            if (chunked) {
+                ASSERT_EQ(p.feed_received_data("\r\n", 2), 1);
+            }
+            left -= n;
+        }
+        EXPECT_EQ(delivered, total);
+        EXPECT_EQ(p.body_received(), total);
+    }
 }
 
 TEST(HttpProcessor, RefusalsFailTheProcessorForGood)

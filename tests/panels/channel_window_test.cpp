@@ -292,12 +292,18 @@ TEST_F(ChannelWindowTest, TheShownDisplaysFrameOpensUnderItsTab)
     ASSERT_NE(surface, nullptr);
     const int tx = window.find_channel("gossip")->tab->x();  // 123; the display is at x 0
     const int tt = window.find_channel("gossip")->tab->width();
-    // Under the tab the top lines are open; beside it they are drawn.
-    EXPECT_EQ(surface->GetPixel(tx + tt / 2, 0), (tarv_color{0, 0, 0}));
-    EXPECT_EQ(surface->GetPixel(tx + tt / 2, 1), (tarv_color{0, 0, 0}));
-    EXPECT_EQ(surface->GetPixel(tx - 10, 0), (tarv_color{255, 255, 255}));
-    EXPECT_EQ(surface->GetPixel(tx - 10, 1), (tarv_color{128, 128, 128}));
-    EXPECT_EQ(surface->GetPixel(tx + tt + 10, 0), (tarv_color{255, 255, 255}));
+    // Under the tab the top lines are open, to the pixel at both ends: the
+    // inner line from tx + 2 to tx + tt - 2, the outer from tx + 3 to tx + tt - 3.
+    const tarv_color open{0, 0, 0}, outer{255, 255, 255}, inner{128, 128, 128};
+    const struct {
+        int x, y;
+        tarv_color color;
+    } cases[] = {
+        {tx + 1, 1, inner},  {tx + 2, 1, open},  {tx + tt / 2, 1, open}, {tx + tt - 2, 1, open}, {tx + tt - 1, 1, inner},
+        {tx + 2, 0, outer},  {tx + 3, 0, open},  {tx + tt / 2, 0, open}, {tx + tt - 3, 0, open}, {tx + tt - 2, 0, outer},
+        {tx - 10, 0, outer}, {tx - 10, 1, inner}, {tx + tt + 10, 0, outer}, {tx + tt + 10, 1, inner},
+    };
+    for (const auto& c : cases) EXPECT_EQ(surface->GetPixel(c.x, c.y), c.color) << c.x - tx << "," << c.y;
 }
 
 }  // namespace

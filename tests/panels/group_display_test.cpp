@@ -70,7 +70,9 @@ TEST_F(GroupDisplayTest, ParsesEachLineKind)
         {"-x 20 5 5 30 40 Bob", false, 0, "", "bad value at offset 0.\n"},
         {"10 20 5 5 30", false, 0, "", "bad value at offset 5.\n"},
         {"", false, 0, "", nullptr},
-        {" \n\t", false, 0, "", nullptr},
+        {" \n\t", false, 0, "", "bad value at offset 0.\n"},
+        {" 10 20 5 5 30 40 Bob", false, 0, "", "bad value at offset 0.\n"},
+        {"\n10 20 5 5 30 40 Bob", false, 0, "", "bad value at offset 0.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -122,6 +124,18 @@ TEST_F(GroupDisplayTest, UpdateKeepsEntriesUpToTheFirstBadLine)
     display.update_group("1 2 3 4 5 6 -Fido");
     ASSERT_EQ(display.entries().size(), 1u);
     EXPECT_EQ(display.entries()[0].kind, 2);
+}
+
+TEST_F(GroupDisplayTest, ABlankOrIndentedLineEndsTheList)
+{
+    for (const char* data : {"10 20 5 5 30 40 Bob\n\n1 2 3 4 5 6 Ann", "10 20 5 5 30 40 Bob\n 1 2 3 4 5 6 Ann",
+                             "10 20 5 5 30 40 Bob\n\t1 2 3 4 5 6 Ann\n"}) {
+        SCOPED_TRACE(data);
+        display.update_group(data);
+        ASSERT_EQ(display.entries().size(), 1u);
+        EXPECT_EQ(display.entries()[0].name, "Bob");
+        EXPECT_TRUE(display.IsShown());
+    }
 }
 
 TEST_F(GroupDisplayTest, EmptyOrBadTagHidesThePanel)
@@ -257,9 +271,24 @@ TEST_F(GroupDisplayTest, BarLimits)
     EXPECT_TRUE(region_is(s, 4, 5, 13, 6, hp_fill));
     EXPECT_EQ(s.GetPixel(14, 5), color_black);
 
-    // A zero maximum does not divide by zero.
+    // A maximum of 0 (or below) counts as 1: any value above it fills the
+    // bar, and an inverted bar then shows nothing missing.
+    s.Clear(color_black);
+    draw_group_bar(s, 5, 0, 4, 4, 10, 5, 1, false, false, hp_fill, hp_highlight);
+    EXPECT_TRUE(region_is(s, 4, 5, 13, 6, hp_fill));
+    s.Clear(color_black);
+    draw_group_bar(s, 5, -7, 4, 4, 10, 5, 2, false, false, hp_fill, hp_highlight);
+    EXPECT_TRUE(region_is(s, 4, 5, 13, 6, hp_fill));
     s.Clear(color_black);
     draw_group_bar(s, 5, 0, 4, 4, 10, 5, 2, true, true, hp_fill, hp_highlight);
+    for (int x = 0; x < 24; ++x)
+        for (int y = 0; y < 12; ++y) EXPECT_NE(s.GetPixel(x, y), hp_fill) << x << "," << y;
+    EXPECT_TRUE(region_is(s, 4, 3, 4, 8, tarv_color{128, 128, 128}));   // the frame's side lines
+    EXPECT_TRUE(region_is(s, 14, 3, 14, 8, tarv_color{128, 128, 128}));
+    // A value of 0 against a maximum of 0 is an empty bar.
+    s.Clear(color_black);
+    draw_group_bar(s, 0, 0, 4, 4, 10, 5, 1, true, false, hp_fill, hp_highlight);
+    EXPECT_TRUE(region_is(s, 4, 5, 12, 6, hp_fill));
 }
 
 TEST_F(GroupDisplayTest, FramedBarHasGreyFrameAndMiddleLine)

@@ -263,6 +263,41 @@ TEST_F(PopupManagerTest, LongNamesKeepTheirGeometryUnderTheCutName)
     EXPECT_EQ(x, 222);
 }
 
+TEST_F(PopupManagerTest, NamesAreCleanedAndCutOnceWhereTheDefinitionIsRead)
+{
+    const std::string long_name(450, 'L');
+    const struct {
+        std::string sent;   // the name line as the server sends it
+        std::string label;  // the one name the popup has
+    } rows[] = {
+        {"Zap\tCtrl+J", "Zap Ctrl+J"},
+        {std::string("A\x01\x1b\rB\x7f\x85", 7), "A   B  "},
+        {"Caf\xe9 \xff", "Caf\xe9 \xff"},  // Latin-1 letters stay
+        {long_name, long_name.substr(0, 400)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::string definition = r.sent + "\nT\n10 2\n\n\n";
+        manager.create_window(definition.c_str());
+        manager.create_window(definition.c_str());  // the same name again: still one popup
+        ASSERT_NE(manager.find_button(r.sent.c_str()), nullptr);
+        EXPECT_EQ(manager.find_button(r.sent.c_str())->label(), r.label);
+        EXPECT_EQ(manager.find_button(r.label.c_str()), manager.find_button(r.sent.c_str()));
+        EXPECT_EQ(manager.find_popup_window(r.sent.c_str()), &manager.find_button(r.label.c_str())->window()->display);
+        EXPECT_EQ(host.menu.front(), r.label);
+        // The server hears the name the popup has.
+        manager.find_button(r.sent.c_str())->toggle_state();
+        EXPECT_EQ(host.sent[host.sent.size() - 2], "tslwindow open " + r.label);
+    }
+    EXPECT_EQ(host.menu.size(), 4u);
+
+    LogCapture log(2);
+    manager.create_window("\nNo Name\n10 2\n\n\n");
+    EXPECT_EQ(host.menu.size(), 4u);
+    EXPECT_EQ(manager.find_button(""), nullptr);
+    EXPECT_TRUE(log.contains("Error in tarv_popup_manager::create_window(), empty name.\n")) << log.text();
+}
+
 // A command run by opening a popup can end the connection, which closes
 // every popup: the button being clicked must outlive its own click.
 struct disconnecting_host : popup_host {

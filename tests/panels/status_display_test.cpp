@@ -1,5 +1,7 @@
 #include "panels/status_display.h"
 
+#include <algorithm>
+
 #include "panels_test_util.h"
 
 namespace {
@@ -118,6 +120,71 @@ TEST_F(StatusDisplayTest, LabelIsDrawnRightOfItsBar)
     const int x = 10 + 150 + 1;
     EXPECT_TRUE(region_is(s, x, 4, x + glyph_w - 1, 4 + glyph_h - 1, color_black));
     EXPECT_FALSE(region_is(s, x + glyph_w, 4, x + 2 * glyph_w - 1, 4 + glyph_h - 1, color_black));
+}
+
+// A label with extreme values stays inside its own field: from right of its
+// bar to the column before the next bar (or the panel's right edge).
+struct overrun_case {
+    const char* what;
+    int width;
+    bool hp, exp, enemy;
+    const char* hp_data;  // "hp" payload, or nullptr
+    const char* enemy_data;  // "enemyhp" payload, or nullptr
+    int column;              // the label's bar
+    bool upper;              // on the upper row
+};
+
+TEST_F(StatusDisplayTest, ExtremeValuesStayInsideTheirLabelsField)
+{
+    using D = tarv_status_display;
+    const std::string long_name = "50 " + std::string(300, 'W');
+    // The bars look the same with the plain and the extreme values (empty,
+    // no marks): only the labels differ.
+    const overrun_case cases[] = {
+        {"hp before mana", 1000, true, true, false, "-1000000000 1 0 1 0 1", nullptr, D::HP, false},
+        {"mana before move", 1000, true, true, false, "0 1 -1000000000 -1000000000 0 1", nullptr, D::MANA, false},
+        {"move before exp", 1000, true, true, false, "0 1 0 1 -1000000000 -1000000000", nullptr, D::MOVE, false},
+        {"compact mana before move", 600, true, true, false, "0 1 -1000000000 -1000000000 0 1", nullptr, D::MANA,
+         false},
+        {"enemy name before exp", 1000, true, true, true, nullptr, long_name.c_str(), D::HP, true},
+        {"enemy name before the right edge", 1000, true, false, true, nullptr, long_name.c_str(), D::HP, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        values = tarv_status_values{};
+        values.set_hp("0 1 0 1 0 1");
+        values.set_exp("0");  // an empty bar shows what a label draws over it
+        values.set_enemy("50 Rat");
+        auto& d = make(c.width, c.enemy ? 42 : 21, c.hp, c.exp, c.enemy);
+        d.edge_flags = EDGE_TOP | EDGE_RIGHT | EDGE_BOTTOM | EDGE_LEFT;
+        d.Refresh();
+        const tarv_bitmap plain = *d.paint();
+        if (c.hp_data) values.set_hp(c.hp_data);
+        if (c.enemy_data) values.set_enemy(c.enemy_data);
+        d.Refresh();
+        const tarv_bitmap& extreme = *d.paint();
+
+        const int first = d.column_x[c.column] + d.bar_width + 1;
+        int next = d.width();  // the bar after the field, or the edge
+        for (int other : {D::HP, D::MANA, D::MOVE, D::EXP})
+            if (d.column_x[other] > d.column_x[c.column] && d.column_x[other] < next &&
+                (other != D::EXP || d.show_exp) && (c.upper ? other == D::EXP : other != D::EXP || !d.show_enemy))
+                next = d.column_x[other];
+        const int last = next - 2;
+        const int top = c.upper ? d.text_y_upper : d.text_y_lower;
+        int inside = 0, outside = 0, rightmost = -1;
+        for (int y = 0; y < d.height(); ++y)
+            for (int x = 0; x < d.width(); ++x) {
+                if (extreme.GetPixel(x, y) == plain.GetPixel(x, y)) continue;
+                if (x >= first && x <= last && y >= top && y < top + glyph_h)
+                    ++inside;
+                else
+                    ++outside;
+                rightmost = std::max(rightmost, x);
+            }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0) << "changed up to x " << rightmost << ", the field is " << first << "-" << last;
+    }
 }
 
 TEST_F(StatusDisplayTest, HitPointBarFillsInProportion)

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -223,4 +228,57 @@ TEST(DebugLog, RememberedNameSurvivesCloseAndRename)
     EXPECT_FALSE(tarv_client_debug_logfile_open_failed());
     TARV_LOG(1, "after\n");
     EXPECT_EQ(log.text(), "before\nafter\n");
+}
+
+// The sound pack updater logs from its thread while the player moves the log
+// (what //debugfile does: close, name, open) and changes the level. Every
+// line that reaches a file is whole, and none is written twice. Run under
+// ThreadSanitizer by scripts/test.sh, which reports any access to the stream
+// or the level that the lock and the atomic do not order.
+TEST(DebugLog, WorkerThreadLogsWhileTheLogIsMovedAndTheLevelChanges)
+{
+    LogCapture log(1);
+    const std::string other = log.dir() / "other.log";
+    constexpr int most_lines = 20000;
+    std::atomic<int> logged{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int i = 0; !stop && i < most_lines; ++i) {
+            TARV_LOG(1, "worker line %07d of the updater thread\n", i);
+            logged = i + 1;
+        }
+    });
+    // A move after every few lines, so that the two threads interleave.
+    for (int moves = 0, next = 0; moves < 200;) {
+        if (logged < next && logged < most_lines) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (tarv_client_debug_logfile_is_open()) tarv_client_debug_logfile_close();
+        tarv_client_set_debug_logfile_name(moves % 2 ? log.path().c_str() : other.c_str());
+        tarv_client_debug_logfile_open_failed();
+        tarv_debug_level = 1 + moves % 2;
+        ++moves;
+        next = logged + 5;
+    }
+    stop = true;
+    worker.join();
+    tarv_debug_level = 1;
+
+    std::set<int> seen;
+    for (const std::string& path : {log.path(), other}) {
+        std::istringstream in(read_file(path));
+        int last = -1;
+        for (std::string line; std::getline(in, line);) {
+            int number = -1;
+            char tail[64] = {0};
+            ASSERT_EQ(std::sscanf(line.c_str(), "worker line %7d of the updater %63[a-z ]", &number, tail), 2) << line;
+            EXPECT_STREQ(tail, "thread") << line;
+            EXPECT_GT(number, last) << line;
+            last = number;
+            seen.insert(number);
+        }
+    }
+    // Lines logged in the moment the log has no name are dropped by design.
+    EXPECT_GT(seen.size(), static_cast<std::size_t>(logged / 2));
 }

@@ -49,4 +49,39 @@ TEST(AnsiDisplayWx, ChildrenFollowTheCoreLayoutAndScrollEventsReachTheDisplay)
     frame->Destroy();
 }
 
+// GTK complains on the terminal about a scrollbar allocated below its
+// minimum: a display too short for it hides it until it fits again.
+TEST(AnsiDisplayWx, ScrollbarTooShortForItsMinimumStaysHidden)
+{
+    auto font = make_test_font(8, 10);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
+    auto* display = new tarv_main_window(font.get(), 0, 0, 300, 204);
+    auto* host = new tarv_ansi_display_host(frame, display, true);
+    wxScrollBar* bar = host->scroll_bar();
+    const wxSize least = bar->GetBestSize();
+    ASSERT_GT(least.y, 4);
+    frame->Show();
+
+    struct Case {
+        int height;
+        bool enabled;
+        bool shown;
+    };
+    const Case cases[] = {
+        {1, true, false}, {least.y - 1, true, false}, {least.y, true, true}, {250, true, true},
+        {least.y - 1, false, false}, {250, false, false}, {2, true, false}, {250, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height << (c.enabled ? " enabled" : " disabled"));
+        display->set_scrollbar_enable(c.enabled);
+        display->set_geometry(0, 0, 300, c.height);
+        EXPECT_EQ(bar->IsShown(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(bar->GetSize(), wxSize(least.x, c.height));
+        }
+        EXPECT_GE(bar->GetSize().y, least.y);  // never given less than its minimum
+    }
+    frame->Destroy();
+}
+
 }  // namespace

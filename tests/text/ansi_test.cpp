@@ -14,16 +14,13 @@ namespace {
 
 using runs_t = std::vector<std::pair<std::string, std::uint32_t>>;
 
-// Chunks of all lines with their colours, blank-only chunks left out.
+// Pieces of all lines in one style each with their colours, empty ones left out.
 runs_t colored_chunks(const tarv_textctrl& t)
 {
     runs_t out;
     for (int line = 0; line <= t.current_line; ++line)
-        for (std::size_t i = t.line_chunk_begin(line); i < t.line_chunk_end(line); ++i) {
-            const auto& c = t.chunk(i);
-            std::string s(t.chunk_text(c), c.text.length);
-            if (!s.empty()) out.emplace_back(s, c.color);
-        }
+        for (const tarv_line_piece& piece : t.line_pieces(line))
+            if (!piece.text.empty()) out.emplace_back(piece.text, piece.color);
     return out;
 }
 
@@ -174,7 +171,7 @@ TEST_F(AnsiTest, ResetGivesNormalWhiteOfThePaletteAndZeroItsDefaultEntry)
     d.reset_color();
     feed("a\x1b[0mb\x1b[1m\x1b[37mc");
     // GMud-style: normal white ffffff, bright white darker (808080).
-    EXPECT_EQ(colored_chunks(d.text), (runs_t{{"a", 0xffffff}, {"b", 0xffffff}, {"c", 0x808080}}));
+    EXPECT_EQ(colored_chunks(d.text), (runs_t{{"ab", 0xffffff}, {"c", 0x808080}}));
 }
 
 TEST_F(AnsiTest, APaletteChangeOnlyAffectsTextAfterTheNextStyleChange)
@@ -184,7 +181,7 @@ TEST_F(AnsiTest, APaletteChangeOnlyAffectsTextAfterTheNextStyleChange)
     EXPECT_STREQ(tarv_palette_name(2), "ZMud-style");
     feed("b\x1b[31mc\x1b[32md\x1b[31me");
     EXPECT_EQ(colored_chunks(d.text),
-              (runs_t{{"a", 0xaa0000}, {"b", 0xaa0000}, {"c", 0xaa0000}, {"d", 0x00b300}, {"e", 0x800000}}));
+              (runs_t{{"a", 0xaa0000}, {"bc", 0xaa0000}, {"d", 0x00b300}, {"e", 0x800000}}));
     // The render list keeps the resolved colours too.
     std::vector<render_run> runs = runs_of(d);
     ASSERT_EQ(runs.size(), 3u);

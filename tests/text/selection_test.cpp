@@ -10,24 +10,6 @@
 
 namespace {
 
-// The primary selection as another program would read it.
-class MemoryClipboard : public tarv_clipboard_backend {
-public:
-    bool write_primary(const std::string& text) override
-    {
-        content = text;
-        ++writes;
-        return true;
-    }
-    bool read_primary(std::string& text) override
-    {
-        text = content;
-        return true;
-    }
-    std::string content = "untouched";
-    int writes = 0;
-};
-
 using E = tarv_mouse_event;
 
 E mouse(E::kind type, int x, int y, bool left = false)

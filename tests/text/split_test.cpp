@@ -92,6 +92,37 @@ TEST_F(SplitView, FrozenViewWithNewTextShowsTheNewestLinesUnderADivider)
     EXPECT_TRUE(same(shot(), plain));
 }
 
+TEST_F(SplitView, DraggingBelowTheTextAreaSelectsOnePageOnNotToTheNewestLine)
+{
+    MemoryClipboard clipboard;
+    tarv_set_clipboard_backend(&clipboard);
+    display.freeze_scrolling();
+    for (int i = 0; i < 4; ++i) display.page_up();
+    arrive_red("the dragon attacks!\n");
+    ASSERT_GT(text.live_rows(), 0);
+    const int bottom_line = text.display_line;
+    tarv_mouse_event e;
+    e.left_down = true;
+    e.type = tarv_mouse_event::LEFT_DOWN;
+    e.x = 3;
+    e.y = 5;  // the top row of the frozen view
+    text.on_mouse(e);
+    e.type = tarv_mouse_event::MOTION;
+    e.y = text.height() + 40;
+    text.on_mouse(e);
+    tarv_set_clipboard_backend(nullptr);
+    // The start of the line a page (30 rows) and one below the view's bottom line.
+    EXPECT_EQ(text.selection_end.line, bottom_line + rows() + 1);
+    EXPECT_EQ(text.selection_end.offset, 0);
+    EXPECT_LT(text.selection_end.line, text.current_line - 1);
+    // What was copied ends with the line before that one and its line feed
+    // (the inclusive end is the line's first character).
+    const std::string last = text.line_text(bottom_line + rows()) + "\no";
+    ASSERT_GE(clipboard.content.size(), last.size());
+    EXPECT_EQ(clipboard.content.substr(clipboard.content.size() - last.size()), last);
+    EXPECT_EQ(clipboard.content.find("dragon"), std::string::npos);
+}
+
 TEST_F(SplitView, SettingOffKeepsTheFrozenViewExactly)
 {
     tarv_ansi_display reference{font.get(), 0, 0, 300, 30 * 10 + 4};

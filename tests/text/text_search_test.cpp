@@ -4,15 +4,45 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "common/log_capture.h"
 #include "text/text_search.h"
 #include "text/textctrl.h"
 #include "support/random.h"
 #include "text_test_util.h"
+
+// The heap of this test program can be made to run out: every allocation
+// from a given size on fails, on every thread, while a test asks for it.
+namespace {
+std::atomic<std::size_t> fail_allocations_from{SIZE_MAX};
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    if (n >= fail_allocations_from.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    if (n >= fail_allocations_from.load(std::memory_order_relaxed)) return nullptr;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -170,6 +200,29 @@ TEST_F(ScrollbackSearch, FindsEveryMatchNewestFirstWithoutRegardToCase)
     EXPECT_EQ(s.current(), dragons - 1);
     ASSERT_TRUE(s.older());
     EXPECT_EQ(s.current(), 0);
+}
+
+TEST_F(ScrollbackSearch, RunningOutOfMemoryEndsTheSearchWithNoMatches)
+{
+    const tarv_textctrl& t = *text_;
+    // "goblin" is in almost every line: the list of matches grows past what
+    // the heap gives, and the second core's unpacking buffer is refused too.
+    tarv_text_search s;
+    s.set_needle(t, "goblin");
+    LogCapture log(1);
+    fail_allocations_from = tarv_text_arena::block_size;
+    const bool done = s.step(t, std::size_t{64} << 20);
+    fail_allocations_from = SIZE_MAX;
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(s.complete());
+    EXPECT_EQ(s.count(), 0u);
+    EXPECT_EQ(s.status_text(), "no matches");
+    EXPECT_TRUE(log.contains("Error in tarv_text_search::step(), out of memory")) << log.text();
+
+    // With memory again, a new search finds them all.
+    s.set_needle(t, "goblin");
+    s.run_to_end(t);
+    EXPECT_GT(s.count(), 190000u);
 }
 
 TEST_F(ScrollbackSearch, MatchesAcrossWrapPointsAreFoundAndLocatedOnBothLines)

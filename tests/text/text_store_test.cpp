@@ -33,7 +33,7 @@ std::string random_stream(std::uint32_t seed, std::size_t bytes)
     return s;
 }
 
-void feed(tarv_ansi_display& d, const std::string& s)
+void feed_display(tarv_ansi_display& d, const std::string& s)
 {
     for (std::size_t at = 0; at < s.size(); at += 4096) d.process_ansi_text(s.data() + at, std::min<std::size_t>(4096, s.size() - at));
 }
@@ -46,11 +46,10 @@ std::string snapshot(tarv_ansi_display& d)
     const tarv_textctrl& t = d.text;
     for (int line = 0; line < t.line_count(); ++line) {
         out += t.line_complete(line) ? "L+" : "L-";
-        for (std::size_t i = t.line_chunk_begin(line), e = t.line_chunk_end(line); i < e; ++i) {
-            const tarv_textctrl_chunk& c = t.chunk(i);
-            out.append(reinterpret_cast<const char*>(&c.color), sizeof c.color);
-            out.append(reinterpret_cast<const char*>(&c.width), sizeof c.width);
-            out.append(t.chunk_text(c), c.text.length);
+        for (const tarv_line_piece& piece : t.line_pieces(line)) {
+            out.append(reinterpret_cast<const char*>(&piece.color), sizeof piece.color);
+            out.append(reinterpret_cast<const char*>(&piece.width), sizeof piece.width);
+            out += piece.text;
             out += '|';
         }
         out += '\n';
@@ -73,8 +72,8 @@ TEST_F(SealedStoreTest, RandomStreamsReadBackAsFromPlainStorage)
         std::string s = random_stream(seed, 3 << 19);
         tarv_ansi_display sealed(font.get(), 0, 0, 500, 300), plain(font.get(), 0, 0, 500, 300);
         plain.set_sealing(false);
-        feed(sealed, s);
-        feed(plain, s);
+        feed_display(sealed, s);
+        feed_display(plain, s);
         ASSERT_GT(sealed.text.line_count(), 20000) << seed;
         EXPECT_LT(sealed.text.bytes_reserved() * 5, plain.text.bytes_reserved() * 4) << "nothing sealed, seed " << seed;
         EXPECT_EQ(snapshot(sealed), snapshot(plain)) << seed;
@@ -91,17 +90,62 @@ TEST_F(SealedStoreTest, RandomStreamsReadBackAsFromPlainStorage)
     }
 }
 
+// Hides every line holding "guard" and colours every "orc", as a player's
+// rules would.
+class MarkingRule : public tarv_line_listener {
+public:
+    void line_completed(const tarv_completed_line& line) override
+    {
+        if (line.text.find("guard") != std::string_view::npos) line.marks->hidden = true;
+        for (std::size_t at = line.text.find("orc"); at != std::string_view::npos; at = line.text.find("orc", at + 1))
+            line.marks->highlights.push_back(tarv_line_highlight{static_cast<std::uint32_t>(at), 3, 53, ATTR_BRIGHT, 51});
+    }
+};
+
+TEST_F(SealedStoreTest, MarkedLinesReadBackAsFromPlainStorageAndAsLaidOutAnew)
+{
+    MarkingRule rule;
+    tarv_line_feed feed;
+    feed.add(&rule);
+    std::string s = random_stream(11, 3 << 19);
+    tarv_ansi_display sealed(font.get(), 0, 0, 500, 300), plain(font.get(), 0, 0, 500, 300);
+    plain.set_sealing(false);
+    for (tarv_ansi_display* d : {&sealed, &plain}) {
+        d->set_line_feed(&feed, tarv_line_place::main);
+        feed_display(*d, s);
+    }
+    const std::string as_received = snapshot(sealed);
+    EXPECT_EQ(as_received, snapshot(plain));
+    // The lines leave the guards out; the render list after them keeps them.
+    const std::string shown_lines = as_received.substr(0, as_received.find("\nR"));
+    EXPECT_EQ(shown_lines.find("guard"), std::string::npos);
+    EXPECT_NE(as_received.find("guard"), std::string::npos);
+
+    // Hidden lines were taken out of lines already laid out; laying all
+    // out anew at the same width gives the same lines.
+    for (tarv_ansi_display* d : {&sealed, &plain}) {
+        d->set_size(331, 300);
+        d->set_size(500, 300);
+    }
+    EXPECT_EQ(snapshot(sealed), as_received);
+    EXPECT_EQ(snapshot(plain), as_received);
+
+    for (tarv_ansi_display* d : {&sealed, &plain}) d->set_show_hidden(true);
+    EXPECT_EQ(snapshot(sealed), snapshot(plain)) << "hidden lines shown";
+    EXPECT_NE(snapshot(sealed), as_received);
+}
+
 TEST_F(SealedStoreTest, ClearedDisplayStoresAndSealsAnew)
 {
     tarv_ansi_display sealed(font.get(), 0, 0, 500, 300), plain(font.get(), 0, 0, 500, 300);
     plain.set_sealing(false);
-    feed(sealed, random_stream(3, 1 << 20));
+    feed_display(sealed, random_stream(3, 1 << 20));
     sealed.clear_display();
     EXPECT_EQ(sealed.text.line_texts(), std::vector<std::string>{""});
 
     std::string s = random_stream(4, 1 << 20);
-    feed(sealed, s);
-    feed(plain, s);
+    feed_display(sealed, s);
+    feed_display(plain, s);
     EXPECT_EQ(snapshot(sealed), snapshot(plain));
 }
 
@@ -110,8 +154,8 @@ TEST_F(SealedStoreTest, RepaintOfTheOldestLinesGivesTheSamePixels)
     tarv_ansi_display sealed(font.get(), 0, 0, 500, 300), plain(font.get(), 0, 0, 500, 300);
     plain.set_sealing(false);
     std::string s = random_stream(9, 1 << 20);
-    feed(sealed, s);
-    feed(plain, s);
+    feed_display(sealed, s);
+    feed_display(plain, s);
     for (tarv_ansi_display* d : {&sealed, &plain}) {
         d->freeze_scrolling();
         d->scroll_to_position(0);

@@ -1,5 +1,6 @@
 // Test helpers for the text displays: fonts of known glyph sizes, a peer that
-// counts repaint requests, and a captured debug log.
+// counts repaint requests, a captured debug log, and the primary selection
+// as another program would read it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "draw/bitmap.h"
 #include "draw/embedded_window.h"
 #include "draw/font.h"
+#include "text/clipboard.h"
 #include "text/textctrl.h"
 
 // Every printable glyph `width` x `height`, fully inked except the blank, with
@@ -40,3 +42,21 @@ public:
 };
 
 inline std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+// The primary selection as another program would read it.
+class MemoryClipboard : public tarv_clipboard_backend {
+public:
+    bool write_primary(const std::string& text) override
+    {
+        content = text;
+        ++writes;
+        return true;
+    }
+    bool read_primary(std::string& text) override
+    {
+        text = content;
+        return true;
+    }
+    std::string content = "untouched";
+    int writes = 0;
+};

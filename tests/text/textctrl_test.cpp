@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/random.h"
 #include "text/textctrl.h"
 #include "text_test_util.h"
 
@@ -143,10 +144,11 @@ TEST_F(TextctrlTest, AppendsJoinIntoLinesAndKeepTheirColours)
     t.set_text_colors(tarv_color{0, 255, 0}, color_black);
     t.append_text("cd");
     ASSERT_EQ(t.line_texts(), (lines_t{"abcd"}));
-    ASSERT_EQ(t.line_chunk_end(0) - t.line_chunk_begin(0), 2u);
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(0)).color, 0xff0000u);
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(0) + 1).color, 0x00ff00u);
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(0) + 1).width, 20);
+    const std::vector<tarv_line_piece> pieces = t.line_pieces(0);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].color, 0xff0000u);
+    EXPECT_EQ(pieces[1].color, 0x00ff00u);
+    EXPECT_EQ(pieces[1].width, 20);
 
     tarv_textctrl u(font.get(), 1000, 120);
     u.append_text("ab\n");
@@ -159,7 +161,8 @@ TEST_F(TextctrlTest, ChangingTheWidthRebreaksFromTheRawText)
 {
     const std::string text = "abcd efgh jklm nopq\nrstu vwxy\n";
     tarv_textctrl t(font.get(), 100, 120);
-    t.set_text_colors(tarv_color{1, 2, 3}, color_black);
+    // A colour of its own is kept to 4 bits a channel: 0x11, 0x22, 0x33 exactly.
+    t.set_text_colors(tarv_color{0x11, 0x22, 0x33}, color_black);
     t.append_text(text.c_str());
     // "efgh jklm " would end on the blank that reaches the width.
     ASSERT_EQ(t.line_texts(), (lines_t{"abcd ", "efgh ", "jklm nopq", "rstu vwxy", ""}));
@@ -171,7 +174,7 @@ TEST_F(TextctrlTest, ChangingTheWidthRebreaksFromTheRawText)
     EXPECT_EQ(t.line_texts(), (lines_t{"abcd efgh ", "jklm nopq", "rstu vwxy", ""}));
     EXPECT_EQ(t.laid_out_width, 150);
     // Chunks keep the colour they were appended in.
-    EXPECT_EQ(t.chunk(t.line_chunk_begin(1)).color, 0x010203u);
+    EXPECT_EQ(t.line_pieces(1).at(0).color, 0x112233u);
 
     t.set_size(100, 120);
     EXPECT_EQ(t.line_texts(), (lines_t{"abcd ", "efgh ", "jklm nopq", "rstu vwxy", ""}));
@@ -274,3 +277,30 @@ TEST_F(TextctrlTest, DebugFillWritesLinesAndCountsLetters)
 }
 
 }  // namespace
+
+TEST_F(TextctrlTest, FixedWidthFontsBreakLinesLikeAnyOther)
+{
+    // The same text in a fixed-width font and in one that differs only in a
+    // character the text never uses: the lines must come out the same.
+    auto fixed = make_test_font(10, 12);
+    auto almost = make_test_font(10, 12, {{'~', 11}});
+    tarv_random rng;
+    rng.reseed(3);
+    std::string text;
+    static const char* const words[] = {"a", "orc", "swings", "wide", "at", "you", "\t", "xxxxxxxxxxxxxxx", "gate"};
+    for (int i = 0; i < 4000; ++i) {
+        text += words[rng.next() % 9];
+        text += rng.next() % 13 == 0 ? "\n" : " ";
+    }
+    for (int width : {100, 137, 333}) {
+        tarv_textctrl a(fixed.get(), width, 120), b(almost.get(), width, 120);
+        for (std::size_t at = 0; at < text.size(); at += 97) {
+            a.append_text(text.data() + at, std::min<std::size_t>(97, text.size() - at));
+            b.append_text(text.data() + at, std::min<std::size_t>(97, text.size() - at));
+        }
+        ASSERT_GT(a.current_line, 400) << width;
+        EXPECT_EQ(a.line_texts(), b.line_texts()) << width;
+        a.rewrap_lines();
+        EXPECT_EQ(a.line_texts(), b.line_texts()) << "rewrapped, " << width;
+    }
+}

@@ -1,0 +1,58 @@
+// The main window's side of the player's rules: where their sounds play and
+// their tab lines go, the //rule command and the Rules dialog.
+#include "app/mw.h"
+#include "audio/sound_sources.h"
+#include "audio/soundpack.h"
+#include "config/config.h"
+#include "rules/rule_command.h"
+#include "rules/rules.h"
+#include "text/main_window.h"
+
+namespace {
+
+class mw_rule_outputs : public tarv_rule_outputs {
+public:
+    explicit mw_rule_outputs(tarv_mw& mw) : mw_(mw) {}
+
+    void play_sound(const std::string& name) override
+    {
+        // Heard only while sound is on, as the server's sounds are.
+        if (!TConfig::instance().GetSystemAudio()) return;
+        if (name == tarv_rule_sound_click)
+            tarv_audio_play_noise_tick();
+        else if (name == tarv_rule_sound_bump)
+            tarv_audio_play_wall_bump();
+        else
+            tarv_soundpack::instance().parse_audio_tag(name.c_str());
+    }
+
+    void copy_to_tab(const std::string& tab, const tarv_completed_line& line) override
+    {
+        mw_.channel_window->copy_line(tab.c_str(), line.text, line.spans);
+    }
+
+private:
+    tarv_mw& mw_;
+};
+
+}  // namespace
+
+void tarv_mw::create_rules()
+{
+    rule_outputs_ = std::make_unique<mw_rule_outputs>(*this);
+    rules_ = std::make_unique<tarv_rules>(rule_outputs_.get());
+    // First of all listeners: the others see what the rules decided.
+    line_feed.add(&rules_->engine());
+    rules_->book().load();
+}
+
+void tarv_mw::rule_command(const char* argument)
+{
+    begin_client_message();
+    main_print_text(tarv_run_rule_command(rules_->book(), argument ? argument : "").c_str());
+}
+
+void tarv_mw::show_rules_dialog()
+{
+    view_->show_rules_dialog(rules_->book());
+}

@@ -1,0 +1,154 @@
+// The main window's side of speech: the host that lets it read the panels'
+// state and the scrollback, the switch, and the keys.
+#include <algorithm>
+
+#include "app/mw_speech.h"
+
+#include "app/mw.h"
+#include "config/config.h"
+#include "speech/speech.h"
+#include "support/debug_log.h"
+#include "text/main_window.h"
+
+tarv_speech_config& tarv_mw_speech_host::speech_config()
+{
+    tarv_char_config* record = TConfig::instance().current();
+    return record ? record->speech : fallback_;
+}
+
+void tarv_mw_speech_host::switch_speech(bool on)
+{
+    mw_.set_speech(on, false);
+}
+
+bool tarv_mw_speech_host::channel_window_shown() const
+{
+    return TConfig::instance().channel_window_enable() != 0;
+}
+
+bool tarv_mw_speech_host::in_game() const
+{
+    return mw_.play_state() == PLAYING;
+}
+
+tarv_speech_status tarv_mw_speech_host::status() const
+{
+    const tarv_status_values& v = mw_.status_values();
+    tarv_speech_status s;
+    s.hp = v.hp;
+    s.hp_max = v.hp_max;
+    s.mana = v.mana;
+    s.mana_max = v.mana_max;
+    s.move = v.move;
+    s.move_max = v.move_max;
+    s.exp_tenths = v.exp[0];
+    s.enemy_percent = v.enemy_percent;
+    s.enemy_name = v.enemy_name;
+    return s;
+}
+
+std::string tarv_mw_speech_host::area_name() const
+{
+    return mw_.automap_display->area_name();
+}
+
+int tarv_mw_speech_host::exit_mask() const
+{
+    const tarv_status_values& v = mw_.status_values();
+    return v.directions_enabled ? v.exit_mask : 0;
+}
+
+std::vector<tarv_speech_member> tarv_mw_speech_host::group() const
+{
+    std::vector<tarv_speech_member> out;
+    for (const auto& e : mw_.group_display->entries()) out.push_back({e.name, e.hp, e.max_hp});
+    return out;
+}
+
+std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
+{
+    std::vector<tarv_speech_window> out;
+    for (tarv_popup_button* list : {mw_.popup_manager->first_button(), mw_.popup_manager->first_menu_only()})
+        for (tarv_popup_button* b = list; b; b = b->next)
+            if (b->window()) out.push_back({b->label(), false, b->window()->is_shown(), false});
+    tarv_channel_window& channels = *mw_.channel_window;
+    for (int i = 0; i < channels.channel_count(); ++i) {
+        const channel_tab& tab = channels.channel(i);
+        out.push_back({tab.name, true, false, tab.tab && tab.tab->unread != 0});
+    }
+    return out;
+}
+
+int tarv_mw_speech_host::review_line_count() const
+{
+    // The line being received counts too: a prompt waits there.
+    return mw_.main_display->text.line_count();
+}
+
+std::string tarv_mw_speech_host::review_line(int index) const
+{
+    return mw_.main_display->text.line_text(index);
+}
+
+void tarv_mw_speech_host::copy_to_clipboard(const std::string& text)
+{
+    mw_.set_clipboard_text(text);
+}
+
+void tarv_mw_speech_host::speech_message(const std::string& text)
+{
+    mw_.queue_pending_message(text.c_str());
+}
+
+void tarv_mw::set_speech(bool on, bool remember)
+{
+    TConfig& c = TConfig::instance();
+    if (remember) c.set_speech_enable(on ? 1 : 0);
+    set_menu_check(MENU_SPEECH, on);
+    if (!speech_host_) {
+        speech_host_ = std::make_unique<tarv_mw_speech_host>(*this);
+        speech = std::make_unique<tarv_speech>(*speech_host_);
+        line_feed.add(speech.get());
+    }
+    if (on)
+        speech->turn_on();
+    else
+        speech->turn_off();
+}
+
+void tarv_mw::start_speech_at_launch(bool for_this_run, bool desktop_reader)
+{
+    const int chosen = TConfig::instance().speech_enable();
+    const bool on = tarv_speech_wanted_at_start(for_this_run, chosen, desktop_reader);
+    TARV_LOG(2, "tarv_mw::start_speech_at_launch() - speech %s (run %d, setting %d, desktop reader %d).\n",
+             on ? "on" : "off", for_this_run, chosen, desktop_reader);
+    if (on) set_speech(true, false);
+}
+
+void tarv_mw::speech_key(tarv_speech_key key, int number)
+{
+    if (key == tarv_speech_key::toggle) {
+        set_speech(!(speech && speech->is_on()));
+        return;
+    }
+    if (!speech) return;
+    switch (key) {
+    case tarv_speech_key::stop: speech->stop_speaking(); break;
+    case tarv_speech_key::recent: speech->review_recent(number); break;
+    case tarv_speech_key::previous: speech->review(tarv_review_key::previous); break;
+    case tarv_speech_key::next: speech->review(tarv_review_key::next); break;
+    case tarv_speech_key::first: speech->review(tarv_review_key::first); break;
+    case tarv_speech_key::last: speech->review(tarv_review_key::last); break;
+    case tarv_speech_key::status: speech->read_panel(tarv_panel_readout::status); break;
+    case tarv_speech_key::area: speech->read_panel(tarv_panel_readout::area); break;
+    case tarv_speech_key::group: speech->read_panel(tarv_panel_readout::group); break;
+    case tarv_speech_key::windows: speech->read_panel(tarv_panel_readout::windows); break;
+    case tarv_speech_key::toggle: break;
+    }
+}
+
+std::string tarv_mw::speech_command(const char* argument)
+{
+    if (!speech) set_speech(false, false);
+    return speech->command(argument);
+}

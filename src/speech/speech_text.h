@@ -1,0 +1,61 @@
+// What is said for a line of game text: the words, without the symbol runs
+// that draw separators and boxes, and whether the line is spoken at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/line_listener.h"
+
+// The text as it is said: runs of four or more symbols (a separator line,
+// a box edge, "=-=-=-", "- - - -") become one blank, blanks are squeezed.
+// Empty when nothing but symbols and blanks is left.
+std::string tarv_spoken_text(std::string_view text);
+
+// True when one of the words or phrases occurs in text as whole words,
+// without regard to case.
+bool tarv_speech_words_match(std::string_view text, const std::vector<std::string>& words);
+
+enum class tarv_speech_kind : unsigned char {
+    none,    // not spoken
+    plain,   // game or client text, dropped first when speech falls behind
+    urgent,  // interrupts and is said at once
+};
+
+// True when the text holds a letter or a digit.
+bool tarv_speech_has_words(std::string_view text);
+
+// Views into the line: valid while the listener is called.
+struct tarv_speech_choice {
+    tarv_speech_kind kind = tarv_speech_kind::none;
+    std::string_view text;
+    std::string_view channel;  // said first, for a channel's line
+    // What is said: the channel's name, then the spoken text.
+    std::string said() const;
+};
+
+// What the player chose about lines in general.
+struct tarv_speech_line_rules {
+    const std::vector<std::string>* urgent_words = nullptr;
+    const std::vector<std::string>* ignored_words = nullptr;
+    bool speak_popups = false;
+    // The channel window takes channel lines: they are said there, with
+    // their channel's name first.
+    bool channel_window = false;
+};
+
+// Decides about one completed line, cheaply: a flood passes here line by
+// line, and the spoken form is made only for lines that will be said. It
+// remembers the channel lines it said
+// so that their copies in the main display (duplicated channel sends) are
+// not said twice.
+class tarv_speech_line_filter {
+public:
+    tarv_speech_choice choose(const tarv_completed_line& line, const tarv_speech_line_rules& rules);
+    void forget() { recent_channel_lines_.clear(); }
+
+private:
+    static constexpr std::size_t recent_limit = 32;
+    std::vector<std::string> recent_channel_lines_;
+};

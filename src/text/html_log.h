@@ -1,0 +1,79 @@
+// The HTML both logs write, Save Logfile and the session logs: the document
+// head with its colour classes, the class of a style, escaped text. One
+// writer, so a style looks the same in either file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The class of a run's style: the colour family, "b" bright or "d" dim in
+// front; "bogus" (logged) for a colour code outside 0 and 49..55.
+const char* render_get_html_color(int color_code, int attributes);
+
+// From the document type to "</head>\n": the title's text (escaped here), the
+// character set, the background, the 21 class rules in the default
+// palette's colours whatever palette is in use, then extra_rules as given.
+void tarv_html_append_head(std::string& out, const std::string& title, const char* extra_rules = "");
+
+// "<", ">" and "&" as entities; every other byte as it is.
+void tarv_html_append_escaped(std::string& out, const char* text, std::size_t length);
+// The same into a buffer with room for tarv_html_escaped_limit(length)
+// bytes; returns the end of what was written.
+constexpr std::size_t tarv_html_escaped_limit(std::size_t length) { return length * 5; }
+char* tarv_html_write_escaped(char* out, const char* text, std::size_t length);
+
+// True when the text holds '<', '>' or '&'. Inline, as the session logs ask
+// it of every line: sixteen or eight bytes at a time ('<' and '>' differ
+// only in the bit 0x02), the last ones overlapping.
+inline bool tarv_html_needs_escaping(const char* text, std::size_t length)
+{
+#if defined(__SSE2__)
+    if (length >= 16) {
+        auto special = [](const char* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
+            return _mm_movemask_epi8(_mm_or_si128(angle, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')))) != 0;
+        };
+        for (std::size_t i = 0; i + 16 <= length; i += 16)
+            if (special(text + i)) return true;
+        return special(text + length - 16);
+    }
+#endif
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    // A byte of x is zero where the high bit of (x - ones) & ~x is set.
+    auto special = [&](const char* at) {
+        std::uint64_t v;
+        std::memcpy(&v, at, 8);
+        const std::uint64_t angle = (v | ones * 0x02) ^ (ones * '>'), amp = v ^ (ones * '&');
+        return (((angle - ones) & ~angle) | ((amp - ones) & ~amp)) & (ones * 0x80);
+    };
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] == '<' || text[i] == '>' || text[i] == '&') return true;
+        return false;
+    }
+    for (std::size_t i = 0; i + 8 <= length; i += 8)
+        if (special(text + i)) return true;
+    return special(text + length - 8);
+}
+
+// `<span class="...">` for a style; the caller closes it with "</span>".
+std::string_view tarv_html_span_open_tag(int color_code, int attributes);
+// The class of a style as a number (styles of one number look the same):
+// 0 to 20 the colour classes, 21 "bogus" (logged).
+int tarv_html_class_of(int color_code, int attributes);
+// "white", the class of the display's own colour: a session log gives it to
+// its text as a whole and writes no span for it.
+inline constexpr int tarv_html_plain_class = 0;
+// A class's colour as CSS writes it ("#a0a0a0").
+std::string tarv_html_class_color(int html_class);
+// Its tag into a buffer with room for tarv_html_span_open_limit bytes (all
+// of which it may use); returns the end of the tag.
+inline constexpr std::size_t tarv_html_span_open_limit = 32;
+char* tarv_html_write_span_open(char* out, int html_class);

@@ -1,0 +1,107 @@
+// Speech in the window: the menu item, the key and "//speech" reach it, and
+// a speech service that cannot be reached costs one message and nothing else.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/app_test_util.h"
+#include "app/mw.h"
+#include "config/config.h"
+#include "speech/speech.h"
+#include "text/main_window.h"
+
+namespace {
+
+int count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct SpeechWiring : testing::Test {
+    void SetUp() override
+    {
+        // No service answers here: switching on ends in the failure path.
+        setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/tessel-test/speechd.sock", 1);
+        mw_ready = 1;
+        TConfig::instance().set_speech_enable(0);
+    }
+    void TearDown() override
+    {
+        mw_ready = 0;
+        unsetenv("SPEECHD_ADDRESS");
+    }
+    bool speaking() const { return mw.speech && mw.speech->is_on(); }
+    // Ticks until the failure has been reported (at most five seconds), and
+    // once more for the queued message.
+    void tick_until_off()
+    {
+        for (int i = 0; i < 500 && speaking(); ++i) {
+            mw.OnTimer();
+            usleep(10000);
+        }
+        mw.OnTimer();
+    }
+
+    testing::NiceMock<mock_mw_view> view;
+    tarv_mw mw{&view};
+};
+
+TEST_F(SpeechWiring, TheMenuItemSwitchesAndAnUnreachableServiceSaysSoOnce)
+{
+    ASSERT_TRUE(mw.menu_command(MENU_SPEECH));
+    EXPECT_TRUE(speaking());
+    EXPECT_TRUE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_EQ(TConfig::instance().speech_enable(), 1);
+    tick_until_off();
+    EXPECT_FALSE(speaking());
+    EXPECT_FALSE(mw.menu_ticks().checked(MENU_SPEECH));
+    const std::string text = mw.display_text();
+    EXPECT_EQ(count(text, "Speech is off: the speech service could not be reached"), 1) << text;
+    // The player's choice stays: the service may be there next time.
+    EXPECT_EQ(TConfig::instance().speech_enable(), 1);
+    // The game goes on: commands and keys work.
+    mw.process_command("//echo still here", false);
+    mw.speech_key(tarv_speech_key::recent, 1);
+    EXPECT_NE(mw.display_text().find("still here"), std::string::npos);
+}
+
+TEST_F(SpeechWiring, AltSSwitchesAndTheLaunchDecides)
+{
+    mw.speech_key(tarv_speech_key::toggle, 0);
+    EXPECT_TRUE(speaking());
+    mw.speech_key(tarv_speech_key::toggle, 0);
+    EXPECT_FALSE(speaking());
+    EXPECT_EQ(TConfig::instance().speech_enable(), 0);
+    // "--speech" is for this run only.
+    mw.start_speech_at_launch(true, false);
+    EXPECT_TRUE(speaking());
+    EXPECT_TRUE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_EQ(TConfig::instance().speech_enable(), 0);
+}
+
+TEST_F(SpeechWiring, TheSpeechCommandAnswersInTheGameText)
+{
+    TConfig& c = TConfig::instance();
+    tarv_char_config* before = c.current();
+    tarv_char_config record;
+    record.name = "Speaker";
+    c.set_current(c.add(record));
+    mw.process_command("//speech urgent add tells you", false);
+    mw.process_command("//speech", false);
+    // The test display is narrow: compare without the blanks wrapping moves.
+    std::string text;
+    for (char ch : mw.display_text())
+        if (ch != ' ' && ch != '\n') text += ch;
+    EXPECT_NE(text.find("Urgent:tellsyou"), std::string::npos) << text;
+    EXPECT_NE(text.find("Speechisoff."), std::string::npos) << text;
+    EXPECT_EQ(c.current()->speech.urgent_words, std::vector<std::string>{"tells you"});
+    c.set_current(before);
+}
+
+}  // namespace

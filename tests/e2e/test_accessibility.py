@@ -1,0 +1,115 @@
+"""Desktop screen readers see Tessel: under a session bus of its own, with
+the AT-SPI registry, the client is read with pyatspi after logging into the
+demo world. The command line and the panels are named, the game text is
+readable as text, and a button's press action sends its command.
+
+    test_accessibility.py /path/to/tessel
+"""
+import os
+import subprocess
+import sys
+
+# pyatspi is Debian's, for the system's Python; under any other interpreter,
+# start again with that one, inside a session bus of its own.
+SYSTEM_PYTHON = "/usr/bin/python3"
+if os.environ.get("TESSEL_A11Y_BUS") != "1":
+    env = dict(os.environ, TESSEL_A11Y_BUS="1")
+    env.pop("NO_AT_BRIDGE", None)
+    sys.exit(subprocess.call(["dbus-run-session", "--", SYSTEM_PYTHON, os.path.abspath(__file__), *sys.argv[1:]],
+                             env=env))
+
+import time  # noqa: E402
+
+import pyatspi  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import Client, run_checks  # noqa: E402
+from test_demo_world import DemoServer, log_in_as_ada  # noqa: E402
+from test_playable import BINARY, Window  # noqa: E402
+
+
+def find_application(pid, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            except Exception:
+                pass
+        time.sleep(0.2)
+    raise AssertionError("the client never showed up on the accessibility bus")
+
+
+def walk(node, depth=0, out=None):
+    out = [] if out is None else out
+    if node is None or depth > 40:
+        return out
+    out.append(node)
+    try:
+        for child in node:
+            walk(child, depth + 1, out)
+    except Exception:
+        pass
+    return out
+
+
+def named(nodes, name):
+    return [n for n in nodes if n.name == name]
+
+
+def read_by_a_screen_reader():
+    server = DemoServer()
+    try:
+        with Client(BINARY, server.port) as client:
+            window = Window(client.proc.pid)
+            log_in_as_ada(client, window)
+            app = find_application(client.proc.pid)
+            nodes = walk(app)
+
+            # The command line is an editable text with a name.
+            command_lines = named(nodes, "Command line")
+            assert command_lines, [n.name for n in nodes if n.name]
+            assert command_lines[-1].getState().contains(pyatspi.STATE_EDITABLE)
+
+            # The panels are named, with their roles.
+            expected = {
+                "Game text": "log",
+                "Hit points, mana, movement and experience": "panel",
+                "Status bar": "status bar",
+                "Group": "list",
+                "Map": "panel",
+                "Map view": "image",
+                "Look": "push button",
+                "Score": "push button",
+                "Journal": "toggle button",
+            }
+            for name, role in expected.items():
+                found = named(nodes, name)
+                assert found, f"no accessible named {name!r}; names: {sorted({n.name for n in nodes if n.name})}"
+                assert role in [n.getRoleName() for n in found], (name, [n.getRoleName() for n in found])
+
+            # The game text reads as text: its newest lines.
+            game_text = named(nodes, "Game text")[0].queryText()
+            text = game_text.getText(0, -1)
+            assert "Lantern Square" in text and "Paper lanterns sway" in text, text
+
+            # A button's press action sends its command, as a click does.
+            look = [n for n in named(nodes, "Look") if n.getRoleName() == "push button"][0]
+            action = look.queryAction()
+            assert action.nActions == 1 and action.getName(0) == "press"
+            before = client.display_text().count("Paper lanterns sway")
+            action.doAction(0)
+            client.wait_for_display(lambda t: t.count("Paper lanterns sway") > before)
+
+            # The command line still takes typing with all this attached.
+            window.type("score")
+            client.wait_for_display("level 1 wanderer")
+    finally:
+        server.stop()
+
+
+if __name__ == "__main__":
+    run_checks("test_accessibility", [read_by_a_screen_reader])

@@ -1,0 +1,229 @@
+#include "rules/rule_book.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config.h"
+#include "config/config_test_env.h"
+#include "rules/rule_command.h"
+#include "rules/rule_engine.h"
+#include "rules/rules_dialog.h"
+
+namespace {
+
+// A character of its own for each test: the configuration is the process's.
+class RuleBook : public config_test::Fixture {
+protected:
+    void SetUp() override
+    {
+        config_test::Fixture::SetUp();
+        static int serial = 0;
+        name = "Hero" + std::to_string(++serial);
+        TConfig::instance().set_view(nullptr);
+        TConfig::instance().switch_character_config(name);
+        book.load();
+    }
+    std::string file() const { return config_test::dir() + "/char_configs/" + name + ".cfg"; }
+    std::string run(const char* argument) { return tarv_run_rule_command(book, argument); }
+
+    std::string name;
+    tarv_rule_engine engine{nullptr};
+    tarv_rule_book book{engine};
+};
+
+TEST_F(RuleBook, CommandsEditTheRulesAndSaveTheCharacterAtOnce)
+{
+    EXPECT_EQ(run("list"), "\nThere are no rules yet; //rule alone shows how to make one.\n");
+    EXPECT_EQ(run("add highlight bright-cyan rat"), "\nRule added:\n  1. rat  ->  highlight bright-cyan\n");
+    EXPECT_EQ(run("add hide   Town crier  "), "\nRule added:\n  2. Town crier  ->  hide\n");
+    TConfig::instance().set_channel_window_enable(0);
+    EXPECT_EQ(run("ADD tab Tells re:^(\\w+) tells you"),
+              "\nRule added:\n  3. re:^(\\w+) tells you  ->  tab Tells"
+              "\n(Its tab is in the channel window: Preferences / Tabbed Channel Window shows it.)\n");
+    EXPECT_EQ(run("add highlight line white-on-red re: HP: \\d+"),
+              "\nRule added:\n  4. re:HP: \\d+  ->  highlight line white-on-red\n");
+    EXPECT_EQ(run("add sound click speak"), "\nRule added:\n  5. speak  ->  sound click\n");
+    EXPECT_EQ(run("off 2"), "\nRule 2 is off:\n  2. Town crier  ->  hide  (off)\n");
+    EXPECT_EQ(run("up 3"), "\nRule 3 is now rule 2:\n  2. re:^(\\w+) tells you  ->  tab Tells\n");
+    EXPECT_EQ(run("down 1"), "\nRule 1 is now rule 2:\n  2. rat  ->  highlight bright-cyan\n");
+    EXPECT_EQ(run("remove 5"), "\nRule 5 removed: speak  ->  sound click\n");
+    EXPECT_EQ(run("on 3"), "\nRule 3 is on:\n  3. Town crier  ->  hide\n");
+    EXPECT_EQ(run("list"),
+              "\nRules (4):"
+              "\n  1. re:^(\\w+) tells you  ->  tab Tells"
+              "\n  2. rat  ->  highlight bright-cyan"
+              "\n  3. Town crier  ->  hide"
+              "\n  4. re:HP: \\d+  ->  highlight line white-on-red\n");
+    // Saved with the character, in the order shown.
+    const std::string saved = config_test::read_file(file());
+    const auto first = saved.find("<pattern>^(\\w+) tells you</pattern>");
+    const auto second = saved.find("<pattern>rat</pattern>");
+    EXPECT_NE(first, std::string::npos) << saved;
+    EXPECT_LT(first, second) << saved;
+    EXPECT_NE(saved.find("<action>highlight line white-on-red</action>"), std::string::npos) << saved;
+    // And the engine has them.
+    EXPECT_EQ(engine.rules(), book.rules());
+}
+
+TEST_F(RuleBook, WhatIsRefusedChangesNothing)
+{
+    run("add hide rat");
+    const std::string saved = config_test::read_file(file());
+    const struct {
+        const char* argument;
+        const char* answer;
+    } cases[] = {
+        {"add highlight red re:(a+", "\nNo rule added: the regular expression is refused: missing ): (a+.\n"},
+        {"add hide", "\na rule needs a pattern after its action, as in //rule add hide Town crier. //rule alone "
+                     "shows how rules are made.\n"},
+        {"add hide re:", "\na rule needs a pattern after its action, as in //rule add hide Town crier. //rule alone "
+                         "shows how rules are made.\n"},
+        {"add highlight pink rat", "\n'pink' is no colour: red, green, yellow, blue, magenta, cyan or white, as in "
+                                   "bright-cyan or white-on-blue. //rule alone shows how rules are made.\n"},
+        {"add glow rat", "\n'glow' is no action: highlight, hide, sound, tab, speak or silence. //rule alone shows "
+                         "how rules are made.\n"},
+        {"add sound ../x rat", "\n'../x' cannot name a sound of the sound pack. //rule alone shows how rules are "
+                               "made.\n"},
+        {"remove 2", "\nNothing changed: there is no rule 2 (the rules are numbered 1 to 1).\n"},
+        {"remove 0", "\nNothing changed: there is no rule 0 (the rules are numbered 1 to 1).\n"},
+        {"remove", "\nwhich rule? Give its number from //rule list. //rule alone shows how rules are made.\n"},
+        {"off x", "\n'x' is not a rule number. //rule alone shows how rules are made.\n"},
+        {"on 1 2", "\n'1 2' is not a rule number. //rule alone shows how rules are made.\n"},
+        {"up 1", "\nNothing changed: rule 1 is the first already.\n"},
+        {"down 1", "\nNothing changed: rule 1 is the last already.\n"},
+        {"down 99999999", "\n'99999999' is not a rule number. //rule alone shows how rules are made.\n"},
+        {"frobnicate", "\n'frobnicate' is not a //rule command. //rule alone shows how rules are made.\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.argument), c.answer) << c.argument;
+    EXPECT_EQ(book.count(), 1);
+    EXPECT_EQ(config_test::read_file(file()), saved);
+}
+
+TEST_F(RuleBook, AloneOrWithHelpItExplainsItself)
+{
+    const std::string help = run("");
+    EXPECT_EQ(run("help"), help);
+    EXPECT_EQ(run("  "), help);
+    for (const char* part : {"//rule add highlight COLOUR PATTERN", "//rule add hide PATTERN",
+                             "//rule add sound NAME PATTERN", "//rule add tab NAME PATTERN", "//rule add speak",
+                             "//rule add silence", "//rule list", "//rule remove N", "//rule off N", "//rule up N",
+                             "re:", "Preferences / Rules..."})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+TEST_F(RuleBook, ACharacterFileWithADamagedRuleLoadsTheRestAndSaysWhich)
+{
+    config_test::write_file(config_test::dir() + "/char_configs/Dora.cfg",
+                            "<single_config><name>Dora</name><rule_list>"
+                            "<rule><pattern>rat</pattern><regex>0</regex><enabled>1</enabled>"
+                            "<action>highlight red</action></rule>"
+                            "<rule><pattern>(a+</pattern><regex>1</regex><action>hide</action></rule>"
+                            "<rule><pattern>crier</pattern><action>explode</action></rule>"
+                            "<rule><pattern>tells</pattern><enabled>0</enabled><action>tab Tells</action></rule>"
+                            "</rule_list></single_config>");
+    TConfig::instance().switch_character_config("Dora");
+    book.load();
+    ASSERT_EQ(book.count(), 2);
+    EXPECT_EQ(book.rules()[0].pattern, "rat");
+    EXPECT_EQ(book.rules()[1].pattern, "tells");
+    EXPECT_FALSE(book.rules()[1].enabled);
+    const std::string log = config_test::log_text();
+    EXPECT_NE(log.find("rule 2 of 'Dora' is damaged and left out: the regular expression is refused: missing )"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("rule 3 of 'Dora' is damaged and left out: 'explode' is no action"), std::string::npos) << log;
+    // Another character has rules of its own.
+    TConfig::instance().switch_character_config(name);
+    book.load();
+    EXPECT_EQ(book.count(), 0);
+}
+
+TEST_F(RuleBook, RulesMadeBeforeLoginBelongToTheFirstCharacter)
+{
+    TConfig::instance().setup_default_config(nullptr);
+    ASSERT_STREQ(TConfig::instance().name(), "");
+    book.load();
+    run("add hide Town crier");
+    // Nothing to save yet: the record has no name.
+    TConfig::instance().switch_character_config(name + "x");
+    book.load();
+    EXPECT_EQ(book.count(), 1);
+    run("add hide rat");
+    EXPECT_NE(config_test::read_file(config_test::dir() + "/char_configs/" + name + "x.cfg").find("Town crier"),
+              std::string::npos);
+}
+
+TEST_F(RuleBook, AFullBookTakesNoMore)
+{
+    std::vector<tarv_stored_rule> full(tarv_rule_book::max_rules);
+    for (int i = 0; i < tarv_rule_book::max_rules; ++i) {
+        full[static_cast<std::size_t>(i)].pattern = "w" + std::to_string(i);
+        full[static_cast<std::size_t>(i)].actions = {"hide"};
+    }
+    TConfig::instance().set_rule_list(full);
+    book.load();
+    ASSERT_EQ(book.count(), tarv_rule_book::max_rules);
+    EXPECT_EQ(run("add hide one more"), "\nNo rule added: there are 500 rules already.\n");
+}
+
+TEST_F(RuleBook, TheDialogEditsTheSameRules)
+{
+    run("add hide rat");
+    run("add speak crier");
+    tarv_rules_dialog dialog(book);
+    EXPECT_EQ(dialog.rows(), (std::vector<std::string>{"1. rat  ->  hide", "2. crier  ->  speak"}));
+    EXPECT_EQ(dialog.selected(), 0);
+    EXPECT_FALSE(dialog.can_move_up());
+    EXPECT_TRUE(dialog.can_move_down());
+
+    tarv_rule_form form = dialog.new_form();
+    form.pattern = "(a+";
+    form.regex = true;
+    form.hide = true;
+    EXPECT_EQ(dialog.add(form), "the regular expression is refused: missing ): (a+");
+    form.pattern = "tells you";
+    form.regex = false;
+    EXPECT_EQ(dialog.add(form), "");
+    form.hide = false;
+    EXPECT_EQ(dialog.add(form), "the rule does nothing: give it an action");
+    EXPECT_EQ(dialog.selected(), 2);
+
+    // Edit: every field comes back as it was saved.
+    dialog.select(2);
+    form = dialog.selected_form();
+    form.highlight = true;
+    form.colour = 3;  // blue
+    form.brightness = tarv_rule_form::dim;
+    form.background = 7;  // white
+    form.whole_line = true;
+    form.sound = true;
+    form.sound_name = "combat/hit";
+    form.tab = true;
+    form.tab_name = "Tells";
+    form.speech = tarv_rule_form::never_speak;
+    form.enabled = false;
+    EXPECT_EQ(dialog.save_edit(form), "");
+    EXPECT_EQ(dialog.rows()[2],
+              "3. tells you  ->  highlight line dim-blue-on-white, hide, sound combat/hit, tab Tells, silence  (off)");
+    tarv_rule_form again = dialog.selected_form();
+    EXPECT_EQ(again.to_rule(), form.to_rule());
+    form.tab_name = "two words";
+    EXPECT_EQ(dialog.save_edit(form), "a tab's name is one word of at most 39 characters");
+
+    EXPECT_EQ(dialog.move_selected(-1), "");
+    EXPECT_EQ(dialog.selected(), 1);
+    EXPECT_EQ(run("list").find("\n  2. tells you"), std::string("\nRules (3):\n  1. rat  ->  hide").size());
+    EXPECT_EQ(dialog.remove_selected(), "");
+    EXPECT_EQ(dialog.selected(), 1);
+    EXPECT_EQ(dialog.rows(), (std::vector<std::string>{"1. rat  ->  hide", "2. crier  ->  speak"}));
+    EXPECT_EQ(dialog.remove_selected(), "");
+    EXPECT_EQ(dialog.selected(), 0);
+    EXPECT_EQ(dialog.remove_selected(), "");
+    EXPECT_EQ(dialog.selected(), -1);
+    EXPECT_FALSE(dialog.can_edit());
+    EXPECT_EQ(dialog.remove_selected(), "no rule is selected");
+    EXPECT_EQ(config_test::read_file(file()).find("<rule_list>"), std::string::npos);
+}
+
+}  // namespace

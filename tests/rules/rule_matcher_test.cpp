@@ -1,0 +1,159 @@
+#include "rules/rule_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/log_capture.h"
+
+namespace {
+
+tarv_rule rule_for(const std::string& pattern, bool regex)
+{
+    tarv_rule rule;
+    rule.pattern = pattern;
+    rule.regex = regex;
+    rule.actions.push_back({tarv_rule_action_kind::hide, {}, false, {}});
+    return rule;
+}
+
+// What one pattern marks in one line: "" when it is not found, else the
+// texts it covers joined by "|".
+std::string marked(const std::string& pattern, bool regex, const std::string& line)
+{
+    tarv_rule_matcher matcher;
+    matcher.compile({rule_for(pattern, regex)});
+    std::vector<int> hits;
+    matcher.match(line, &hits);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    matcher.find_all(0, line, &ranges, 100);
+    std::string out;
+    for (const auto& [begin, length] : ranges) out += (out.empty() ? "" : "|") + line.substr(begin, length);
+    // What the single expression finds the set has found too.
+    if (!out.empty()) EXPECT_FALSE(hits.empty()) << pattern << " in " << line;
+    return hits.empty() ? "" : out.empty() ? "(empty)" : out;
+}
+
+struct pattern_case {
+    const char* pattern;
+    bool regex;
+    const char* line;
+    const char* expected;
+};
+
+TEST(RuleMatcher, PatternsFindWhatThePlayerMeans)
+{
+    const pattern_case cases[] = {
+        // Plain words: whole words, any case, anywhere.
+        {"rat", false, "A cellar rat sniffs around.", "rat"},
+        {"rat", false, "RAT! Rat? rat.", "RAT|Rat|rat"},
+        {"rat", false, "The pirate rattles a crate.", ""},
+        {"rat", false, "rats everywhere", ""},
+        {"rat", false, "(rat)", "rat"},
+        {"rat", false, "the rat's tail", "rat"},
+        {"rat", false, "rat2 and _rat", ""},
+        {"Town crier", false, "The town   crier rings his bell.", "town   crier"},
+        {"Town crier", false, "The town\tcrier rings.", "town\tcrier"},
+        {"Town crier", false, "Towncrier", ""},
+        {"  Town crier  ", false, "Town crier: hear ye", "Town crier"},
+        // Punctuation belongs to the pattern and is matched as it is.
+        {"tells you:", false, "Bob tells you: hi", "tells you:"},
+        {"a.b", false, "axb a.b", "a.b"},
+        {"(hp)", false, "low (hp) now", "(hp)"},
+        {"50%", false, "at 50% health", "50%"},
+        {"+1", false, "a +1 sword", "+1"},
+        // Regular expressions: RE2's syntax, case as written.
+        {"^(\\w+) tells you", true, "Bob tells you 'hi'", "Bob tells you"},
+        {"^(\\w+) tells you", true, "Then Bob tells you", ""},
+        {"tells you$", true, "Ann tells you", "tells you"},
+        {"tells you$", true, "Ann tells you something", ""},
+        {"(gold|silver) coins?", true, "3 gold coins and 1 silver coin", "gold coins|silver coin"},
+        {"Rat", true, "a rat", ""},
+        {"(?i)rat", true, "a RAT", "RAT"},
+        {"\\d+ hp", true, "You have 12 hp and 3 hp.", "12 hp|3 hp"},
+        {"x*", true, "abc", "(empty)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " in " + c.line);
+        EXPECT_EQ(marked(c.pattern, c.regex, c.line), c.expected);
+    }
+}
+
+TEST(RuleMatcher, NestedRepetitionOverALongLineIsAnsweredNotBacktracked)
+{
+    // Catastrophic for a backtracking engine; linear here (rules_bench
+    // times it: microseconds).
+    const std::string line(6000, 'a');
+    EXPECT_TRUE(marked("(a+)+$", true, line) == line);
+    EXPECT_EQ(marked("(a+)+b", true, line), "");
+}
+
+TEST(RuleMatcher, PatternsRe2RefusesComeWithItsReason)
+{
+    const struct {
+        const char* pattern;
+        const char* reason;
+    } cases[] = {
+        {"(a+", "missing )"},
+        {"a)", "unexpected )"},
+        {"[z-a]", "invalid character class range: z-a"},
+        {"a{2000}", "invalid repetition size: {2000}"},
+        {"(?<name)x", "invalid perl operator"},
+        {"\\", "trailing \\"},
+        // Back-references cannot be matched in linear time.
+        {"(a)\\1", "invalid escape sequence"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string error;
+        EXPECT_FALSE(tarv_rule_pattern_ok(c.pattern, true, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // As plain text the same characters are just characters.
+    for (const char* plain : {"(a+", "a)", "[z-a]", "\\", "(a)\\1"}) {
+        std::string error;
+        EXPECT_TRUE(tarv_rule_pattern_ok(plain, false, &error)) << plain << ": " << error;
+    }
+}
+
+TEST(RuleMatcher, OneSetFindsEveryRuleInOrderAndSkipsTheOnesSwitchedOff)
+{
+    std::vector<tarv_rule> rules = {rule_for("rat", false), rule_for("tells you", false), rule_for("^A", true),
+                                    rule_for("cellar", false)};
+    rules[3].enabled = false;
+    tarv_rule_matcher matcher;
+    matcher.compile(rules);
+    std::vector<int> hits;
+    matcher.match("A rat tells you from the cellar", &hits);
+    EXPECT_EQ(hits, (std::vector<int>{0, 1, 2}));
+    matcher.match("nothing here", &hits);
+    EXPECT_TRUE(hits.empty());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    matcher.find_all(3, "the cellar", &ranges, 10);
+    EXPECT_TRUE(ranges.empty());
+}
+
+TEST(RuleMatcher, AStoredPatternRe2RefusesIsLeftOutAndLogged)
+{
+    LogCapture log(1);
+    tarv_rule_matcher matcher;
+    matcher.compile({rule_for("(a+", true), rule_for("rat", false)});
+    std::vector<int> hits;
+    matcher.match("a rat (a+", &hits);
+    EXPECT_EQ(hits, std::vector<int>{1});
+    EXPECT_TRUE(log.contains("rule 1 left out: missing )"));
+}
+
+TEST(RuleMatcher, FindAllStopsAtTheLimit)
+{
+    tarv_rule_matcher matcher;
+    matcher.compile({rule_for("a", true)});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    matcher.find_all(0, std::string(5999, 'a'), &ranges, 256);
+    EXPECT_EQ(ranges.size(), 256u);
+    EXPECT_EQ(ranges.back(), (std::pair<std::uint32_t, std::uint32_t>{255, 1}));
+}
+
+}  // namespace

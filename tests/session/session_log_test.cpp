@@ -1,0 +1,586 @@
+// Session logs: what reaches the file and when, that the HTML is whole after
+// every write, the same classes as Save Logfile, file names from hostile
+// names, and a folder or disk that refuses the text.
+#include "session/session_log.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/log_capture.h"
+#include "text/ansi_display.h"
+#include "text/text_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2025-12-13 21:04:05 UTC.
+constexpr std::time_t t0 = 1765659845;
+
+// Why a document is not well formed, or "" when it is: every element closed
+// in order except html, head and body (whose end tags HTML lets a document
+// leave out), no stray '<', '>' or '&' in the text.
+std::string html_problems(const std::string& html)
+{
+    std::vector<std::string> open;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        char c = html[i];
+        if (c == '>') return "stray '>' at " + std::to_string(i);
+        if (c == '&') {
+            std::size_t semi = html.find(';', i);
+            std::string entity = semi == std::string::npos ? "" : html.substr(i, semi - i + 1);
+            if (entity != "&lt;" && entity != "&gt;" && entity != "&amp;" && entity != "&quot;")
+                return "stray '&' at " + std::to_string(i);
+            i = semi + 1;
+            continue;
+        }
+        if (c != '<') {
+            ++i;
+            continue;
+        }
+        std::size_t end = html.find('>', i);
+        if (end == std::string::npos) return "tag cut off at " + std::to_string(i);
+        std::string tag = html.substr(i + 1, end - i - 1);
+        i = end + 1;
+        if (tag.rfind("!DOCTYPE", 0) == 0) continue;
+        bool closing = !tag.empty() && tag[0] == '/';
+        std::string name = tag.substr(closing ? 1 : 0);
+        name = name.substr(0, name.find_first_of(" \n"));
+        if (name == "meta") continue;
+        if (!closing) {
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            return "</" + name + "> does not close <" + (open.empty() ? "" : open.back()) + ">";
+        } else {
+            open.pop_back();
+        }
+        if (name == "head" && closing && open.size() != 1) return "head not directly in html";
+    }
+    for (const auto& name : open)
+        if (name != "html" && name != "body") return "<" + name + "> left open";
+    return "";
+}
+
+std::string unescape(std::string text)
+{
+    for (auto [entity, plain] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+        for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::strlen(entity), plain);
+    }
+    return text;
+}
+
+// The text of every <pre> block as a browser shows it (the line feed right
+// after <pre> is not part of it).
+std::string pre_text(const std::string& html)
+{
+    std::string out;
+    for (std::size_t at = html.find("<pre>"); at != std::string::npos; at = html.find("<pre>", at)) {
+        at += 5;
+        if (at < html.size() && html[at] == '\n') ++at;
+        const std::size_t end = html.find("</pre>", at);
+        std::string text;
+        for (std::size_t i = at; i < end && i < html.size(); ++i) {
+            if (html[i] == '<')
+                i = html.find('>', i);
+            else
+                text += html[i];
+        }
+        out += unescape(text);
+        at = end;
+    }
+    return out;
+}
+
+// The styled text of a document: one (class, text) per run of the text
+// inside spans of one colour class, runs of one class run together, the text
+// unescaped. Text outside colour spans is "white", as the <pre> shows it.
+std::vector<std::pair<std::string, std::string>> styled_runs(const std::string& html)
+{
+    std::vector<std::pair<std::string, std::string>> runs;
+    std::vector<std::string> open;  // class of every open span, wrappers included
+    auto add = [&](char c) {
+        std::string cls = "white";
+        for (const auto& name : open)
+            if (name != "client" && name != "popup") cls = name;
+        if (runs.empty() || runs.back().first != cls) runs.emplace_back(cls, "");
+        runs.back().second += c;
+    };
+    bool in_pre = false;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] != '<') {
+            if (in_pre) add(html[i]);
+            continue;
+        }
+        const std::size_t end = html.find('>', i);
+        const std::string tag = html.substr(i + 1, end - i - 1);
+        i = end;
+        if (tag == "pre") {
+            in_pre = true;
+            if (i + 1 < html.size() && html[i + 1] == '\n') ++i;
+        } else if (tag == "/pre") {
+            in_pre = false;
+        } else if (tag.rfind("span class=\"", 0) == 0) {
+            open.push_back(tag.substr(12, tag.find('"', 12) - 12));
+        } else if (tag == "/span") {
+            open.pop_back();
+        }
+    }
+    for (auto& run : runs) run.second = unescape(run.second);
+    return runs;
+}
+
+std::string style_block(const std::string& html)
+{
+    std::size_t from = html.find("<style"), to = html.find("</style>");
+    return from == std::string::npos || to == std::string::npos ? "" : html.substr(from, to - from);
+}
+
+struct line_input {
+    std::string text;
+    std::vector<tarv_line_span> spans;
+    tarv_line_origin origin = tarv_line_origin::game;
+    tarv_line_place place = tarv_line_place::main;
+    std::string where;
+    bool prompt = false;
+    bool hidden = false;
+};
+
+class SessionLogTest : public ::testing::Test {
+protected:
+    SessionLogTest()
+    {
+        const char* tz = std::getenv("TZ");
+        had_tz_ = tz != nullptr;
+        if (tz) saved_tz_ = tz;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        log.set_folder(folder);
+        log.set_server("game.example.net", 3102);
+        log.set_wall_clock([this] { return now; });
+        log.set_failure_handler([this](const std::string& message) { failures.push_back(message); });
+        log.set_logging_setting(true);
+        feed.add(&log);
+        display.set_line_feed(&feed, tarv_line_place::main);
+    }
+    ~SessionLogTest() override
+    {
+        if (had_tz_)
+            setenv("TZ", saved_tz_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    void deliver(const line_input& in)
+    {
+        tarv_line_marks marks;
+        marks.hidden = in.hidden;
+        tarv_completed_line line;
+        line.text = in.text;
+        line.spans = in.spans;
+        line.origin = in.origin;
+        line.place = in.place;
+        line.where = in.where;
+        line.prompt = in.prompt;
+        line.marks = &marks;
+        log.line_completed(line);
+    }
+    // One line in one style.
+    void deliver(const std::string& text, tarv_line_origin origin = tarv_line_origin::game,
+                 tarv_line_place place = tarv_line_place::main, const std::string& where = "")
+    {
+        deliver(line_input{text, {{0, static_cast<std::uint32_t>(text.size()), 0, 0}}, origin, place, where});
+    }
+    void ansi(const std::string& bytes) { display.process_ansi_text(bytes.data(), bytes.size()); }
+    std::string file(const std::string& name) const { return read_file(folder + "/" + name); }
+
+    TempDir dir;
+    std::string folder = dir / "logs";
+    std::time_t now = t0;
+    tarv_session_log log;
+    std::vector<std::string> failures;
+    std::unique_ptr<tarv_font> font = make_test_font(8, 10);
+    tarv_ansi_display display{font.get(), 0, 0, 300, 200};
+    tarv_line_feed feed;
+
+private:
+    std::string saved_tz_;
+    bool had_tz_ = false;
+};
+
+const std::string server_file = "game.example.net-2025-12-13.html";
+
+TEST_F(SessionLogTest, StylesAreWrittenWithTheClassesAndRulesOfSaveLogfile)
+{
+    const std::string expected_dir = std::string(TESSEL_TEST_DATA) + "/text/log_export/";
+    // The same text Save Logfile's expected files were made from.
+    ansi("x\n\x1b[31ma<b & c>d");
+    display.flush_partial_line();
+    deliver(line_input{"wrbgdcbblpuyezz",
+                       {{0, 1, 0, 0},
+                        {1, 2, 49, ATTR_BRIGHT | ATTR_DIM},
+                        {3, 2, 50, ATTR_DIM},
+                        {5, 2, 54, ATTR_BRIGHT},
+                        {7, 2, 52, ATTR_REVERSE},
+                        {9, 2, 53, ATTR_BLINK},
+                        {11, 2, 51, 0},
+                        {13, 2, 60, 0}},
+                       tarv_line_origin::game,
+                       tarv_line_place::main,
+                       "",
+                       true});
+    log.flush();
+    const std::string html = file(server_file);
+    // Save Logfile's own line feeds around the text are no part of it.
+    auto text_of = [&](const std::string& name) {
+        std::string document = read_file(expected_dir + name);
+        for (auto [with, without] : {std::pair{"<pre><tt>\n", "<pre><tt>"}, {"\n</tt></pre>", "</tt></pre>"}})
+            if (std::size_t at = document.find(with); at != std::string::npos)
+                document.replace(at, std::strlen(with), without);
+        return document;
+    };
+    const std::string escaping = text_of("escaping.html");
+    ASSERT_FALSE(escaping.empty());
+
+    auto want = styled_runs(escaping);
+    for (const auto& run : styled_runs(text_of("classes.html"))) want.push_back(run);
+    EXPECT_EQ(styled_runs(html), want);
+    // Text in the display's own colour is written without a span.
+    EXPECT_NE(html.find("<pre>\nx\n<span class=\"red\">"), std::string::npos);
+    // Every rule of Save Logfile's head, in its order, and then the log's own.
+    const std::string rules = style_block(escaping);
+    ASSERT_FALSE(rules.empty());
+    EXPECT_EQ(style_block(html).substr(0, rules.size()), rules);
+    EXPECT_EQ(html_problems(html), "");
+}
+
+TEST_F(SessionLogTest, NothingIsWrittenPerLineOnlyFromTheTick)
+{
+    ansi("\x1b[32mfirst line\nsecond line\n");
+    EXPECT_FALSE(fs::exists(folder + "/" + server_file));
+    log.tick(1000);
+    log.tick(1000 + tarv_session_log::flush_interval_ms - 1);
+    EXPECT_FALSE(fs::exists(folder + "/" + server_file));
+    log.tick(1000 + tarv_session_log::flush_interval_ms);
+    EXPECT_EQ(pre_text(file(server_file)), "first line\nsecond line\n");
+    EXPECT_FALSE(log.has_pending());
+}
+
+TEST_F(SessionLogTest, TheFileIsWellFormedAfterEveryWriteAndHoldsEverythingSoFar)
+{
+    std::string sent;
+    const char* pieces[] = {"\x1b[1m\x1b[33mWelcome\x1b[0m\x1b[37m <to> the & world\n",
+                            "By what name are you known? ",
+                            "\x1b[31mthe rat bites\n\n",
+                            "a prompt> ",
+                            "and the rest of its line\n"};
+    for (const char* piece : pieces) {
+        ansi(piece);
+        display.flush_partial_line();
+        log.flush();
+        std::string plain = std::regex_replace(std::string(piece), std::regex("\x1b\\[[0-9]*m"), "");
+        sent += plain;
+        const std::string html = file(server_file);
+        EXPECT_EQ(html_problems(html), "") << piece;
+        EXPECT_EQ(pre_text(html), sent) << piece;
+    }
+}
+
+TEST_F(SessionLogTest, AFloodIsWrittenWholeInManyWrites)
+{
+    // Megabytes, written as the tick writes them.
+    std::string sent;
+    const std::string words = " of the flood, <&> and some more words to make the line longer";
+    for (int i = 0; i < 50000; ++i) {
+        const std::string text = "line " + std::to_string(i) + words;
+        const auto split = static_cast<std::uint32_t>(text.size() / 2);
+        deliver(line_input{text,
+                           {{0, split, static_cast<std::uint8_t>(49 + i % 6), 0},
+                            {split, static_cast<std::uint32_t>(text.size()) - split, 0, ATTR_BRIGHT}}});
+        sent += text + "\n";
+        log.tick(i);
+    }
+    log.close();
+    const std::string html = file(server_file);
+    EXPECT_GT(html.size(), 4 * tarv_session_log::flush_size);
+    EXPECT_EQ(html_problems(html), "");
+    EXPECT_EQ(pre_text(html), sent);
+}
+
+TEST_F(SessionLogTest, SessionsOfADayShareAFileEachWithItsHeading)
+{
+    ansi("before login\n");
+    log.set_character("Bob");
+    ansi("Bob's first session\n");
+    log.session_ended();
+    ansi("Connection closed.\n");
+    log.flush();
+    EXPECT_EQ(pre_text(file("Bob-2025-12-13.html")), "Bob's first session\nConnection closed.\n");
+    // The next session, later that day, in a new run of the program.
+    ansi("Connecting...\n");
+    log.flush();
+    now += 3600;
+    tarv_session_log again;
+    again.set_folder(folder);
+    again.set_server("game.example.net", 3102);
+    again.set_wall_clock([this] { return now; });
+    again.set_logging_setting(true);
+    again.set_character("Bob");
+    tarv_line_feed second_feed;
+    second_feed.add(&again);
+    display.set_line_feed(&second_feed, tarv_line_place::main);
+    ansi("Bob again\n");
+    again.close();
+
+    const std::string html = file("Bob-2025-12-13.html");
+    EXPECT_EQ(pre_text(html), "Bob's first session\nConnection closed.\nBob again\n");
+    EXPECT_EQ(html_problems(html), "");
+    EXPECT_EQ(html.find("<!DOCTYPE"), 0u);
+    EXPECT_EQ(html.find("<!DOCTYPE", 1), std::string::npos) << "one head only";
+    EXPECT_NE(html.find("<h3>Bob on game.example.net:3102, 2025-12-13 21:04:05</h3>"), std::string::npos);
+    EXPECT_NE(html.find("<h3>Bob on game.example.net:3102, 2025-12-13 22:04:05</h3>"), std::string::npos);
+    // Before login and after the disconnect: the server's file.
+    EXPECT_EQ(pre_text(file(server_file)), "before login\nConnecting...\n");
+}
+
+TEST_F(SessionLogTest, ANewDayGoesOnInTheNewDaysFile)
+{
+    log.set_character("Bob");
+    ansi("late\n");
+    log.flush();
+    now += 3 * 3600;  // past midnight
+    ansi("early\n");
+    log.flush();
+    EXPECT_EQ(pre_text(file("Bob-2025-12-13.html")), "late\n");
+    const std::string next = file("Bob-2025-12-14.html");
+    EXPECT_EQ(pre_text(next), "early\n");
+    EXPECT_NE(next.find("2025-12-14 00:04:05 (continued)</h3>"), std::string::npos);
+}
+
+TEST_F(SessionLogTest, ClientLinesAreMarkedAndHiddenPopupAndChannelLinesKept)
+{
+    bool channel_in_main = true;
+    log.set_channel_in_main([&] { return channel_in_main; });
+    deliver("Connecting to server...", tarv_line_origin::client);
+    deliver(line_input{"a line the rules hide", {{0, 21, 0, 0}}, tarv_line_origin::game, tarv_line_place::main, "",
+                       false, true});
+    deliver("Health 40/40", tarv_line_origin::game, tarv_line_place::popup, "Score \"sheet\"");
+    deliver("[gossip] shown twice", tarv_line_origin::game, tarv_line_place::channel, "gossip");
+    channel_in_main = false;
+    deliver("[gossip] only in its tab", tarv_line_origin::game, tarv_line_place::channel, "gossip");
+    log.flush();
+    const std::string html = file(server_file);
+    EXPECT_EQ(html_problems(html), "");
+    EXPECT_EQ(pre_text(html),
+              "Connecting to server...\na line the rules hide\nHealth 40/40\n[gossip] only in its tab\n");
+    EXPECT_NE(html.find("<span class=\"client\">Connecting to server...\n</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"popup\" title=\"Score &quot;sheet&quot;\">"), std::string::npos);
+
+    // The same in plain text.
+    log.set_format(tarv_session_format::text);
+    deliver("Scrollback cleared.", tarv_line_origin::client);
+    deliver("Health 41/41", tarv_line_origin::game, tarv_line_place::popup, "Score");
+    deliver("prompt> ", tarv_line_origin::game);
+    log.close();
+    const std::string text = file("game.example.net-2025-12-13.txt");
+    EXPECT_EQ(text,
+              "===== game.example.net:3102, 2025-12-13 21:04:05 =====\n"
+              "[Tessel] Scrollback cleared.\n"
+              "[Score] Health 41/41\n"
+              "prompt> \n");
+}
+
+TEST_F(SessionLogTest, APromptLineJoinsWhatFollowsInPlainText)
+{
+    log.set_format(tarv_session_format::text);
+    ansi("Password: ");
+    display.flush_partial_line();
+    log.flush();
+    ansi("\nWelcome.\n");
+    log.flush();
+    now += 60;
+    log.session_ended();
+    log.set_character("Bob");
+    ansi("a half line");
+    display.flush_partial_line();
+    log.close();
+    // A heading after a half line starts a line of its own.
+    tarv_session_log again;
+    again.set_folder(folder);
+    again.set_server("game.example.net", 3102);
+    again.set_wall_clock([this] { return now; });
+    again.set_format(tarv_session_format::text);
+    again.set_logging_setting(true);
+    again.set_character("Bob");
+    tarv_completed_line line;
+    line.text = "more";
+    again.line_completed(line);
+    again.close();
+    EXPECT_EQ(file("game.example.net-2025-12-13.txt"),
+              "===== game.example.net:3102, 2025-12-13 21:04:05 =====\nPassword: \nWelcome.\n");
+    EXPECT_EQ(file("Bob-2025-12-13.txt"),
+              "===== Bob on game.example.net:3102, 2025-12-13 21:05:05 =====\na half line\n"
+              "===== Bob on game.example.net:3102, 2025-12-13 21:05:05 =====\nmore\n");
+}
+
+TEST_F(SessionLogTest, NamesFromTheNetworkStayInsideTheFolder)
+{
+    struct name_case {
+        std::string name;
+        std::string file;
+    } cases[] = {
+        {"../../etc/passwd", "_._.._etc_passwd-2025-12-13.html"},
+        {"/abs", "_abs-2025-12-13.html"},
+        {".hidden", "_hidden-2025-12-13.html"},
+        {"", "game.example.net-2025-12-13.html"},  // no character: the server's file
+        {std::string("tab\tnul\0x", 9), "tab_nul_x-2025-12-13.html"},
+        {"\xe9l\xe8ve", "_l_ve-2025-12-13.html"},
+        {std::string(300, 'a'), std::string(64, 'a') + "-2025-12-13.html"},
+        {"Sir-Robin_2.0", "Sir-Robin_2.0-2025-12-13.html"},
+    };
+    for (const auto& c : cases) {
+        log.set_character(c.name);
+        deliver("hello " + c.file);
+        log.flush();
+        EXPECT_TRUE(fs::is_regular_file(folder + "/" + c.file)) << c.file;
+        EXPECT_EQ(log.current_path(), folder + "/" + c.file);
+    }
+    std::size_t files = 0;
+    for (auto& entry : fs::recursive_directory_iterator(dir.path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, std::size(cases));
+    EXPECT_EQ(tarv_session_file_base(""), "unknown");
+    // A name's bytes in the heading and the title are printable only.
+    EXPECT_EQ(file("_l_ve-2025-12-13.html").find('\xe9'), std::string::npos);
+}
+
+TEST_F(SessionLogTest, AFolderThatCannotBeWrittenIsReportedOnceAndLoggingStops)
+{
+    LogCapture capture;
+    // A regular file where the folder should be: no permission bit helps.
+    std::ofstream(dir / "not_a_folder") << "x";
+    log.set_folder(dir / "not_a_folder");
+    for (int i = 0; i < 3; ++i) {
+        deliver("line " + std::to_string(i));
+        log.tick(i * 1000);
+        log.tick(i * 1000 + 500);
+    }
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("Session logging stopped: unable to create the folder"), std::string::npos);
+    EXPECT_NE(failures[0].find("//log on"), std::string::npos);
+    EXPECT_EQ(capture.count("Warning in tarv_session_log::flush()"), 1);
+    EXPECT_FALSE(log.logging());
+    EXPECT_FALSE(log.has_pending());
+    EXPECT_EQ(read_file(dir / "not_a_folder"), "x");
+    // "//log on" tries again, and says so again when it fails again.
+    log.switch_for_session(true);
+    deliver("again");
+    log.flush();
+    EXPECT_EQ(failures.size(), 2u);
+}
+
+TEST_F(SessionLogTest, AFullDiskCutsTheFailedWriteBackOffAndKeepsWhatWasWritten)
+{
+    ansi("\x1b[32mwritten before the disk filled\n");
+    log.flush();
+    const std::string before = file(server_file);
+    ASSERT_EQ(pre_text(before), "written before the disk filled\n");
+
+    // The file may grow only a little more: the next write stops half way.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = before.size() + 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ansi(std::string(5000, 'z') + "\n");
+    log.flush();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("unable to write to"), std::string::npos);
+    EXPECT_EQ(file(server_file), before);
+    EXPECT_FALSE(log.logging());
+    ansi("not logged\n");
+    log.flush();
+    EXPECT_EQ(file(server_file), before);
+}
+
+TEST_F(SessionLogTest, ADamagedFileIsLeftAloneAndTheDayGoesOnInANewOne)
+{
+    fs::create_directories(folder);
+    const std::string damaged = "<!DOCTYPE HTML>\n<body>\n<pre>\n<span class=\"red\">cut by a power l";
+    std::ofstream(folder + "/" + server_file) << damaged;
+    ansi("after the crash\n");
+    log.flush();
+    EXPECT_EQ(file(server_file), damaged);
+    const std::string next = file("game.example.net-2025-12-13-2.html");
+    EXPECT_EQ(pre_text(next), "after the crash\n");
+    EXPECT_EQ(html_problems(next), "");
+}
+
+TEST_F(SessionLogTest, SwitchingOffWritesWhatCameBeforeAndNothingAfter)
+{
+    ansi("kept\n");
+    log.switch_for_session(false);
+    ansi("not kept\n");
+    log.flush();
+    log.switch_for_session(true);
+    ansi("kept again\n");
+    log.flush();
+    EXPECT_EQ(pre_text(file(server_file)), "kept\nkept again\n");
+    // Choosing the setting forgets the switch.
+    log.switch_for_session(false);
+    log.set_logging_setting(true);
+    EXPECT_TRUE(log.logging());
+    log.set_logging_setting(false);
+    ansi("setting off\n");
+    log.flush();
+    EXPECT_EQ(pre_text(file(server_file)), "kept\nkept again\n");
+}
+
+TEST_F(SessionLogTest, OldLogsGoOnlyWhenTheKeepLimitSaysSo)
+{
+    fs::create_directories(folder);
+    const char* names[] = {"Bob-2025-12-01.html", "Bob-2025-12-06.html", "Bob-2025-12-05.txt",
+                           "Bob-2025-12-01-2.html", "notes-2025-01-01.odt", "Bob.html", "2024-01-01.html"};
+    for (const char* name : names) std::ofstream(folder + "/" + name) << "old";
+    fs::create_directories(folder + "/Kept-2020-01-01.html");  // not a file
+
+    auto remaining = [&] {
+        std::vector<std::string> out;
+        for (const char* name : names)
+            if (fs::exists(folder + "/" + name)) out.push_back(name);
+        return out;
+    };
+    ansi("keep everything\n");
+    log.flush();
+    EXPECT_EQ(remaining().size(), std::size(names));
+
+    tarv_session_log pruning;
+    pruning.set_folder(folder);
+    pruning.set_server("game.example.net", 3102);
+    pruning.set_wall_clock([this] { return now; });
+    pruning.set_keep_days(7);  // 2025-12-06 is the oldest day kept
+    pruning.set_logging_setting(true);
+    tarv_completed_line line;
+    line.text = "pruned";
+    pruning.line_completed(line);
+    pruning.close();
+    EXPECT_EQ(remaining(), (std::vector<std::string>{"Bob-2025-12-06.html", "notes-2025-01-01.odt", "Bob.html",
+                                                     "2024-01-01.html"}));
+    EXPECT_TRUE(fs::is_directory(folder + "/Kept-2020-01-01.html"));
+}
+
+}  // namespace
