@@ -455,7 +455,7 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
                                   "P:\nAlt E             - speak the area name and the exits",
                                   "P:\nAlt G             - speak the group",
-                                  "P:\nAlt W             - speak the popup windows and channel tabs"},
+                                  "P:\nAlt W             - speak the popup windows and channel tabs",
                                   "P:\nTab               - complete a word seen in the game (again: the next, Shift "
                                   "Tab: back)",
                                   "P:\n//log             - where today's session log is (//log off, //log on for "
