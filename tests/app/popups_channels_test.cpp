@@ -159,7 +159,7 @@ TEST_F(PopupsAndChannels, OpeningAPopupSendsItsCommandEvenWhenEmpty)
     receive(tag("window_create", "Journal\nJournal\n40 6\n\n\n"));
     mw.set_play_state(PLAYING);
     mw.popup_quick_toggle(1);
-    EXPECT_EQ(outgoing(mw), "tslwindow open Journal\n\n");
+    EXPECT_EQ(server.wait_for("tslwindow open Journal\n\n"), "tslwindow open Journal\n\n");
 }
 
 TEST_F(PopupsAndChannels, APreferenceCommandFlashesThePopupButtonsInTheRow)
