@@ -121,7 +121,7 @@ void tarv_command_interpreter::process_command(const char* text, bool echo)
         host_.send_line(text);
         return;
     }
-    disconnected_word(text);
+    disconnected_word(text, echo);
 }
 
 void tarv_command_interpreter::local_echo(const char* text)
@@ -211,7 +211,7 @@ bool tarv_command_interpreter::client_command(const char* text)
     return true;
 }
 
-void tarv_command_interpreter::disconnected_word(const char* text)
+void tarv_command_interpreter::disconnected_word(const char* text, bool typed)
 {
     const char* argument = next_arg(text);
     if (matches(text, "connect", 1) || matches(text, "restart", 2) || matches(text, "start", 2) ||
@@ -219,7 +219,12 @@ void tarv_command_interpreter::disconnected_word(const char* text)
         connect_command(argument);
         return;
     }
-    if (matches(text, "quit", 3) || matches(text, "exit", 2)) host_.request_shutdown();
+    if (matches(text, "quit", 3) || matches(text, "exit", 2)) {
+        host_.request_shutdown();
+    } else if (typed && host_.reconnect_now()) {
+        // Enter during a countdown; what was typed is not kept for later.
+        return;
+    }
     host_.main_refresh();
 }
 

@@ -36,6 +36,9 @@ public:
     virtual void send_ping() = 0;
     // "//trust": accept the key of the server refused at the last connect.
     virtual void trust_presented_key() = 0;
+    // A line entered while a reconnect counts down: connect now. False
+    // when no countdown was running.
+    virtual bool reconnect_now() { return false; }
     // 2 while playing.
     virtual int play_state() const = 0;
 
@@ -90,7 +93,8 @@ public:
 private:
     void local_echo(const char* text);
     bool client_command(const char* text);
-    void disconnected_word(const char* text);
+    // typed: the player entered the line (not a button, menu or dialog).
+    void disconnected_word(const char* text, bool typed);
     void connect_command(const char* argument);
     void print_separator();
     void print_debug_information();

@@ -72,6 +72,7 @@ constexpr tarv_menu_entry preferences_menu[] = {
     {K::check, MENU_URL_LINKING, "Enable URL Linking"},
     separator,
     {K::check, MENU_SOUNDS, "Enable Sounds"},
+    {K::check, MENU_AUTO_RECONNECT, "Reconnect Automatically"},
     {K::check, MENU_SPEECH, "Speak Game Text"},
     separator,
     {K::normal, MENU_RULES, "&Rules\u2026"},
@@ -352,6 +353,7 @@ void tarv_mw::tick_menus_from_config()
         {MENU_URL_LINKING, c.url_hotlinking()},
         {MENU_COMPACT_FONT, c.compact_mode()},
         {MENU_SOUNDS, c.GetSystemAudio()},
+        {MENU_AUTO_RECONNECT, c.auto_reconnect()},
         {MENU_SPEECH, speech && speech->is_on()},
         {MENU_SESSION_LOGGING, c.session_logging()},
         {MENU_AUTOMAP, c.automap_display()},
@@ -492,6 +494,14 @@ void tarv_mw::use_default_preferences()
 
 bool tarv_mw::menu_command(int id)
 {
+    const bool known = run_menu_command(id);
+    // Whatever the item sent leaves now, not at the next tick.
+    connection.flush_outgoing();
+    return known;
+}
+
+bool tarv_mw::run_menu_command(int id)
+{
     TConfig& c = TConfig::instance();
     if (id <= 0 || id >= tarv_menu_id_limit) {
         TARV_LOG(2, "Warning in tarv_mw::menu_command(), unknown menu id %d.\n", id);
@@ -534,7 +544,11 @@ bool tarv_mw::menu_command(int id)
         main_refresh();
         return true;
     case MENU_DISCONNECT:
-        if (!is_connected())
+        // A connect in progress or a reconnect countdown stops as a
+        // connection would end.
+        if (!is_connected() && (connection.connecting() || connection.reconnect_waiting()))
+            process_command("//disconnect", false);
+        else if (!is_connected())
             print_client_lines({"\nYou are not connected to the server.\n"});
         else if (play_state_ == CREATING_CHARACTER || play_state_ == PLAYING)
             verify_disconnect();
@@ -591,6 +605,7 @@ bool tarv_mw::menu_command(int id)
         return true;
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
+    case MENU_AUTO_RECONNECT: c.set_auto_reconnect(flip(c.auto_reconnect())); return true;
     case MENU_SPEECH: set_speech(!(speech && speech->is_on())); return true;
     case MENU_SESSION_LOGGING: set_session_logging(!c.session_logging()); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;

@@ -90,6 +90,8 @@ void system_shutdown_handler(tarv_mw* mw)
     TARV_LOG(2, "tarv_mw system_shutdown_handler.\n");
     if (!mw) return;
     mw->exit_countdown = 10;
+    // Nothing new is connected while the program ends.
+    mw->connection.stop_connecting();
     // An idle window ticks slowly; the countdown needs the normal pace now.
     mw->view()->wake_tick();
 }
@@ -159,9 +161,16 @@ void tarv_mw::OnTimer()
     if (exit_countdown == 1) orderly_exit();
 }
 
+void tarv_mw::on_socket_readable()
+{
+    if (!mw_ready) return;
+    // Whatever this reading left waits for the tick, which comes soon.
+    if (connection.on_socket_readable() || tick_needed()) view_->wake_tick();
+}
+
 bool tarv_mw::tick_needed() const
 {
-    return !mw_ready || !connection.first_connect_done() || connection.connection_seen() ||
+    return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
            main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
            (speech && speech->needs_tick()) || session_log->has_pending();
@@ -192,6 +201,8 @@ void tarv_mw::orderly_exit()
 void tarv_mw::on_ping_timer()
 {
     connection.on_ping_timer();
+    // Written now, so the round trip shown is the network's.
+    connection.flush_outgoing();
 }
 
 void tarv_mw::on_save_timer()
@@ -231,6 +242,7 @@ void tarv_mw::process_command(const char* text, bool echo)
     // What still waits to be said is old news once the player acts.
     if (echo && speech) speech->command_sent();
     commands_.process_command(text, echo);
+    connection.flush_outgoing();
     view_->wake_tick();
 }
 
@@ -483,6 +495,16 @@ int tarv_mw::game_port()
 const char* tarv_mw::client_identity()
 {
     return TConfig::instance().uuid();
+}
+
+bool tarv_mw::auto_reconnect()
+{
+    return TConfig::instance().auto_reconnect() != 0;
+}
+
+int tarv_mw::dead_link_ms()
+{
+    return TConfig::instance().dead_link_seconds() * 1000;
 }
 
 // tarv_demux_sink

@@ -85,6 +85,13 @@ public:
     // Something may need the tick soon (a command was entered): back to
     // the normal pace at once.
     virtual void wake_tick() {}
+    // Calls tarv_mw::on_socket_readable whenever the descriptor has data;
+    // -1 stops watching. False when the toolkit cannot watch descriptors.
+    virtual bool watch_socket(int descriptor)
+    {
+        (void)descriptor;
+        return false;
+    }
     // Drops the cached background so the next paint generates it anew.
     virtual void rebuild_background() {}
     // The "Save Logfile" file dialog; false when cancelled. filter 0 is
@@ -152,6 +159,8 @@ public:
     // False when a tick would find nothing to do: not connected, nothing
     // animating, nothing queued. The frame then ticks slowly to save power.
     bool tick_needed() const;
+    // The game socket has data: it is read and shown now, not at the tick.
+    void on_socket_readable();
     // The window manager's close request; true when the window may close.
     bool on_close_request(bool can_veto);
 
@@ -304,6 +313,9 @@ public:
     const char* game_host() override;
     int game_port() override;
     const char* client_identity() override;
+    bool auto_reconnect() override;
+    int dead_link_ms() override;
+    bool watch_socket(int descriptor) override { return view_->watch_socket(descriptor); }
 
     // tarv_demux_sink
     void demux_block_begin() override;
@@ -366,6 +378,7 @@ public:
     void begin_client_message() override { connection.begin_client_message(); }
     void send_ping() override { connection.send_ping(); }
     void trust_presented_key() override { connection.trust_presented_key(); }
+    bool reconnect_now() override { return connection.reconnect_now(); }
     bool password_mode() const override;
     std::string history_listing() const override;
     bool local_echo() const override;
@@ -452,6 +465,7 @@ private:
     void save_popup_geometry();
     void close_all_popups();
     bool popup_menu_command(int id);
+    bool run_menu_command(int id);
 
     tarv_mw_view* view_;
     std::unique_ptr<tarv_mw_speech_host> speech_host_;

@@ -1,6 +1,7 @@
 #include "app/mw_frame_wx.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <wx/dcclient.h>
@@ -20,6 +21,7 @@
 #include "draw/latin1_wx.h"
 #include "draw/theme.h"
 #include "input/line_edit_wx.h"
+#include "net/hosts_file.h"
 #include "rules/rules_dialog_wx.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
@@ -86,6 +88,7 @@ void name_panels_for_screen_readers(tarv_mw& core)
 
 tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, const wxSize& size)
     : tarv_frame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
+      socket_watch_([this] { core_->on_socket_readable(); }),
       main_timer_(this, ID_MAIN_TIMER),
       ping_timer_(this, ID_PING_TIMER),
       save_timer_(this, ID_SAVE_TIMER)
@@ -101,6 +104,11 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     m_deferShow = false;
 #endif
     core_ = std::make_unique<tarv_mw>(this);
+#ifdef TESSEL_TEST_SEAMS
+    // End-to-end tests give names slow or oddly ordered answers.
+    if (const char* hosts = std::getenv("TESSEL_TEST_HOSTS"))
+        core_->connection.set_resolver(tarv_hosts_file_resolver(hosts));
+#endif
     name_panels_for_screen_readers(*core_);
 
     input_host_ = new tarv_input_window_wx(this, core_.get(), 0, 0, 100, 40);
@@ -166,6 +174,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
 
 tarv_mw_frame::~tarv_mw_frame()
 {
+    socket_watch_.watch(-1);
     main_timer_.Stop();
     ping_timer_.Stop();
     save_timer_.Stop();
@@ -212,6 +221,12 @@ void tarv_mw_frame::write_test_display_seam()
 void tarv_mw_frame::wake_tick()
 {
     if (main_timer_.IsRunning() && main_timer_.GetInterval() != tick_ms) main_timer_.Start(tick_ms);
+}
+
+bool tarv_mw_frame::watch_socket(int descriptor)
+{
+    socket_watch_.watch(descriptor);
+    return true;
 }
 
 void tarv_mw_frame::on_ping_timer(wxTimerEvent&)

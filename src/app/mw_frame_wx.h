@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include "app/mw.h"
+#include "app/socket_watch_wx.h"
 #include "draw/embedded_window_wx.h"
 #include "draw/main_background.h"
 
@@ -36,6 +37,7 @@ public:
     void fonts_changed() override;
     void rebuild_background() override;
     void wake_tick() override;
+    bool watch_socket(int descriptor) override;
     void show_exit_dialog(tarv_exit_dialog dialog) override;
     void set_menu_check(int menu_id, bool checked) override;
     void enable_menu_item(int menu_id, bool enabled) override;
@@ -75,6 +77,7 @@ private:
     tarv_background_cache background_;
     tarv_main_background_painter background_painter_;
     tarv_logo_block logo_block_;  // where the last paint put the logo
+    tarv_socket_watch_wx socket_watch_;
     wxRect normal_rect_;          // outer rectangle when last neither maximised nor minimised
     wxRect placed_rect_;          // where start-up put it
     bool place_again_ = true;     // until fitted with the window manager's frame

@@ -1,5 +1,7 @@
 #include "config/config.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -339,6 +341,11 @@ void TConfig::set_popup_geometry(const tarv_popup_geometry& entry) {
 
 // ---------------------------------------------------------------- setters
 
+void TConfig::set_auto_reconnect(int on) {
+    auto_reconnect_ = on != 0;
+    check(MENU_AUTO_RECONNECT, auto_reconnect_);
+}
+
 void TConfig::check(int menu_id, int value) {
     if (view_ && menu_id) view_->set_menu_check(menu_id, value != 0);
 }
@@ -634,8 +641,19 @@ void TConfig::set_browser(const char* program) {
         TARV_LOG(1, "Warning in TConfig::set_browser(), unusable browser '%s' ignored.\n", program);
 }
 
+bool TConfig::valid_game_host(const char* host) {
+    if (valid_host_name(host)) return true;
+    // The game server may also be given by its IPv6 address, bare or in
+    // brackets.
+    if (!host) return false;
+    std::string text = host;
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    in6_addr address{};
+    return text.find(':') != std::string::npos && inet_pton(AF_INET6, text.c_str(), &address) == 1;
+}
+
 bool TConfig::set_game_host_override(const char* host) {
-    if (!valid_host_name(host)) {
+    if (!valid_game_host(host)) {
         TARV_LOG(1, "Warning in TConfig::set_game_host_override(), bad host name '%s' ignored.\n", host ? host : "");
         return false;
     }
@@ -681,7 +699,10 @@ void TConfig::load_host_key(tarv_xml_reader& reader, const char* key, std::strin
     std::string host;
     if (!read_text(reader, host)) return;
     bool port_allowed = std::strcmp(key, "soundpack_host") == 0;
-    if (port_allowed ? valid_host_port(host.c_str()) : valid_host_name(host.c_str()))
+    bool valid = port_allowed                            ? valid_host_port(host.c_str())
+                 : std::strcmp(key, "game_host") == 0 ? valid_game_host(host.c_str())
+                                                       : valid_host_name(host.c_str());
+    if (valid)
         target = host;
     else
         TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad %s '%s' ignored.\n", key, host.c_str());
@@ -718,6 +739,16 @@ void TConfig::load_xml_system_config(tarv_xml_reader& reader) {
             reader.read_data(&last_voting_reminder_time_);
         } else if (word_equals(tag, "voting_reminders")) {
             reader.read_data(&voting_reminders_);
+        } else if (word_equals(tag, "auto_reconnect")) {
+            if (reader.read_data(&number)) auto_reconnect_ = number != 0;
+        } else if (word_equals(tag, "dead_link_seconds")) {
+            if (reader.read_data(&number)) {
+                if (number >= 1 && number <= 600)
+                    dead_link_seconds_ = number;
+                else
+                    TARV_LOG(1, "Warning in TConfig::load_xml_system_config(), bad dead_link_seconds %d ignored.\n",
+                             number);
+            }
         } else if (vote >= 0) {
             read_text(reader, is_url ? vote_menu_url_[vote] : vote_menu_name_[vote]);
         } else if (word_equals(tag, "bootloader_version")) {
@@ -830,6 +861,8 @@ void TConfig::write_system_values(tarv_xml_writer& writer) {
     writer.write_value("last_voting_time", last_voting_time_);
     writer.write_value("last_voting_reminder_time", last_voting_reminder_time_);
     writer.write_value("voting_reminders", voting_reminders_);
+    writer.write_value("auto_reconnect", auto_reconnect_);
+    if (dead_link_seconds_) writer.write_value("dead_link_seconds", dead_link_seconds_);
     for (int i = 0; i < vote_menu_count; ++i) {
         if (vote_menu_name_[i].empty()) continue;
         char key[32];

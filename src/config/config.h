@@ -124,6 +124,15 @@ public:
     int last_voting_reminder_time() const { return last_voting_reminder_time_; }
     int voting_reminders() const { return voting_reminders_; }
     void set_voting_reminders(int value) { voting_reminders_ = value; }
+    // Reconnecting by itself after a lost connection (system-wide, on by
+    // default); ticks the menu item.
+    int auto_reconnect() const { return auto_reconnect_; }
+    void set_auto_reconnect(int on);
+    // Seconds of silence after which a pinged link counts as dead: 45
+    // unless the system file's `dead_link_seconds` (1..600) shortens or
+    // lengthens it.
+    static constexpr int default_dead_link_seconds = 45;
+    int dead_link_seconds() const { return dead_link_seconds_ ? dead_link_seconds_ : default_dead_link_seconds; }
     // Empty when unset or out of range.
     const char* vote_menu_name(int index) const;
     const char* vote_menu_url(int index) const;
@@ -138,12 +147,15 @@ public:
     const char* help_server_host() const;
     const char* soundpack_host() const;
     // One-run overrides, never saved. False (and logged) for a value that is
-    // not a plain host name or a port 1..65535.
+    // not a plain host name (or, for the game, an IPv6 address) or a port
+    // 1..65535.
     bool set_game_host_override(const char* host);
     bool set_game_port_override(int port);
     // The sound pack server may carry a port: "host" or "host:port".
     bool set_soundpack_host_override(const char* host_port);
     static bool valid_host_name(const char* host);
+    // A host name, or an IPv6 address (bare or in brackets).
+    static bool valid_game_host(const char* host);
     static bool valid_host_port(const char* host_port);
     // Where the main window was; saved only once recorded.
     const tarv_window_geometry& main_window() const { return main_window_; }
@@ -183,6 +195,9 @@ private:
     int last_voting_time_ = 0;
     int last_voting_reminder_time_ = 0;
     int voting_reminders_ = 1;
+    int auto_reconnect_ = 1;
+    // Written back only when set in the system file.
+    int dead_link_seconds_ = 0;
     std::string vote_menu_name_[vote_menu_count];
     std::string vote_menu_url_[vote_menu_count];
 

@@ -1,9 +1,11 @@
 #include "connection/game_connection.h"
 
 #include "connection/client_status.h"
+#include "net/net_error.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
 #include "support/text_buffer.h"
+#include "support/util.h"
 #include "text/ansi_display.h"
 
 #include <cstdio>
@@ -14,7 +16,11 @@ const char* const client_version = "1.095-gtk-test2";
 namespace {
 
 constexpr int play_state_not_playing = 0;
+constexpr int play_state_creating = 1;
 constexpr int play_state_playing = 2;
+constexpr int play_state_logged_off = 3;
+// The display's colour code for red (its SGR_ constants name the others used here).
+constexpr int sgr_red = 0x31;
 
 }  // namespace
 
@@ -25,6 +31,7 @@ tarv_game_connection::tarv_game_connection(tarv_connection_host& host, tarv_demu
 
 tarv_game_connection::~tarv_game_connection()
 {
+    cancel_connect();
     socket_.close_socket();
 }
 
@@ -36,42 +43,143 @@ void tarv_game_connection::begin_client_message()
     demux_.reset_for_client_message();
 }
 
+std::int64_t tarv_game_connection::now_ms() const
+{
+    if (clock_) return clock_();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void tarv_game_connection::socket_connect(int port)
 {
+    // A connect made before the first tick makes that tick's unneeded.
+    first_connect_done_ = 1;
+    reconnect_.connect_requested();
+    start_connect(port);
+}
+
+void tarv_game_connection::start_connect(int port)
+{
     if (port <= 0) port = host_.game_port();
+    cancel_connect();
     socket_.enable_ssl();
     host_.clear_hint_buttons();
     begin_client_message();
     host_.main_print_text("\n");
-    host_.main_print_text("Connecting to server...\n");
-
     const char* host_name = host_.game_host();
-    sockaddr_in address{};
-    if (!tarv_resolve_host_address(host_name, &address)) {
-        disconnect_game("Unable to look up address for game server.");
-        host_.main_refresh();
-        return;
-    }
-    TARV_LOG(2, "tarv_mw::socket_connect() - dns lookup ok, address '%s', port %d.\n", host_name, port);
+    tarv_text_buffer line;
+    line.append_format("Connecting to %s, port %d...\n", host_name, port);
+    host_.main_print_text(line.c_str());
 
-    socket_.set_peer_name(host_name);
-    int connected = socket_.connect_with_timeout(address, port, connect_limit_ms_);
-    if (connected == 0) {
-        // The handshake has not even begun, so the server cannot be checked
-        // before the identification line would leave.
-        TARV_LOG(1, "Error in tarv_mw::socket_connect(), the TLS handshake could not start.\n");
-        connected = -1;
-    }
-    if (connected < 0) {
-        socket_.close_socket();
-        disconnect_game("Unable to connect to server.");
-        host_.main_refresh();
+    if (socket_.get_state() != SOCKET_UNCONNECTED) {
+        // A connect while connected is refused and ends the old connection.
+        TARV_LOG(2, "tarv_mw::socket_connect() - already connected.\n");
+        connect_failed("Unable to connect to server.");
         return;
     }
+    connect_host_ = host_name;
+    connect_port_ = port;
+    last_port_ = port;
+    phase_ = phase::looking_up;
+    lookup_.start(connect_host_);
+    // An address literal needs no look-up: the TCP connect starts at once.
+    advance_connect();
+    sync_watch();
+}
+
+void tarv_game_connection::cancel_connect()
+{
+    if (phase_ == phase::idle) return;
+    lookup_.cancel();
+    race_.cancel();
+    if (phase_ == phase::handshaking) socket_.close_socket();
+    phase_ = phase::idle;
+}
+
+void tarv_game_connection::connect_failed(const char* message)
+{
+    cancel_connect();
+    socket_.close_socket();
+    connection_lost(message, tarv_link_end::connect_failed);
+    host_.main_refresh();
+}
+
+void tarv_game_connection::advance_connect()
+{
+    const std::int64_t now = now_ms();
+    if (phase_ == phase::looking_up) {
+        std::vector<tarv_socket_address> addresses;
+        std::string error;
+        int r = lookup_.poll(&addresses, &error);
+        if (r == 0) return;
+        if (r < 0) {
+            TARV_LOG(1, "Warning in tarv_mw::socket_connect(), lookup of '%s' failed: %s.\n", connect_host_.c_str(),
+                     error.c_str());
+            connect_failed("Unable to look up address for game server.");
+            return;
+        }
+        TARV_LOG(2, "tarv_mw::socket_connect() - dns lookup ok, address '%s', port %d.\n", connect_host_.c_str(),
+                 connect_port_);
+        race_.start(addresses, connect_port_, now);
+        phase_ = phase::connecting;
+        phase_deadline_ms_ = now + connect_limit_ms_;
+    }
+    if (phase_ == phase::connecting) {
+        int r = race_.poll(now);
+        if (r == 0 && now < phase_deadline_ms_) return;
+        if (r <= 0) {
+            TARV_LOG(1, "Error in tarv_mw::socket_connect(), no address of '%s' port %d answered: %s.\n",
+                     connect_host_.c_str(), connect_port_,
+                     r == 0 ? "timeout" : tarv_net_error_text(race_.last_error()));
+            connect_failed("Unable to connect to server.");
+            return;
+        }
+        tarv_socket_address peer;
+        int descriptor = race_.take_winner(&peer);
+        TARV_LOG(2, "tarv_mw::socket_connect() - TCP connected to %s.\n", peer.text().c_str());
+        socket_.set_peer_name(connect_host_.c_str());
+        if (socket_.attach_connected(descriptor, peer) < 0) {
+            connect_failed("Unable to connect to server.");
+            return;
+        }
+        socket_.set_dead_peer_limits(keepalive_idle_s, keepalive_interval_s, keepalive_count, user_timeout_ms);
+        phase_ = phase::handshaking;
+        phase_deadline_ms_ = now + connect_limit_ms_;
+    }
+    if (phase_ == phase::handshaking) {
+        int state = socket_.get_state();
+        if (state & SOCKET_CONNECTED) {
+            finish_connect();
+            return;
+        }
+        if (state == SOCKET_UNCONNECTED) {
+            connect_failed("Unable to connect to server.");
+            return;
+        }
+        if (now >= phase_deadline_ms_) {
+            TARV_LOG(1, "Error in tarv_mw::socket_connect(), TLS handshake with %s timed out.\n",
+                     socket_.peer().text().c_str());
+            connect_failed("Unable to connect to server.");
+        }
+    }
+}
+
+void tarv_game_connection::finish_connect()
+{
+    phase_ = phase::idle;
     TARV_LOG(2, "tarv_mw::socket_connect() - socket connect ok.\n");
-    if (!check_server_identity(host_name, port)) return;
+    // An address is remembered in one spelling ("[::1]" and "::1" are one server).
+    tarv_socket_address literal;
+    const std::string key_host =
+        tarv_parse_address_literal(connect_host_.c_str(), &literal) ? literal.text() : connect_host_;
+    if (!check_server_identity(key_host.c_str(), connect_port_)) return;
     demux_.reset_to_text();
     outgoing_.clear();
+    data_seen_ = false;
+    quit_sent_ = false;
+    read_pending_ = false;
+    dead_link_.set_limit_ms(host_.dead_link_ms());
+    dead_link_.reset(now_ms());
 
     tarv_text_buffer line;
     line.append("_tessel ");
@@ -82,6 +190,8 @@ void tarv_game_connection::socket_connect(int port)
 
     host_.main_refresh();
     host_.select_history_set(1);
+    // Seen at once: nothing is read or written before the next tick.
+    connection_seen_ = 1;
 }
 
 tarv_server_keys& tarv_game_connection::server_keys()
@@ -98,6 +208,20 @@ void tarv_game_connection::set_server_keys_path(std::string path)
 {
     server_keys_.set_path(std::move(path));
     server_keys_path_chosen_ = true;
+}
+
+void tarv_game_connection::print_plain()
+{
+    host_.main_ansi_code(SGR_PLAIN);
+    host_.main_ansi_code(SGR_WHITE);
+}
+
+void tarv_game_connection::print_keyword(const char* word)
+{
+    host_.main_ansi_code(SGR_BRIGHT);
+    host_.main_ansi_code(SGR_YELLOW);
+    host_.main_print_text(word);
+    print_plain();
 }
 
 void tarv_game_connection::print_key_line(const char* label, const tarv_key_fingerprint& fingerprint)
@@ -117,7 +241,7 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
     if (!socket_.peer_key_fingerprint(&presented)) {
         TARV_LOG(1, "Warning in tarv_mw::socket_connect(), the server presented no key.\n");
         socket_.close_socket();
-        disconnect_game("The server did not identify itself; nothing was sent to it.");
+        connection_lost("The server did not identify itself; nothing was sent to it.", tarv_link_end::key_refused);
         return false;
     }
     tarv_server_keys& keys = server_keys();
@@ -156,15 +280,15 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
     TARV_LOG(1, "Warning in tarv_mw::socket_connect(), %s presented the key %s and was refused.\n", where,
              tarv_format_fingerprint(presented).c_str());
     socket_.close_socket();
-    disconnect_game("The server's identity could not be confirmed; nothing was sent to it.");
-    host_.main_ansi_code(1);
-    host_.main_ansi_code(31);
+    connection_lost("The server's identity could not be confirmed; nothing was sent to it.",
+                    tarv_link_end::key_refused);
+    host_.main_ansi_code(SGR_BRIGHT);
+    host_.main_ansi_code(sgr_red);
     if (known) {
         std::string text = std::string("WARNING: the server at ") + where +
                            " presented a different key from the one remembered for it!\n";
         host_.main_print_text(text.c_str());
-        host_.main_ansi_code(0);
-        host_.main_ansi_code(37);
+        print_plain();
         host_.main_print_text("Someone may be listening in on the connection, or the server's operators may have "
                               "changed its key.\n");
         print_key_line("  Remembered key: ", *known);
@@ -172,24 +296,15 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
     } else {
         std::string text = "WARNING: the file of remembered server keys is damaged (" + keys.problem() + "):\n";
         host_.main_print_text(text.c_str());
-        host_.main_ansi_code(0);
-        host_.main_ansi_code(37);
+        print_plain();
         text = "  " + keys.path() + "\nso the key of the server at " + where + " cannot be checked.\n";
         host_.main_print_text(text.c_str());
         print_key_line("  Presented key:  ", presented);
     }
     host_.main_print_text("If you are sure that the presented key is the server's own (ask the game's staff), type '");
-    host_.main_ansi_code(1);
-    host_.main_ansi_code(33);
-    host_.main_print_text("//trust");
-    host_.main_ansi_code(0);
-    host_.main_ansi_code(37);
+    print_keyword("//trust");
     host_.main_print_text("' to accept it, then '");
-    host_.main_ansi_code(1);
-    host_.main_ansi_code(33);
-    host_.main_print_text("connect");
-    host_.main_ansi_code(0);
-    host_.main_ansi_code(37);
+    print_keyword("connect");
     host_.main_print_text("'.\n");
     host_.main_refresh();
     return false;
@@ -224,53 +339,158 @@ void tarv_game_connection::trust_presented_key()
     host_.main_refresh();
 }
 
-void tarv_game_connection::connection_lost(const char* message)
+void tarv_game_connection::connection_lost(const char* message, tarv_link_end how)
 {
-    disconnect_game(message);
-    connection_seen_ = 0;
+    tarv_link_context context;
+    const int state = host_.play_state();
+    context.in_play = state == play_state_creating || state == play_state_playing;
+    context.logged_off = state == play_state_logged_off;
+    context.quit_sent = quit_sent_;
+    end_connection(message);
+    reconnect_.set_enabled(host_.auto_reconnect());
+    const int delay = reconnect_.ended(how, context, now_ms());
+    if (delay <= 0) return;
+    TARV_LOG(2, "tarv_mw::socket_handler() - reconnecting in %d s.\n", delay);
+    tarv_text_buffer line;
+    line.append_format("Connection lost. Reconnecting in %d s - ", delay);
+    host_.main_print_text(line.c_str());
+    print_keyword("Enter");
+    host_.main_print_text(" to try now, ");
+    print_keyword("//disconnect");
+    host_.main_print_text(" to stop.\n");
+    host_.main_refresh();
 }
 
 void tarv_game_connection::socket_handler()
 {
+    // A tick that starts or finishes a connect neither reads nor writes.
     if (!first_connect_done_) {
-        // Set first: the connect prints, and nothing must run it twice.
-        first_connect_done_ = 1;
         socket_connect(0);
-    }
-    int state = socket_.get_state();
-    if (!connection_seen_) {
-        if (state & SOCKET_CONNECTED) connection_seen_ = 1;
         return;
     }
+    if (phase_ == phase::idle && !connection_seen_ && reconnect_.due(now_ms())) {
+        if (host_.auto_reconnect()) {
+            start_connect(last_port_);
+            return;
+        }
+        reconnect_.stop();
+    }
+    if (phase_ != phase::idle) {
+        advance_connect();
+        sync_watch();
+        return;
+    }
+    if (!connection_seen_) return;
+    int state = socket_.get_state();
     if (!(state & SOCKET_CONNECTED)) {
         TARV_LOG(1, "tarv_mw::socket_handler() - abnormal connection failure?\n");
-        connection_lost("Connection to server lost.");
+        connection_lost("Connection to server lost.", tarv_link_end::lost);
+        sync_watch();
         return;
     }
+    // A watched socket is read as its data arrives; the tick takes only
+    // what one reading left for later.
+    if (!watch_reads_ || read_pending_) {
+        if (!read_available(read_budget_ms_)) {
+            sync_watch();
+            return;
+        }
+    }
+    check_dead_link();
+    flush_outgoing();
+    sync_watch();
+}
 
+bool tarv_game_connection::on_socket_readable()
+{
+    if (phase_ != phase::idle || !connection_seen_) return false;
+    read_available(event_read_budget_ms);
+    sync_watch();
+    return read_pending_;
+}
+
+bool tarv_game_connection::read_available(int budget_ms)
+{
     auto started = std::chrono::steady_clock::now();
-    auto budget = std::chrono::milliseconds(read_budget_ms_);
+    auto budget = std::chrono::milliseconds(budget_ms);
+    read_pending_ = false;
     for (;;) {
         int n = socket_.nonblocking_read(read_buffer_, read_buffer_size);
         if (n == 0) break;
         if (n < 0) {
-            connection_lost(socket_.read_error() == 0 ? "Connection closed by server." : "Connection to server lost.");
-            return;
+            if (socket_.read_error() == 0)
+                connection_lost("Connection closed by server.", tarv_link_end::closed_by_server);
+            else
+                connection_lost("Connection to server lost.", tarv_link_end::lost);
+            return false;
+        }
+        dead_link_.data_arrived(now_ms());
+        if (!data_seen_) {
+            // The server speaks: this connection works.
+            data_seen_ = true;
+            reconnect_.established();
         }
         demux_.process_socket_data(read_buffer_, n, sink_);
         // A handler may have ended the connection from inside the block.
-        if (!connection_seen_) return;
-        if (std::chrono::steady_clock::now() - started >= budget) break;
-    }
-
-    if (outgoing_.length() > 0) {
-        int n = socket_.nonblocking_write(outgoing_.data(), outgoing_.length());
-        if (n < 0) {
-            connection_lost("Connection to server lost.");
-            return;
+        if (!connection_seen_) return false;
+        if (std::chrono::steady_clock::now() - started >= budget) {
+            read_pending_ = true;
+            break;
         }
-        outgoing_.consume(n);
     }
+    return true;
+}
+
+void tarv_game_connection::check_dead_link()
+{
+    if (host_.play_state() != play_state_playing) return;
+    const std::int64_t now = now_ms();
+    if (dead_link_.dead(now)) {
+        TARV_LOG(1, "tarv_mw::socket_handler() - nothing received for %lld ms although pinged, connection lost.\n",
+                 static_cast<long long>(dead_link_.silent_ms(now)));
+        connection_lost("Connection to server lost.", tarv_link_end::lost);
+        return;
+    }
+    if (dead_link_.probe_due(now)) send_ping();
+}
+
+void tarv_game_connection::flush_outgoing()
+{
+    if (!connection_seen_ || phase_ != phase::idle || outgoing_.length() <= 0) return;
+    int n = socket_.nonblocking_write(outgoing_.data(), outgoing_.length());
+    if (n < 0) {
+        connection_lost("Connection to server lost.", tarv_link_end::lost);
+        sync_watch();
+        return;
+    }
+    outgoing_.consume(n);
+}
+
+bool tarv_game_connection::busy() const
+{
+    return phase_ != phase::idle || read_pending_ || (connection_seen_ && outgoing_.length() > 0);
+}
+
+void tarv_game_connection::sync_watch()
+{
+    const int wanted = connection_seen_ && socket_.descriptor() >= 0 ? socket_.descriptor() : -1;
+    if (wanted == watched_descriptor_) return;
+    watched_descriptor_ = wanted;
+    watch_reads_ = host_.watch_socket(wanted) && wanted >= 0;
+}
+
+bool tarv_game_connection::reconnect_now()
+{
+    if (!reconnect_.try_now()) return false;
+    start_connect(last_port_);
+    return true;
+}
+
+void tarv_game_connection::stop_connecting()
+{
+    reconnect_.stop();
+    cancel_connect();
+    sync_watch();
 }
 
 int tarv_game_connection::append_outgoing_string(const char* text)
@@ -282,6 +502,10 @@ int tarv_game_connection::append_outgoing_string(const char* text)
 void tarv_game_connection::send_line(const char* text)
 {
     if (!text) text = "";
+    // A quit answered by the server's close is no loss to come back from;
+    // asking whether one may quit is not a quit.
+    const char* argument = next_arg(text);
+    if (word_abbrev(text, "quit", 3) && !(argument && word_equals(argument, "-check"))) quit_sent_ = true;
     int length = static_cast<int>(std::strlen(text));
     if (length + 1 > outgoing_.free_space()) {
         TARV_LOG(2, "Error in append_outgoing_string() - not enough space in outgoing buffer?\n");
@@ -293,7 +517,16 @@ void tarv_game_connection::send_line(const char* text)
 
 void tarv_game_connection::disconnect_game(const char* message)
 {
+    reconnect_.stop();
+    cancel_connect();
+    end_connection(message);
+    sync_watch();
+}
+
+void tarv_game_connection::end_connection(const char* message)
+{
     socket_.close_socket();
+    read_pending_ = false;
     // Whoever disconnects, the next tick must not report the loss again.
     connection_seen_ = 0;
     demux_.reset_to_text();
@@ -303,28 +536,16 @@ void tarv_game_connection::disconnect_game(const char* message)
     host_.set_title("Karthem");
     host_.reset_panels_after_disconnect();
 
-    auto plain = [this] {
-        host_.main_ansi_code(SGR_PLAIN);
-        host_.main_ansi_code(SGR_WHITE);
-    };
-    auto bright_yellow = [this] {
-        host_.main_ansi_code(SGR_BRIGHT);
-        host_.main_ansi_code(SGR_YELLOW);
-    };
-    plain();
+    print_plain();
     host_.main_print_text("\n");
     host_.main_print_text("\n");
     host_.main_print_text(message ? message : "");
     host_.main_print_text("\n");
     host_.main_print_text("\n");
     host_.main_print_text("To log in again, type '");
-    bright_yellow();
-    host_.main_print_text("connect");
-    plain();
+    print_keyword("connect");
     host_.main_print_text("' or use the ");
-    bright_yellow();
-    host_.main_print_text("File / Connect");
-    plain();
+    print_keyword("File / Connect");
     host_.main_print_text(" menu option.\n");
     host_.main_print_text("\n");
     host_.main_refresh();
@@ -345,6 +566,7 @@ void tarv_game_connection::send_ping()
 {
     send_line("tsping");
     restart_ping_stopwatch();
+    dead_link_.ping_sent();
 }
 
 void tarv_game_connection::on_ping_timer()
@@ -365,5 +587,5 @@ std::int64_t tarv_game_connection::ping_stopwatch_ms() const
 
 bool tarv_game_connection::is_connected()
 {
-    return (socket_.get_state() & SOCKET_CONNECTED) != 0;
+    return connection_seen_ && phase_ == phase::idle && (socket_.get_state() & SOCKET_CONNECTED) != 0;
 }

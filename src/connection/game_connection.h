@@ -7,12 +7,16 @@
 #pragma once
 
 #include "connection/outgoing_buffer.h"
+#include "connection/reconnect.h"
 #include "connection/server_keys.h"
 #include "connection/stream_demux.h"
+#include "net/connect_race.h"
+#include "net/name_lookup.h"
 #include "net/tcp_socket.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct tarv_client_status;
@@ -54,32 +58,73 @@ public:
     virtual const char* game_host() = 0;
     virtual int game_port() = 0;
     virtual const char* client_identity() = 0;
+    // Whether a lost connection is made again by itself, and after how
+    // long a silent link counts as dead.
+    virtual bool auto_reconnect() { return true; }
+    virtual int dead_link_ms() { return tarv_dead_link_watch::default_limit_ms; }
+
+    // The descriptor whose readable data on_socket_readable is to take as
+    // it arrives; -1: none any more (it may be closed already). True when
+    // it is watched: the tick then leaves the reading to the watch.
+    virtual bool watch_socket(int descriptor)
+    {
+        (void)descriptor;
+        return false;
+    }
 };
 
 class tarv_game_connection {
 public:
     static constexpr int read_buffer_size = 10000;
+    // The TCP connect (to every address of the host together), and then the
+    // TLS handshake, each get this long.
     static constexpr int connect_time_limit_ms = 5000;
+    // The kernel gives up on a link that stays silent to its probes, or
+    // leaves written data unacknowledged, within about this long.
+    static constexpr int keepalive_idle_s = 15;
+    static constexpr int keepalive_interval_s = 5;
+    static constexpr int keepalive_count = 3;
+    static constexpr int user_timeout_ms = 30000;
     // A flooding server must not keep the tick from returning to the main
     // loop: past this much reading in one tick the rest waits for the next.
     static constexpr int read_budget_ms = 100;
+    // Reading as data arrives stops sooner, so that drawing and typing come
+    // between the blocks of a flood.
+    static constexpr int event_read_budget_ms = 8;
 
     tarv_game_connection(tarv_connection_host& host, tarv_demux_sink& sink);
     ~tarv_game_connection();
     tarv_game_connection(const tarv_game_connection&) = delete;
     tarv_game_connection& operator=(const tarv_game_connection&) = delete;
 
-    // Port 0 or less: the configured game port.
+    // Port 0 or less: the configured game port. Starts the connect and
+    // returns: the look-up, the TCP connect and the handshake go on in the
+    // ticks that follow. A connect in progress or a pending reconnect gives
+    // way to it.
     void socket_connect(int port);
-    // Every tick: the first connect, then reading and writing.
+    // Every tick: the first connect, a connect in progress, a reconnect
+    // that is due, then reading, the dead-link check and writing.
     void socket_handler();
+    // The watched descriptor has data: read and demultiplex it now. True
+    // when more is waiting than one call takes (the tick takes the rest).
+    bool on_socket_readable();
+    // Writes what is waiting, now (a command or a ping need not wait for
+    // the tick).
+    void flush_outgoing();
 
     // Returns the number of bytes copied (the rest is dropped and logged).
     int append_outgoing_string(const char* text);
     // The text and a line feed, or nothing at all when they do not fit
     // together: a cut command must not run into the next one.
     void send_line(const char* text);
+    // The player's (or the client's) own disconnect: a connect in progress
+    // and a pending reconnect end too.
     void disconnect_game(const char* message);
+    // Enter during a reconnect countdown: true when one was waiting and
+    // the connect has started.
+    bool reconnect_now();
+    // The program is ending: nothing is connected or started any more.
+    void stop_connecting();
     void begin_client_message();
     void send_client_status(const tarv_client_status& status);
 
@@ -90,8 +135,15 @@ public:
     void restart_ping_stopwatch();
     std::int64_t ping_stopwatch_ms() const;
 
-    // The socket's connected bit (advancing a pending connection).
+    // Connected, the server's key accepted (advancing nothing).
     bool is_connected();
+    // A look-up, connect or handshake is in progress.
+    bool connecting() const { return phase_ != phase::idle; }
+    // A reconnect countdown is running.
+    bool reconnect_waiting() const { return reconnect_.waiting(); }
+    // Something for the next tick: a connect in progress, bytes to write,
+    // or received bytes left for later.
+    bool busy() const;
 
     // "//trust": the key a server presented at the last refused connect is
     // remembered for that server, and the player may connect again.
@@ -102,21 +154,45 @@ public:
     void set_server_keys_path(std::string path);
 
     tarv_stream_demux& demux() { return demux_; }
+    const tarv_reconnect_schedule& reconnect_schedule() const { return reconnect_; }
     tarv_tcp_socket& socket() { return socket_; }
     const tarv_outgoing_buffer& outgoing() const { return outgoing_; }
     bool connection_seen() const { return connection_seen_ != 0; }
     bool first_connect_done() const { return first_connect_done_ != 0; }
 
-    // Tests shorten the time limits.
+    // Tests shorten the time limits, look names up their own way and turn
+    // the clock (milliseconds on a steady clock).
     void set_connect_time_limit_ms(int milliseconds) { connect_limit_ms_ = milliseconds; }
     void set_read_budget_ms(int milliseconds) { read_budget_ms_ = milliseconds; }
+    void set_resolver(tarv_name_resolver resolver) { lookup_.set_resolver(std::move(resolver)); }
+    void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 
 private:
-    void connection_lost(const char* message);
+    enum class phase { idle, looking_up, connecting, handshaking };
+
+    std::int64_t now_ms() const;
+    // The Part's disconnect: socket, state and panels, and the message.
+    void end_connection(const char* message);
+    // A connection or an attempt ended without the player asking: the
+    // message, then a reconnect if one is due.
+    void connection_lost(const char* message, tarv_link_end how);
+    void start_connect(int port);
+    void advance_connect();
+    void connect_failed(const char* message);
+    void finish_connect();
+    void cancel_connect();
+    // Reads until nothing is left, the budget is spent or the connection
+    // ends; false when it ended.
+    bool read_available(int budget_ms);
+    void check_dead_link();
+    void sync_watch();
     // After the handshake, before anything is sent: true when the server may
     // be talked to. Otherwise the connection is closed and the player told.
     bool check_server_identity(const char* host_name, int port);
     void print_key_line(const char* label, const tarv_key_fingerprint& fingerprint);
+    // Client messages: back to plain white; one word in bright yellow.
+    void print_plain();
+    void print_keyword(const char* word);
 
     tarv_connection_host& host_;
     tarv_demux_sink& sink_;
@@ -127,6 +203,25 @@ private:
     int connection_seen_ = 0;
     int connect_limit_ms_ = connect_time_limit_ms;
     int read_budget_ms_ = read_budget_ms;
+    std::function<std::int64_t()> clock_;
+
+    phase phase_ = phase::idle;
+    tarv_name_lookup lookup_;
+    tarv_connect_race race_;
+    std::string connect_host_;
+    int connect_port_ = 0;
+    int last_port_ = 0;
+    std::int64_t phase_deadline_ms_ = 0;
+
+    tarv_reconnect_schedule reconnect_;
+    tarv_dead_link_watch dead_link_;
+    // On this connection: the server has sent something, the player sent "quit".
+    bool data_seen_ = false;
+    bool quit_sent_ = false;
+    // The read budget ran out with data still waiting.
+    bool read_pending_ = false;
+    int watched_descriptor_ = -1;
+    bool watch_reads_ = false;
     std::chrono::steady_clock::time_point ping_start_;
     tarv_server_keys server_keys_;
     bool server_keys_path_chosen_ = false;

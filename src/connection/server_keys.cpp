@@ -20,11 +20,13 @@ std::string lower(std::string text)
     return text;
 }
 
+// A host name or an address; a colon only ever appears in an IPv6 address.
 bool valid_host(const std::string& host)
 {
     if (host.empty() || host.size() > 253) return false;
     for (char c : host)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+              c == ':'))
             return false;
     return true;
 }

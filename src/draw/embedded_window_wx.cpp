@@ -3,6 +3,13 @@
 #include <wx/dcclient.h>
 #include <wx/tooltip.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "draw/accessible_wx.h"
 #include "draw/bitmap_wx.h"
 #include "draw/latin1_wx.h"
@@ -36,6 +43,7 @@ tarv_panel_host::tarv_panel_host(wxWindow* parent, tarv_embedded_window* core, b
 
 tarv_panel_host::~tarv_panel_host()
 {
+    if (screen_surface_) cairo_surface_destroy(screen_surface_);
     if (HasCapture()) ReleaseMouse();
     tarv_accessible_detach(this);
     if (!core_) return;
@@ -85,14 +93,84 @@ void tarv_panel_host::peer_capture_mouse(bool capture)
     else if (!capture && HasCapture()) ReleaseMouse();
 }
 
+namespace {
+
+// Copies one rectangle of a surface into a cairo image (RGB24: red, green and
+// blue in one native 32-bit word, so blue first in memory here).
+static_assert(std::endian::native == std::endian::little, "the pixel copy is written for little-endian words");
+void copy_into_image(const tarv_bitmap& surface, cairo_surface_t* image, int x, int y, int width, int height)
+{
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int row = y; row < y + height; ++row) {
+        const std::uint8_t* s = surface.pixel(x, row);
+        auto* d = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(row) * stride) + x;
+        // Two pixels per 64-bit word: red and blue change places, green
+        // stays (this runs for every line of text that arrives).
+        int i = 0;
+        for (; i + 1 < width; i += 2) {
+            std::uint64_t v;
+            std::memcpy(&v, s + 4 * i, 8);
+            const std::uint64_t swapped = ((v & 0x000000ff000000ffull) << 16) | (v & 0x0000ff000000ff00ull) |
+                                          ((v >> 16) & 0x000000ff000000ffull);
+            std::memcpy(d + i, &swapped, 8);
+        }
+        if (i < width) {
+            std::uint32_t v;
+            std::memcpy(&v, s + 4 * i, 4);
+            d[i] = ((v & 0xffu) << 16) | (v & 0xff00u) | ((v >> 16) & 0xffu);
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(image, x, y, width, height);
+}
+
+}  // namespace
+
 void tarv_panel_host::on_paint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     if (!core_) return;
     const tarv_bitmap* surface = core_->paint();
     if (!surface) return;
-    tarv_blit_into(*surface, screen_copy_);
-    if (screen_copy_.IsOk()) dc.DrawBitmap(screen_copy_, 0, 0, false);
+    auto* cr = static_cast<cairo_t*>(dc.GetImpl() ? dc.GetImpl()->GetCairoContext() : nullptr);
+    const int w = surface->GetWidth(), h = surface->GetHeight();
+    if (cr && surface->IsOk() && w > 0 && h > 0 &&
+        (!screen_surface_ || cairo_image_surface_get_width(screen_surface_) != w ||
+         cairo_image_surface_get_height(screen_surface_) != h)) {
+        if (screen_surface_) cairo_surface_destroy(screen_surface_);
+        screen_surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        if (cairo_surface_status(screen_surface_) != CAIRO_STATUS_SUCCESS) {
+            TARV_LOG(1, "Error in tarv_panel_host::on_paint(), no %d x %d image for the screen.\n", w, h);
+            cairo_surface_destroy(screen_surface_);
+            screen_surface_ = nullptr;
+        }
+    }
+    if (!cr || !surface->IsOk() || !screen_surface_) {
+        tarv_blit_into(*surface, screen_copy_);
+        if (screen_copy_.IsOk()) dc.DrawBitmap(screen_copy_, 0, 0, false);
+        return;
+    }
+    // Only what this paint shows is copied: the toolkit often asks for
+    // all of a panel whose other panels cover most of it (a display whose
+    // scrollbar moved), and a line of text should reach the screen without
+    // a whole-window copy. Child panels paint every pixel themselves.
+    wxRegion region = GetUpdateRegion();
+    region.Intersect(wxRect(0, 0, w, h));
+    for (wxWindow* child : GetChildren())
+        if (child->IsShown() && dynamic_cast<tarv_panel_host*>(child)) region.Subtract(child->GetRect());
+    if (region.IsEmpty()) return;
+    cairo_save(cr);
+    for (wxRegionIterator part(region); part; ++part) {
+        const wxRect r = part.GetRect();
+        copy_into_image(*surface, screen_surface_, r.x, r.y, r.width, r.height);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, screen_surface_, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 void tarv_panel_host::on_mouse(wxMouseEvent& event)

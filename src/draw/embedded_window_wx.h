@@ -11,6 +11,8 @@
 #include "draw/embedded_window.h"
 #include "draw/main_background.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 // A plain child window that paints its core panel: each paint renders the
 // whole panel into its backing surface and copies that to the screen.
 class tarv_panel_host : public wxWindow, public tarv_window_peer {
@@ -41,6 +43,9 @@ private:
 
     tarv_embedded_window* core_;
     bool owns_core_;
+    // The panel's picture as the screen takes it, copied in where a paint
+    // needs it; the toolkit bitmap serves only where there is no cairo.
+    cairo_surface_t* screen_surface_ = nullptr;
     wxBitmap screen_copy_;
 
     wxDECLARE_EVENT_TABLE();

@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -305,6 +306,11 @@ void tarv_tcp_socket::fail_connect(int code)
 
 int tarv_tcp_socket::start_nonblocking_connect(const sockaddr_in& address, int port)
 {
+    return start_nonblocking_connect(tarv_socket_address::from_ipv4(address), port);
+}
+
+int tarv_tcp_socket::start_nonblocking_connect(const tarv_socket_address& address, int port)
+{
     if (state_ & (SOCKET_CONNECTING | SOCKET_SSL_CONNECTING)) {
         write_error_ = NET_ERR_IN_PROGRESS;
         return -1;
@@ -317,7 +323,11 @@ int tarv_tcp_socket::start_nonblocking_connect(const sockaddr_in& address, int p
         log_error("Error in tarv_tcp_socket::start_nonblocking_connect(), socket not closed.");
         close_socket();
     }
-    descriptor_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (address.family() != AF_INET && address.family() != AF_INET6) {
+        write_error_ = NET_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    descriptor_ = socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor_ < 0) {
         log_error("Error in tarv_tcp_socket::start_nonblocking_connect(), unable to create new socket?");
         write_error_ = NET_ERR_NO_DESCRIPTORS;
@@ -325,12 +335,10 @@ int tarv_tcp_socket::start_nonblocking_connect(const sockaddr_in& address, int p
     }
     state_ = SOCKET_CONNECTING;
     peer_ = address;
-    peer_.sin_family = AF_INET;
-    peer_.sin_port = htons(static_cast<std::uint16_t>(port));
+    peer_.set_port(port);
     tarv_network_socket::set_nonblocking(descriptor_);
     int code = NET_ERR_NONE;
-    if (::connect(descriptor_, reinterpret_cast<const sockaddr*>(&peer_), sizeof peer_) != 0)
-        code = tarv_net_last_error();
+    if (::connect(descriptor_, peer_.get(), peer_.length) != 0) code = tarv_net_last_error();
     if (code == NET_ERR_NONE || code == NET_ERR_IS_CONNECTED) {
         write_error_ = 0;
         return ssl_try_connect(false, -1);
@@ -339,6 +347,43 @@ int tarv_tcp_socket::start_nonblocking_connect(const sockaddr_in& address, int p
     if (tarv_net_error_is_temporary(code) || code == NET_ERR_ALREADY) return 0;
     close_socket();
     return code;
+}
+
+int tarv_tcp_socket::attach_connected(int descriptor, const tarv_socket_address& peer)
+{
+    if (descriptor < 0) {
+        write_error_ = NET_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    if (state_ != SOCKET_UNCONNECTED) {
+        write_error_ = state_ == SOCKET_CONNECTED ? NET_ERR_IS_CONNECTED : NET_ERR_IN_PROGRESS;
+        ::close(descriptor);
+        return -1;
+    }
+    if (descriptor_ >= 0) close_socket();
+    descriptor_ = descriptor;
+    peer_ = peer;
+    state_ = SOCKET_CONNECTING;
+    write_error_ = 0;
+    tarv_network_socket::set_nonblocking(descriptor_);
+    return ssl_try_connect(false, -1);
+}
+
+bool tarv_tcp_socket::set_dead_peer_limits(int idle_s, int interval_s, int count, int user_timeout_ms)
+{
+    if (descriptor_ < 0) return false;
+    const int on = 1;
+    const unsigned timeout = user_timeout_ms > 0 ? static_cast<unsigned>(user_timeout_ms) : 0;
+    bool ok = setsockopt(descriptor_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+              setsockopt(descriptor_, IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof idle_s) == 0 &&
+              setsockopt(descriptor_, IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof interval_s) == 0 &&
+              setsockopt(descriptor_, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0 &&
+              setsockopt(descriptor_, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout) == 0;
+    if (!ok)
+        net_log(LOG_CLASS_ERROR, module_tcp_socket,
+                "Warning in tarv_tcp_socket::set_dead_peer_limits(), the system refused an option: %s.",
+                std::strerror(errno));
+    return ok;
 }
 
 int tarv_tcp_socket::finish_tcp_connect(short revents, bool wait, std::int64_t deadline_ms)
@@ -358,6 +403,11 @@ int tarv_tcp_socket::finish_tcp_connect(short revents, bool wait, std::int64_t d
 }
 
 int tarv_tcp_socket::connect_with_timeout(const sockaddr_in& address, int port, int milliseconds)
+{
+    return connect_with_timeout(tarv_socket_address::from_ipv4(address), port, milliseconds);
+}
+
+int tarv_tcp_socket::connect_with_timeout(const tarv_socket_address& address, int port, int milliseconds)
 {
     std::int64_t deadline = deadline_after(milliseconds);
     int r = start_nonblocking_connect(address, port);
@@ -413,12 +463,13 @@ int tarv_tcp_socket::ssl_try_connect(bool wait, std::int64_t deadline_ms)
         ok = false;
     }
     if (ok && !peer_name_.empty()) {
-        // The name is checked as part of the chain's verification; a dotted
-        // address must appear as an address in the certificate, not a name.
+        // The name is checked as part of the chain's verification; an
+        // address must appear as an address in the certificate, not a name,
+        // and is never sent as the server name.
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
-        in_addr literal{};
-        if (tarv_parse_ipv4_literal(peer_name_.c_str(), &literal)) {
-            ok = X509_VERIFY_PARAM_set1_ip_asc(param, peer_name_.c_str()) == 1;
+        tarv_socket_address literal;
+        if (tarv_parse_address_literal(peer_name_.c_str(), &literal)) {
+            ok = X509_VERIFY_PARAM_set1_ip_asc(param, literal.text().c_str()) == 1;
         } else {
             X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
             ok = X509_VERIFY_PARAM_set1_host(param, peer_name_.c_str(), 0) == 1 &&

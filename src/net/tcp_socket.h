@@ -4,6 +4,8 @@
 // the cause stays in read_error() / write_error() as a network error code.
 #pragma once
 
+#include "net/socket_address.h"
+
 #include <netinet/in.h>
 
 #include <array>
@@ -49,10 +51,10 @@ public:
 
     int enable_ssl();
     int disable_ssl();
-    // The name the server's certificate must carry (a host name or a dotted
-    // IPv4 address), used by every later handshake; also sent as the server
-    // name for host names. Empty: no name, so no certificate counts as
-    // vouched for.
+    // The name the server's certificate must carry (a host name, or an IPv4
+    // or IPv6 address, which must then appear as an address), used by every
+    // later handshake; also sent as the server name for host names. Empty:
+    // no name, so no certificate counts as vouched for.
     void set_peer_name(const char* name);
 
     // After a completed handshake: true when the certificate chain verified
@@ -62,12 +64,25 @@ public:
     // key; false when there is none (no TLS, no certificate).
     bool peer_key_fingerprint(tarv_key_fingerprint* out) const;
 
-    // 1 connected, 0 in progress, negative failed.
+    // 1 connected, 0 in progress, negative failed. Either family.
+    int start_nonblocking_connect(const tarv_socket_address& address, int port);
     int start_nonblocking_connect(const sockaddr_in& address, int port);
     // 1 connected, 0 only when no TLS object could be made (the next
     // get_state retries), -1 failed. The limit covers the TCP connect and the
     // TLS handshake together; a negative limit means none.
+    int connect_with_timeout(const tarv_socket_address& address, int port, int milliseconds);
     int connect_with_timeout(const sockaddr_in& address, int port, int milliseconds);
+    // Takes over a non-blocking descriptor whose TCP connect to peer has
+    // completed, and starts the TLS handshake without waiting (get_state
+    // advances it). 1 connected, 0 handshake pending, -1 failed (closed).
+    // Refused (-1, the descriptor closed) unless the socket is unconnected.
+    int attach_connected(int descriptor, const tarv_socket_address& peer);
+    // A link that dies silently is given up by the kernel: keepalive probes
+    // after idle_s quiet seconds, every interval_s, count of them; and
+    // written data unacknowledged for user_timeout_ms fails the connection.
+    // False (logged) when the system refused an option.
+    bool set_dead_peer_limits(int idle_s, int interval_s, int count, int user_timeout_ms);
+    const tarv_socket_address& peer() const { return peer_; }
     // The state after advancing a pending connect or handshake.
     int get_state();
 
@@ -95,7 +110,7 @@ private:
     int ssl_enabled_ = 0;
     std::string peer_name_;
     int descriptor_ = -1;
-    sockaddr_in peer_{};
+    tarv_socket_address peer_;
     int state_ = SOCKET_UNCONNECTED;
     int read_error_ = 0;
     int write_error_ = 0;

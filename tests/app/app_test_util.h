@@ -2,8 +2,11 @@
 // loopback TLS server that holds one client.
 #pragma once
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -13,6 +16,7 @@
 
 #include "../net/loopback.h"
 #include "app/mw.h"
+#include "config/config.h"
 #include "text/textctrl.h"
 
 class mock_mw_view : public tarv_mw_view {
@@ -36,17 +40,45 @@ public:
     MOCK_METHOD(void, show_rules_dialog, (tarv_rule_book&), (override));
 };
 
-// Accepts one TLS client and keeps it until the test ends.
+// Accepts one TLS client, records what it sends and keeps it until the
+// test ends.
 struct held_server {
     loopback::tls_server_context ctx;
     std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::string bytes;
     loopback::listener l{[this](int fd) {
         SSL* ssl = ctx.accept(fd);
-        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        char buffer[4096];
+        while (!done) {
+            int n = ssl ? SSL_read(ssl, buffer, sizeof buffer) : 0;
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(mutex);
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
         if (ssl) SSL_free(ssl);
         close(fd);
     }};
     ~held_server() { done = true; }
+
+    // What arrived after the identification line.
+    std::string received()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::size_t end = bytes.find('\n');
+        return end == std::string::npos ? std::string() : bytes.substr(end + 1);
+    }
+    // Waits a while for `expected` to have arrived; returns what did.
+    std::string wait_for(const std::string& expected)
+    {
+        for (int i = 0; i < 400 && received() != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return received();
+    }
 };
 
 // What waits in the outgoing buffer.
@@ -54,6 +86,25 @@ inline std::string outgoing(const tarv_mw& mw)
 {
     const auto& buffer = mw.connection.outgoing();
     return std::string(buffer.data(), static_cast<std::size_t>(buffer.length()));
+}
+
+// Connects to the server the way the first tick does (or "connect" after
+// it), ticks until the connect is done, and lets the identification line
+// leave, so only what the test sends remains.
+inline void connect_to(tarv_mw& mw, int port)
+{
+    ASSERT_TRUE(TConfig::instance().set_game_host_override("127.0.0.1"));
+    ASSERT_TRUE(TConfig::instance().set_game_port_override(port));
+    if (mw.connection.first_connect_done())
+        mw.connection.socket_connect(0);
+    else
+        mw.connection.socket_handler();
+    for (int i = 0; i < 400 && (mw.connection.connecting() || !outgoing(mw).empty()); ++i) {
+        mw.connection.socket_handler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(mw.connection.is_connected()) << mw.display_text();
+    ASSERT_EQ(outgoing(mw), "");
 }
 
 // The main display's text without its wrap points: the shared fonts other

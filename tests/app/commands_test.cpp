@@ -50,6 +50,15 @@ struct command_host : tarv_command_host {
     void begin_client_message() override { calls.push_back("BEGIN"); }
     void send_ping() override { calls.push_back("PING"); }
     void trust_presented_key() override { calls.push_back("TRUST"); }
+    // A reconnect countdown is running.
+    bool countdown = false;
+    bool reconnect_now() override
+    {
+        if (!countdown) return false;
+        calls.push_back("RECONNECT_NOW");
+        countdown = false;
+        return true;
+    }
     int play_state() const override { return state; }
     bool password_mode() const override { return password; }
     std::string history_listing() const override { return listing; }
@@ -240,6 +249,35 @@ TEST(Commands, DisconnectedWords)
         run_result r = run(c.text, c.connected, c.state);
         EXPECT_EQ(r.actions, c.actions);
         EXPECT_EQ(r.printed, "");
+    }
+}
+
+// During a reconnect countdown a line the player enters connects at once
+// (and is not kept); the words of their own, and lines the client issues
+// from buttons or dialogs, keep their meaning.
+TEST(Commands, EnterDuringACountdownConnectsNow)
+{
+    struct countdown_case {
+        const char* text;
+        bool typed;
+        strings actions;
+    };
+    const countdown_case cases[] = {
+        {"", true, {"RECONNECT_NOW"}},
+        {"north", true, {"RECONNECT_NOW"}},
+        {"connect", true, {"CONNECT:0"}},
+        {"quit", true, {"SHUTDOWN"}},
+        {"//disconnect", true, {"DISCONNECT:Disconnecting."}},
+        {"recall", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.typed ? " typed" : " issued"));
+        command_host host;
+        host.countdown = true;
+        tarv_command_interpreter(host).process_command(c.text, c.typed);
+        EXPECT_EQ(host.actions(), c.actions);
+        EXPECT_EQ(host.printed(), "");
     }
 }
 

@@ -28,22 +28,7 @@ struct ExitDialogs : testing::Test {
         TConfig::instance().set_local_echo(0);
     }
 
-    // Connects the way the first tick does and empties the outgoing buffer.
-    void connect(held_server& server)
-    {
-        ASSERT_TRUE(TConfig::instance().set_game_host_override("127.0.0.1"));
-        ASSERT_TRUE(TConfig::instance().set_game_port_override(server.l.port()));
-        if (mw.connection.first_connect_done())
-            mw.connection.socket_connect(0);
-        else
-            mw.connection.socket_handler();
-        for (int i = 0; i < 200 && outgoing(mw).size() > 0; ++i) {
-            mw.connection.socket_handler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(mw.connection.is_connected()) << mw.display_text();
-        ASSERT_EQ(outgoing(mw), "");
-    }
+    void connect(held_server& server) { connect_to(mw, server.l.port()); }
 };
 
 TEST_F(ExitDialogs, DisconnectedCloseEndsAtOnceWithoutAQuestion)
@@ -61,13 +46,14 @@ TEST_F(ExitDialogs, CloseWhilePlayingAsksTheServerAndThePlayer)
     mw.set_play_state(PLAYING);
     EXPECT_CALL(view, show_exit_dialog(tarv_exit_dialog::pgm_exit));
     mw.verify_program_exit();
-    EXPECT_EQ(outgoing(mw), "quit -check\n");
+    EXPECT_EQ(server.wait_for("quit -check\n"), "quit -check\n");
     EXPECT_EQ(mw.exit_countdown, 0);
 
     mw.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::cancel);
-    EXPECT_EQ(outgoing(mw), "quit -check\n");
+    EXPECT_EQ(server.wait_for("quit -check\n"), "quit -check\n");
     mw.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::ok);
-    EXPECT_EQ(outgoing(mw), "quit -check\n\nrecall\nquit -f\nrecall\nquit -f\n");
+    EXPECT_EQ(server.wait_for("quit -check\n\nrecall\nquit -f\nrecall\nquit -f\n"),
+              "quit -check\n\nrecall\nquit -f\nrecall\nquit -f\n");
     EXPECT_EQ(mw.exit_countdown, 0);  // logging off does not end the program
     mw.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::no);
     EXPECT_EQ(mw.exit_countdown, 10);
@@ -110,7 +96,7 @@ TEST_F(ExitDialogs, DisconnectLogoffEchoesOnlyTheLastQuit)
     TConfig::instance().set_local_echo(1);
     const std::string before = flat_display_text(mw);
     mw.exit_dialog_choice(tarv_exit_dialog::disconnect, tarv_dialog_button::ok);
-    EXPECT_EQ(outgoing(mw), "\nrecall\nquit\nrecall\nquit\n");
+    EXPECT_EQ(server.wait_for("\nrecall\nquit\nrecall\nquit\n"), "\nrecall\nquit\nrecall\nquit\n");
     const std::string echoed = flat_display_text(mw).substr(before.size());
     EXPECT_EQ(echoed.find("recall"), std::string::npos);
     EXPECT_NE(echoed.find("quit"), std::string::npos);

@@ -61,8 +61,9 @@ TEST(MenuTree, ItemsInOrderWithIdsLabelsAndKinds)
         "26 check Select &Last Command", "28 check &Enable Local Echo", "27 check Command Separator",
         "29 check Move Using &Number Pad", "0 -",
         "30 check Main Scrollbar", "31 check Locking Scrollback", "120 check Split Scrollback", "32 check Enable URL Linking", "0 -",
-        "34 check Enable Sounds", "125 check Speak Game Text", "0 -",
-        "130 normal &Rules\u2026", "128 check Show H&idden Lines", "0 -", "127 check Log Sessions Automatically", "0 -",
+        "34 check Enable Sounds", "121 check Reconnect Automatically", "125 check Speak Game Text", "0 -",
+        "130 normal &Rules\u2026", "128 check Show H&idden Lines", "0 -",
+        "127 check Log Sessions Automatically", "0 -",
         "35 normal Use Default Preferences",
         "[&Themes]",
         "0 submenu Button Colors", "  45 radio Red", "  46 radio Brown", "  47 radio Yellow", "  48 radio YGreen",
@@ -642,21 +643,8 @@ struct MenuConnection : MenuCommands {
         MenuCommands::SetUp();
         ASSERT_EQ(tarv_ssl_startup(), 1);
         c.set_local_echo(0);
-        ASSERT_TRUE(c.set_game_host_override("127.0.0.1"));
-        ASSERT_TRUE(c.set_game_port_override(server.l.port()));
     }
-    // Connects the way the first tick does, then drains the identification
-    // line so only what the menus send remains.
-    void first_tick()
-    {
-        mw.connection.socket_handler();
-        ASSERT_TRUE(mw.connection.is_connected()) << mw.display_text();
-        for (int i = 0; i < 200 && !outgoing(mw).empty(); ++i) {
-            mw.connection.socket_handler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_EQ(outgoing(mw), "");
-    }
+    void first_tick() { connect_to(mw, server.l.port()); }
 };
 
 TEST_F(MenuConnection, ConnectWhileConnectedOnlySaysSo)
@@ -667,16 +655,43 @@ TEST_F(MenuConnection, ConnectWhileConnectedOnlySaysSo)
     EXPECT_TRUE(mw.connection.is_connected());
     EXPECT_THAT(mw.display_text(), HasSubstr("\nYou are already connected to the server.\n"));
     EXPECT_THAT(mw.display_text(), Not(HasSubstr("Connecting")));
-    EXPECT_EQ(outgoing(mw), "");
+    // Nothing was sent: anything sent would be written at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.received(), "");
 }
 
 TEST_F(MenuCommands, ConnectWhileDisconnectedTriesTheServer)
 {
+    const int port = loopback::closed_port();
     ASSERT_TRUE(c.set_game_host_override("127.0.0.1"));
-    ASSERT_TRUE(c.set_game_port_override(loopback::closed_port()));
+    ASSERT_TRUE(c.set_game_port_override(port));
     ASSERT_TRUE(mw.menu_command(1));
-    EXPECT_THAT(mw.display_text(), HasSubstr("Connecting to server..."));
+    EXPECT_THAT(mw.display_text(), HasSubstr("Connecting to 127.0.0.1, port " + std::to_string(port) + "..."));
+    for (int i = 0; i < 400 && mw.connection.connecting(); ++i) {
+        mw.connection.socket_handler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_THAT(mw.display_text(), HasSubstr("Unable to connect to server."));
+}
+
+// The setting is the system's, not the character's: the item flips it,
+// its tick follows it from wherever it is set, and default preferences
+// leave it alone.
+TEST_F(MenuCommands, ReconnectAutomaticallyFollowsItsSystemSetting)
+{
+    c.set_auto_reconnect(1);
+    mw.resync_menus();
+    EXPECT_TRUE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
+    ASSERT_TRUE(mw.menu_command(MENU_AUTO_RECONNECT));
+    EXPECT_EQ(c.auto_reconnect(), 0);
+    EXPECT_FALSE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
+    EXPECT_FALSE(mw.auto_reconnect());
+    ASSERT_TRUE(mw.menu_command(MENU_DEFAULT_PREFERENCES));
+    EXPECT_EQ(c.auto_reconnect(), 0);
+    c.set_auto_reconnect(1);
+    EXPECT_TRUE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
+    EXPECT_TRUE(mw.auto_reconnect());
+    expect_view_agrees();
 }
 
 TEST_F(MenuConnection, DisconnectAsksOnlyWhileACharacterIsInTheGame)
@@ -698,13 +713,37 @@ TEST_F(MenuConnection, DisconnectAsksOnlyWhileACharacterIsInTheGame)
     EXPECT_THAT(mw.display_text(), HasSubstr("Disconnecting."));
 }
 
+// File / Disconnect during a reconnect countdown stops it, as it would end
+// a connection.
+TEST_F(MenuConnection, DisconnectStopsAReconnectCountdown)
+{
+    ASSERT_NO_FATAL_FAILURE(first_tick());
+    mw.set_play_state(PLAYING);
+    server.done = true;
+    for (int i = 0; i < 400 && mw.connection.is_connected(); ++i) {
+        mw.connection.socket_handler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(mw.connection.reconnect_waiting()) << mw.display_text();
+    EXPECT_THAT(mw.display_text(), HasSubstr("Connection lost. Reconnecting in 2 s"));
+    mw.main_clear();
+    ASSERT_TRUE(mw.menu_command(MENU_DISCONNECT));
+    EXPECT_FALSE(mw.connection.reconnect_waiting());
+    EXPECT_THAT(mw.display_text(), HasSubstr("Disconnecting."));
+    EXPECT_THAT(mw.display_text(), Not(HasSubstr("You are not connected")));
+    // With nothing going on it says so, as before.
+    mw.main_clear();
+    ASSERT_TRUE(mw.menu_command(MENU_DISCONNECT));
+    EXPECT_THAT(mw.display_text(), HasSubstr("You are not connected to the server."));
+}
+
 TEST_F(MenuConnection, HelpItemsAskTheServerWhilePlaying)
 {
     ASSERT_NO_FATAL_FAILURE(first_tick());
     mw.set_play_state(PLAYING);
     ASSERT_TRUE(mw.menu_command(77));
     ASSERT_TRUE(mw.menu_command(78));
-    EXPECT_EQ(outgoing(mw), "help\nhelp me\n");
+    EXPECT_EQ(server.wait_for("help\nhelp me\n"), "help\nhelp me\n");
 }
 
 }  // namespace

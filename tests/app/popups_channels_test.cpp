@@ -61,18 +61,7 @@ struct PopupsAndChannels : testing::Test {
         return *b->window();
     }
 
-    void connect(held_server& server)
-    {
-        ASSERT_TRUE(TConfig::instance().set_game_host_override("127.0.0.1"));
-        ASSERT_TRUE(TConfig::instance().set_game_port_override(server.l.port()));
-        mw.connection.socket_handler();
-        for (int i = 0; i < 200 && outgoing(mw).size() > 0; ++i) {
-            mw.connection.socket_handler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(mw.connection.is_connected()) << mw.display_text();
-        ASSERT_EQ(outgoing(mw), "");
-    }
+    void connect(held_server& server) { connect_to(mw, server.l.port()); }
 };
 
 TEST_F(PopupsAndChannels, DivertReplacesAndAppendAddsInTheNamedPopup)
@@ -150,11 +139,12 @@ TEST_F(PopupsAndChannels, ButtonsQuickKeysAndMenuItemsTellTheServer)
     EXPECT_EQ(mw.popup_menu_label(MENU_POPUP_FIRST), "Score");
     mw.set_play_state(PLAYING);
     mw.popup_quick_toggle(1);
-    EXPECT_EQ(outgoing(mw), "tslwindow open Score\nscore\n");
+    EXPECT_EQ(server.wait_for("tslwindow open Score\nscore\n"), "tslwindow open Score\nscore\n");
     EXPECT_TRUE(popup("Score").is_shown());
     EXPECT_TRUE(mw.menu_ticks().checked(MENU_POPUP_FIRST));
     EXPECT_TRUE(mw.menu_command(MENU_POPUP_FIRST));
-    EXPECT_EQ(outgoing(mw), "tslwindow open Score\nscore\ntslwindow close Score\n");
+    EXPECT_EQ(server.wait_for("tslwindow open Score\nscore\ntslwindow close Score\n"),
+              "tslwindow open Score\nscore\ntslwindow close Score\n");
     EXPECT_FALSE(popup("Score").is_shown());
     EXPECT_FALSE(mw.menu_ticks().checked(MENU_POPUP_FIRST));
     // "Not Connected" is never chosen; an id without a popup does nothing.
@@ -169,7 +159,7 @@ TEST_F(PopupsAndChannels, OpeningAPopupSendsItsCommandEvenWhenEmpty)
     receive(tag("window_create", "Journal\nJournal\n40 6\n\n\n"));
     mw.set_play_state(PLAYING);
     mw.popup_quick_toggle(1);
-    EXPECT_EQ(outgoing(mw), "tslwindow open Journal\n\n");
+    EXPECT_EQ(server.wait_for("tslwindow open Journal\n\n"), "tslwindow open Journal\n\n");
 }
 
 TEST_F(PopupsAndChannels, APreferenceCommandFlashesThePopupButtonsInTheRow)

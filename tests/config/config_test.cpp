@@ -154,6 +154,8 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
                                  "  <last_voting_time>1700000100</last_voting_time>\n"
                                  "  <last_voting_reminder_time>1700000200</last_voting_reminder_time>\n"
                                  "  <voting_reminders>0</voting_reminders>\n"
+                                 "  <auto_reconnect>0</auto_reconnect>\n"
+                                 "  <dead_link_seconds>7</dead_link_seconds>\n"
                                  "  <vote_menu0_name>Top &amp; Best</vote_menu0_name>\n"
                                  "  <vote_menu0_url>http://vote.example/a?b=1&amp;c=2</vote_menu0_url>\n"
                                  "  <vote_menu15_name>Last</vote_menu15_name>\n"
@@ -175,6 +177,8 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
     EXPECT_EQ(cfg.last_voting_time(), 1700000100);
     EXPECT_EQ(cfg.last_voting_reminder_time(), 1700000200);
     EXPECT_EQ(cfg.voting_reminders(), 0);
+    EXPECT_EQ(cfg.auto_reconnect(), 0);
+    EXPECT_EQ(cfg.dead_link_seconds(), 7);
     EXPECT_EQ(std::string(cfg.vote_menu_name(0)), "Top & Best");
     EXPECT_EQ(std::string(cfg.vote_menu_url(0)), "http://vote.example/a?b=1&c=2");
     EXPECT_EQ(std::string(cfg.vote_menu_name(15)), "Last");
@@ -194,6 +198,8 @@ TEST_F(ConfigTest, SystemFileRoundTripsEveryValue) {
                                  "  <last_voting_time>1700000100</last_voting_time>\n"
                                  "  <last_voting_reminder_time>1700000200</last_voting_reminder_time>\n"
                                  "  <voting_reminders>0</voting_reminders>\n"
+                                 "  <auto_reconnect>0</auto_reconnect>\n"
+                                 "  <dead_link_seconds>7</dead_link_seconds>\n"
                                  "  <vote_menu0_name>Top &amp; Best</vote_menu0_name>\n"
                                  "  <vote_menu0_url>http://vote.example/a?b=1&amp;c=2</vote_menu0_url>\n"
                                  "  <vote_menu15_name>Last</vote_menu15_name>\n"
@@ -824,6 +830,72 @@ TEST_F(ConfigTest, BadAddressesAreIgnored) {
     EXPECT_NE(log.find("bad soundpack_host 'sounds.example.org:99999' ignored"), std::string::npos);
     EXPECT_NE(log.find("bad game_host 'evil host' ignored"), std::string::npos);
     EXPECT_NE(log.find("bad game_port 70000 ignored"), std::string::npos);
+}
+
+TEST_F(ConfigTest, GameHostMayBeAnIpv6Address) {
+    for (const char* host : {"::1", "[::1]", "2001:db8::7"}) {
+        TConfig cfg;
+        EXPECT_TRUE(cfg.set_game_host_override(host)) << host;
+        EXPECT_STREQ(cfg.game_host(), host);
+    }
+    TConfig cfg;
+    for (const char* bad : {"::g", "[::1", "1:2:3:4:5:6:7:8:9", "[game.example]", "::1 x"})
+        EXPECT_FALSE(cfg.set_game_host_override(bad)) << bad;
+    // The other hosts stay names: the sound pack's host carries a port after a colon.
+    EXPECT_FALSE(TConfig::valid_host_name("::1"));
+    write_file(system_path(), std::string(header) +
+                                  "<system_config_list>\n"
+                                  "  <game_host>[2001:db8::7]</game_host>\n"
+                                  "  <web_site_host>::1</web_site_host>\n"
+                                  "</system_config_list>\n");
+    TConfig loaded;
+    loaded.load_system_config_file();
+    EXPECT_STREQ(loaded.game_host(), "[2001:db8::7]");
+    EXPECT_STREQ(loaded.web_site_host(), "www.karthem.net");
+}
+
+// Reconnecting by itself is on unless the file says otherwise; the dead-link
+// time is written only when set, and out-of-range values are ignored.
+TEST_F(ConfigTest, ReconnectSettings) {
+    {
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.auto_reconnect(), 1);
+        EXPECT_EQ(cfg.dead_link_seconds(), 45);
+        ASSERT_TRUE(cfg.save_system_config_file());
+        const std::string saved = read_file(system_path());
+        EXPECT_NE(saved.find("<auto_reconnect>1</auto_reconnect>"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("dead_link_seconds"), std::string::npos) << saved;
+    }
+    struct reconnect_case {
+        const char* file_values;
+        int auto_reconnect;
+        int dead_link_seconds;
+        const char* warning;
+    };
+    const reconnect_case cases[] = {
+        {"<auto_reconnect>0</auto_reconnect><dead_link_seconds>3</dead_link_seconds>", 0, 3, nullptr},
+        {"<auto_reconnect>7</auto_reconnect><dead_link_seconds>600</dead_link_seconds>", 1, 600, nullptr},
+        {"<dead_link_seconds>0</dead_link_seconds>", 1, 45, "bad dead_link_seconds 0 ignored"},
+        {"<dead_link_seconds>601</dead_link_seconds>", 1, 45, "bad dead_link_seconds 601 ignored"},
+        {"<dead_link_seconds>-5</dead_link_seconds>", 1, 45, "bad dead_link_seconds -5 ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_values);
+        write_file(system_path(), std::string(header) + "<system_config_list>\n" + c.file_values +
+                                      "\n</system_config_list>\n");
+        const std::size_t log_before = log_text().size();
+        TConfig cfg;
+        cfg.load_system_config_file();
+        EXPECT_EQ(cfg.auto_reconnect(), c.auto_reconnect);
+        EXPECT_EQ(cfg.dead_link_seconds(), c.dead_link_seconds);
+        if (c.warning) EXPECT_NE(log_text().find(c.warning, log_before), std::string::npos);
+        ASSERT_TRUE(cfg.save_system_config_file());
+        TConfig again;
+        again.load_system_config_file();
+        EXPECT_EQ(again.auto_reconnect(), c.auto_reconnect);
+        EXPECT_EQ(again.dead_link_seconds(), c.dead_link_seconds);
+    }
 }
 
 // ---------------------------------------------------------------- main window

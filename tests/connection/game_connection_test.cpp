@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 
 #include <fstream>
 #include <sstream>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <regex>
 #include <string>
@@ -57,6 +61,18 @@ struct recording_host : tarv_connection_host {
     const char* game_host() override { return host_name.c_str(); }
     int game_port() override { return port; }
     const char* client_identity() override { return identity.c_str(); }
+    bool reconnect = true;
+    int dead_ms = 45000;
+    bool auto_reconnect() override { return reconnect; }
+    int dead_link_ms() override { return dead_ms; }
+    // With `watching`, the host takes the socket's data as it arrives.
+    bool watching = false;
+    std::vector<int> watched;
+    bool watch_socket(int descriptor) override
+    {
+        watched.push_back(descriptor);
+        return watching;
+    }
 
     // The printed text alone, in order.
     std::string printed() const
@@ -79,10 +95,19 @@ strings disconnect_calls(const std::string& message)
             "DISCONNECTED_BUTTONS", "CLOSE_POPUPS", "RELAYOUT"};
 }
 
-// The calls of socket_connect up to the point where the address is known.
-strings connect_prologue()
+// The calls of socket_connect before it returns to wait for the network.
+strings connect_prologue(const std::string& host, int port)
 {
-    return {"CLEAR_HINTS", "SCROLL", "RESET", "P:\n", "P:\n", "P:Connecting to server...\n"};
+    return {"CLEAR_HINTS", "SCROLL", "RESET", "P:\n", "P:\n",
+            "P:Connecting to " + host + ", port " + std::to_string(port) + "...\n"};
+}
+
+// The line that announces a reconnect, after the disconnect message.
+strings reconnect_calls(int seconds)
+{
+    return {"P:Connection lost. Reconnecting in " + std::to_string(seconds) + " s - ", "A:1", "A:51", "P:Enter",
+            "A:0", "A:55", "P: to try now, ", "A:1", "A:51", "P://disconnect", "A:0", "A:55", "P: to stop.\n",
+            "REFRESH"};
 }
 
 strings concat(strings a, const strings& b)
@@ -111,6 +136,12 @@ protected:
             c.socket_handler();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+    // A connect runs in the ticks that follow it.
+    void connect_now(tarv_game_connection& c, int port)
+    {
+        c.socket_connect(port);
+        tick_until(c, [&] { return !c.connecting(); });
     }
     recording_host host;
     recording_sink sink;
@@ -273,13 +304,21 @@ TEST_F(GameConnection, StatusLineAndPingGoOutAsLines)
 
 TEST_F(GameConnection, LookupFailureIsReported)
 {
-    host.host_name = "";
+    LogCapture log(1);
+    host.host_name = "nowhere.invalid";
     tarv_game_connection c(host, sink);
-    c.socket_connect(4000);
+    c.set_resolver([](const std::string&, std::vector<tarv_socket_address>*, std::string* error) {
+        *error = "Name or service not known";
+        return 0;
+    });
+    connect_now(c, 4000);
     EXPECT_THAT(host.calls,
-                ElementsAreArray(concat(concat(connect_prologue(),
+                ElementsAreArray(concat(concat(connect_prologue("nowhere.invalid", 4000),
                                                disconnect_calls("Unable to look up address for game server.")),
                                         {"REFRESH"})));
+    EXPECT_EQ(log.count("Warning in tarv_mw::socket_connect(), lookup of 'nowhere.invalid' failed: Name or service "
+                        "not known.\n"),
+              1);
 }
 
 TEST_F(GameConnection, FirstTickConnectsToTheConfiguredPortAndReportsRefusal)
@@ -289,7 +328,8 @@ TEST_F(GameConnection, FirstTickConnectsToTheConfiguredPortAndReportsRefusal)
     EXPECT_FALSE(c.first_connect_done());
     c.socket_handler();
     EXPECT_TRUE(c.first_connect_done());
-    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(connect_prologue(),
+    tick_until(c, [&] { return !c.connecting(); });
+    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(connect_prologue("127.0.0.1", host.port),
                                                            disconnect_calls("Unable to connect to server.")),
                                                     {"REFRESH"})));
     // Later ticks neither connect again nor report anything.
@@ -308,8 +348,13 @@ TEST_F(GameConnection, SilentServerEndsInUnableToConnect)
     });
     tarv_game_connection c(host, sink);
     c.set_connect_time_limit_ms(300);
+    // The connect returns at once; the handshake that never ends runs out
+    // in the ticks that follow.
     c.socket_connect(server.port());
-    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(connect_prologue(),
+    EXPECT_TRUE(c.connecting());
+    EXPECT_THAT(host.calls, ElementsAreArray(connect_prologue("127.0.0.1", server.port())));
+    tick_until(c, [&] { return !c.connecting(); });
+    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(connect_prologue("127.0.0.1", server.port()),
                                                            disconnect_calls("Unable to connect to server.")),
                                                     {"REFRESH"})));
     EXPECT_FALSE(c.is_connected());
@@ -329,6 +374,7 @@ struct scripted_server {
     // After the hang-up, keep reading until the client has closed.
     bool read_to_end = false;
     std::unique_ptr<listener> l;
+    int family = AF_INET;
 
     void start(int port = 0)
     {
@@ -359,7 +405,7 @@ struct scripted_server {
                 loopback::close_with_reset(fd);
             else
                 close(fd);
-        }, port);
+        }, port, family);
     }
     int port() const { return l->port(); }
     void finish() { l.reset(); }
@@ -377,7 +423,9 @@ TEST_F(GameConnection, SessionFromIdentificationToServerClose)
         h.port = server.port();
         tarv_game_connection c(h, s);
 
-        c.socket_handler();  // connects; the identification line waits
+        // The first tick starts the connect, later ones finish it; the tick
+        // that finds it done queues the identification line and reads nothing.
+        tick_until(c, [&] { return c.connection_seen(); });
         EXPECT_TRUE(h.saw("HISTORY:1"));
         EXPECT_EQ(outgoing_text(c), "_tessel DFLT0123456789abcdef0123456789ab 1.095-gtk-test2\n");
         EXPECT_TRUE(c.connection_seen());
@@ -394,8 +442,11 @@ TEST_F(GameConnection, SessionFromIdentificationToServerClose)
         server.finish();
         EXPECT_EQ(server.received, "_tessel DFLT0123456789abcdef0123456789ab 1.095-gtk-test2\nlook\n");
         EXPECT_THAT(s.merged(), ElementsAreArray(strings{"T:Welcome to Karthem!\r\nBye.", "TAG:bye||0"}));
-        EXPECT_THAT(h.calls, ElementsAreArray(disconnect_calls(reset ? "Connection to server lost."
-                                                                       : "Connection closed by server.")));
+        // A reset is a loss the player did not ask for: a reconnect is due.
+        // An orderly close while not playing is the end.
+        EXPECT_THAT(h.calls, ElementsAreArray(reset ? concat(disconnect_calls("Connection to server lost."),
+                                                              reconnect_calls(2))
+                                                     : disconnect_calls("Connection closed by server.")));
         h.calls.clear();
         c.socket_handler();
         EXPECT_TRUE(h.calls.empty());
@@ -408,7 +459,7 @@ TEST_F(GameConnection, GivenPortWinsOverTheConfiguredOne)
     server.start();
     host.port = loopback::closed_port();
     tarv_game_connection c(host, sink);
-    c.socket_connect(server.port());
+    connect_now(c, server.port());
     EXPECT_TRUE(c.is_connected());
     server.hang_up = true;
     c.disconnect_game("done");
@@ -422,7 +473,7 @@ TEST_F(GameConnection, EmptyIdentityGivesTwoBlanks)
     host.port = server.port();
     host.identity = "";
     tarv_game_connection c(host, sink);
-    c.socket_connect(0);
+    connect_now(c, 0);
     EXPECT_EQ(outgoing_text(c), "_tessel  1.095-gtk-test2\n");
     server.hang_up = true;
     c.disconnect_game("done");
@@ -437,11 +488,13 @@ TEST_F(GameConnection, SocketFoundClosedAfterBeingSeenIsAnAbnormalFailure)
     host.port = server.port();
     tarv_game_connection c(host, sink);
     c.socket_handler();
+    tick_until(c, [&] { return c.connection_seen(); });
     ASSERT_TRUE(c.connection_seen());
     c.socket().close_socket();
     host.calls.clear();
     c.socket_handler();
-    EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls("Connection to server lost.")));
+    EXPECT_THAT(host.calls,
+                ElementsAreArray(concat(disconnect_calls("Connection to server lost."), reconnect_calls(2))));
     EXPECT_EQ(log.count("tarv_mw::socket_handler() - abnormal connection failure?\n"), 1);
     server.hang_up = true;
     server.finish();
@@ -456,11 +509,11 @@ TEST_F(GameConnection, ConnectWhileConnectedReportsOnce)
     host.port = server.port();
     tarv_game_connection c(host, sink);
     c.socket_handler();
-    c.socket_handler();
+    tick_until(c, [&] { return c.is_connected(); });
     ASSERT_TRUE(c.is_connected());
     host.calls.clear();
     c.socket_connect(0);
-    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(connect_prologue(),
+    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(connect_prologue("127.0.0.1", server.port()),
                                                            disconnect_calls("Unable to connect to server.")),
                                                     {"REFRESH"})));
     EXPECT_FALSE(c.is_connected());
@@ -481,6 +534,7 @@ TEST_F(GameConnection, ReadingStopsAtTheBudgetAndResumesNextTick)
     tarv_game_connection c(host, sink);
     c.set_read_budget_ms(0);
     c.socket_handler();
+    tick_until(c, [&] { return c.connection_seen(); });
     auto text_bytes = [&] {
         size_t n = 0;
         for (int len : sink.run_lengths) n += static_cast<size_t>(len);
@@ -497,6 +551,376 @@ TEST_F(GameConnection, ReadingStopsAtTheBudgetAndResumesNextTick)
     server.hang_up = true;
     c.disconnect_game("done");
     server.finish();
+}
+
+// ---------------------------------------------------------------- not waiting, coming back
+
+// The connection's clock, turned by hand: countdowns and silences pass in
+// no time, while the network still takes its real time.
+struct hand_clock {
+    std::int64_t now = 1000000;
+    std::function<std::int64_t()> get() { return [this] { return now; }; }
+};
+
+class Reconnect : public GameConnection {
+protected:
+    // Connects to `server` and ticks until the greeting has been read.
+    void connect_and_greet(tarv_game_connection& c, scripted_server& server)
+    {
+        host.port = server.port();
+        c.socket_connect(0);
+        tick_until(c, [&] { return c.connection_seen(); });
+        ASSERT_TRUE(c.connection_seen());
+        tick_until(c, [&] { return !sink.events.empty() && c.outgoing().length() == 0; });
+    }
+    // Ends the connection from the server's side and ticks until the
+    // client has seen it.
+    void server_hangs_up(tarv_game_connection& c, scripted_server& server)
+    {
+        host.calls.clear();
+        server.hang_up = true;
+        tick_until(c, [&] { return !c.connection_seen(); });
+        server.finish();
+    }
+    hand_clock clock;
+};
+
+// A server restart while playing: the loss is reported with the countdown,
+// nothing happens before it runs out, then the client connects and
+// identifies itself again as on a first connect.
+TEST_F(Reconnect, ServerRestartWhilePlayingComesBackAfterTheCountdown)
+{
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    // The restarted server presents the key it had before.
+    loopback::test_identity identity("IP:127.0.0.1");
+    scripted_server first(identity);
+    first.start();
+    const int port = first.port();
+    connect_and_greet(c, first);
+    host.state = 2;
+    c.send_line("north");
+    tick_until(c, [&] { return c.outgoing().length() == 0; });
+    server_hangs_up(c, first);
+    EXPECT_THAT(host.calls,
+                ElementsAreArray(concat(disconnect_calls("Connection closed by server."), reconnect_calls(2))));
+    EXPECT_TRUE(c.reconnect_waiting());
+
+    scripted_server second(identity);
+    second.read_to_end = true;
+    second.start(port);
+    host.calls.clear();
+    clock.now += 1999;
+    c.socket_handler();
+    EXPECT_TRUE(host.calls.empty());
+    clock.now += 1;
+    c.socket_handler();
+    EXPECT_THAT(host.calls, ElementsAreArray(connect_prologue("127.0.0.1", port)));
+    tick_until(c, [&] { return c.connection_seen() && c.outgoing().length() == 0; });
+    // Nothing of the old connection is sent again: the identification only.
+    c.disconnect_game("done");
+    second.hang_up = true;
+    second.finish();
+    EXPECT_EQ(second.received, "_tessel DFLT0123456789abcdef0123456789ab 1.095-gtk-test2\n");
+    EXPECT_FALSE(c.reconnect_waiting());
+}
+
+// The endings the player asked for (or the server announced) stay ended.
+TEST_F(Reconnect, NoComingBackAfterQuitLogoffOrDisconnect)
+{
+    struct ending_case {
+        const char* name;
+        int state_at_close;
+        const char* last_line;
+    };
+    const ending_case cases[] = {
+        {"quit while playing", 2, "quit"},
+        {"quit, abbreviated", 2, "QUI"},
+        {"logged off by the server", 3, nullptr},
+    };
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.name);
+        recording_sink s;
+        sink = s;
+        tarv_game_connection c(host, sink);
+        c.set_clock(clock.get());
+        scripted_server server;
+        server.start();
+        connect_and_greet(c, server);
+        host.state = e.state_at_close;
+        if (e.last_line) c.send_line(e.last_line);
+        tick_until(c, [&] { return c.outgoing().length() == 0; });
+        server_hangs_up(c, server);
+        EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls("Connection closed by server.")));
+        EXPECT_FALSE(c.reconnect_waiting());
+        host.calls.clear();
+        clock.now += 100000;
+        c.socket_handler();
+        EXPECT_TRUE(host.calls.empty()) << host.printed();
+    }
+}
+
+// Asking before quitting is not a quit: a restart after it still comes back.
+TEST_F(Reconnect, QuitCheckIsNotAQuit)
+{
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    scripted_server server;
+    server.start();
+    connect_and_greet(c, server);
+    host.state = 2;
+    c.send_line("quit -check");
+    tick_until(c, [&] { return c.outgoing().length() == 0; });
+    server_hangs_up(c, server);
+    EXPECT_TRUE(c.reconnect_waiting());
+    c.disconnect_game("done");
+}
+
+TEST_F(Reconnect, PlayerStopsOrHurriesTheCountdown)
+{
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    scripted_server server;
+    server.reset = true;
+    server.start();
+    const int port = server.port();
+    connect_and_greet(c, server);
+    server_hangs_up(c, server);
+    ASSERT_TRUE(c.reconnect_waiting());
+
+    // Enter: at once. Nobody listens any more: the attempt fails and the
+    // countdown goes on, twice as long.
+    host.calls.clear();
+    EXPECT_TRUE(c.reconnect_now());
+    tick_until(c, [&] { return !c.connecting(); });
+    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(concat(connect_prologue("127.0.0.1", port),
+                                                                  disconnect_calls("Unable to connect to server.")),
+                                                           reconnect_calls(4)),
+                                                    {"REFRESH"})));
+    EXPECT_TRUE(c.reconnect_waiting());
+    // "//disconnect": the countdown ends and nothing comes of it.
+    c.disconnect_game("Disconnecting.");
+    EXPECT_FALSE(c.reconnect_waiting());
+    host.calls.clear();
+    clock.now += 100000;
+    c.socket_handler();
+    EXPECT_TRUE(host.calls.empty()) << host.printed();
+    EXPECT_FALSE(c.reconnect_now());
+}
+
+TEST_F(Reconnect, SwitchedOffTheLossIsFinal)
+{
+    host.reconnect = false;
+    tarv_game_connection c(host, sink);
+    scripted_server server;
+    server.reset = true;
+    server.start();
+    connect_and_greet(c, server);
+    server_hangs_up(c, server);
+    EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls("Connection to server lost.")));
+    EXPECT_FALSE(c.reconnect_waiting());
+}
+
+// A server that stops answering (its process paused) while its kernel still
+// acknowledges: a ping goes out after a third of the silence, and after
+// the whole of it the link counts as lost, logged with the reason.
+TEST_F(Reconnect, SilentLinkIsProbedThenLost)
+{
+    LogCapture log(1);
+    host.dead_ms = 3000;
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    scripted_server server;
+    server.start();
+    connect_and_greet(c, server);
+    host.state = 2;
+    clock.now += 999;
+    c.socket_handler();
+    EXPECT_EQ(c.outgoing().length(), 0);
+    clock.now += 1;
+    c.socket_handler();
+    tick_until(c, [&] { return server.received.find("tsping\n") != std::string::npos; });
+    EXPECT_NE(server.received.find("tsping\n"), std::string::npos);
+    host.calls.clear();
+    clock.now += 1999;
+    c.socket_handler();
+    EXPECT_TRUE(c.connection_seen());
+    clock.now += 1;
+    c.socket_handler();
+    EXPECT_FALSE(c.connection_seen());
+    EXPECT_THAT(host.calls,
+                ElementsAreArray(concat(disconnect_calls("Connection to server lost."), reconnect_calls(2))));
+    EXPECT_EQ(log.count("tarv_mw::socket_handler() - nothing received for 3000 ms although pinged, connection "
+                        "lost.\n"),
+              1)
+        << log.text();
+    c.disconnect_game("done");
+    server.hang_up = true;
+    server.finish();
+}
+
+// While not playing nothing is pinged, so a quiet login prompt is no dead
+// link.
+TEST_F(Reconnect, QuietLoginPromptIsNotADeadLink)
+{
+    host.dead_ms = 3000;
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    scripted_server server;
+    server.start();
+    connect_and_greet(c, server);
+    clock.now += 60000;
+    c.socket_handler();
+    c.socket_handler();
+    EXPECT_TRUE(c.connection_seen());
+    EXPECT_EQ(c.outgoing().length(), 0);
+    c.disconnect_game("done");
+    server.hang_up = true;
+    server.finish();
+}
+
+// The look-up runs on its own: the connect returns at once, and a
+// disconnect meanwhile leaves nothing behind when the answer comes.
+TEST_F(Reconnect, SlowLookupNeverHoldsTheCallerAndCanBeCancelled)
+{
+    struct gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    auto g = std::make_shared<gate>();
+    host.host_name = "slow.example";
+    tarv_game_connection c(host, sink);
+    c.set_resolver([g](const std::string&, std::vector<tarv_socket_address>* out, std::string*) {
+        std::unique_lock<std::mutex> lock(g->mutex);
+        g->changed.wait(lock, [&] { return g->open; });
+        tarv_socket_address a;
+        tarv_parse_address_literal("127.0.0.1", &a);
+        out->push_back(a);
+        return 1;
+    });
+    c.socket_connect(loopback::closed_port());
+    EXPECT_TRUE(c.connecting());
+    for (int i = 0; i < 5; ++i) c.socket_handler();
+    EXPECT_TRUE(c.connecting());
+    EXPECT_FALSE(c.is_connected());
+    c.disconnect_game("Disconnecting.");
+    EXPECT_FALSE(c.connecting());
+    host.calls.clear();
+    {
+        std::lock_guard<std::mutex> lock(g->mutex);
+        g->open = true;
+    }
+    g->changed.notify_all();
+    for (int i = 0; i < 20; ++i) {
+        c.socket_handler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(host.calls.empty()) << host.printed();
+    EXPECT_FALSE(c.connection_seen());
+}
+
+// A name whose first address (IPv6) never answers and whose second is the
+// server: connected to the second, through the real sockets.
+TEST_F(Reconnect, UnreachableFirstAddressStillConnects)
+{
+    if (!loopback::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback";
+    scripted_server server;
+    server.start();
+    loopback::unanswering_port silent(AF_INET6, server.port());
+    host.host_name = "eyeballs.example";
+    tarv_game_connection c(host, sink);
+    c.set_resolver([](const std::string&, std::vector<tarv_socket_address>* out, std::string*) {
+        tarv_socket_address six, four;
+        tarv_parse_address_literal("::1", &six);
+        tarv_parse_address_literal("127.0.0.1", &four);
+        *out = {six, four};
+        return 1;
+    });
+    connect_and_greet(c, server);
+    EXPECT_TRUE(c.is_connected());
+    EXPECT_EQ(c.socket().peer().text(), "127.0.0.1");
+    c.disconnect_game("done");
+    server.hang_up = true;
+    server.finish();
+}
+
+TEST_F(Reconnect, Ipv6LiteralPlays)
+{
+    if (!loopback::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback";
+    scripted_server server;
+    server.family = AF_INET6;
+    server.read_to_end = true;
+    server.start();
+    host.host_name = "::1";
+    tarv_game_connection c(host, sink);
+    connect_and_greet(c, server);
+    EXPECT_EQ(host.calls[5], "P:Connecting to ::1, port " + std::to_string(server.port()) + "...\n");
+    EXPECT_EQ(c.socket().peer().text(), "::1");
+    EXPECT_THAT(sink.merged(), ElementsAreArray(strings{"T:Welcome to Karthem!\r\n"}));
+    c.disconnect_game("done");
+    server.hang_up = true;
+    server.finish();
+    EXPECT_EQ(server.received, "_tessel DFLT0123456789abcdef0123456789ab 1.095-gtk-test2\n");
+}
+
+// The game socket tells the kernel to give up on a dead peer within about
+// half a minute.
+TEST_F(Reconnect, GameSocketHasKeepaliveAndUserTimeout)
+{
+    scripted_server server;
+    server.start();
+    tarv_game_connection c(host, sink);
+    connect_and_greet(c, server);
+    auto option = [&](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        getsockopt(c.socket().descriptor(), level, name, &value, &length);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), tarv_game_connection::user_timeout_ms);
+    EXPECT_LE(tarv_game_connection::keepalive_idle_s +
+                  tarv_game_connection::keepalive_interval_s * tarv_game_connection::keepalive_count,
+              30);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), tarv_game_connection::keepalive_idle_s);
+    c.disconnect_game("done");
+    server.hang_up = true;
+    server.finish();
+}
+
+// With a host that watches the socket, data is read when the watch says
+// so, not by the tick; the watch follows the connection.
+TEST_F(Reconnect, WatchedSocketIsReadAsDataArrives)
+{
+    host.watching = true;
+    scripted_server server;
+    server.start();
+    host.port = server.port();
+    tarv_game_connection c(host, sink);
+    c.socket_connect(0);
+    tick_until(c, [&] { return c.connection_seen(); });
+    ASSERT_EQ(host.watched.size(), 1u);
+    EXPECT_EQ(host.watched[0], c.socket().descriptor());
+    for (int i = 0; i < 20; ++i) {
+        c.socket_handler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(sink.events.empty());
+    for (int i = 0; i < 200 && sink.events.empty(); ++i) {
+        c.on_socket_readable();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_THAT(sink.merged(), ElementsAreArray(strings{"T:Welcome to Karthem!\r\n"}));
+    // The end of the connection comes the same way; the watch goes with it.
+    server.hang_up = true;
+    for (int i = 0; i < 400 && c.connection_seen(); ++i) {
+        c.on_socket_readable();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    server.finish();
+    EXPECT_FALSE(c.connection_seen());
+    EXPECT_EQ(host.watched, (std::vector<int>{host.watched[0], -1}));
 }
 
 // ---------------------------------------------------------------- server keys
@@ -516,6 +940,7 @@ protected:
     // after the connect.
     struct outcome {
         std::string printed;
+        strings calls;
         std::string queued;
         bool connected = false;
         std::string received;
@@ -533,9 +958,11 @@ protected:
             c.socket_connect(0);
         else
             c.socket_handler();
+        tick_until(c, [&] { return !c.connecting(); });
         outcome o;
         o.port = server.port();
         o.printed = host.printed();
+        o.calls = host.calls;
         o.queued = outgoing_text(c);
         o.connected = c.is_connected();
         tick_until(c, [&] { return c.outgoing().length() == 0; });
@@ -590,6 +1017,15 @@ TEST_F(ServerIdentity, FirstUseRemembersThenOnlyThatKeyConnectsUntilTrusted)
     EXPECT_NE(o.printed.find("Remembered key: SHA-256 " + fingerprint_of(first)), std::string::npos) << o.printed;
     EXPECT_NE(o.printed.find("Presented key:  SHA-256 " + fingerprint_of(second)), std::string::npos) << o.printed;
     EXPECT_NE(o.printed.find("//trust"), std::string::npos);
+    // The warning in bright red, what to type in bright yellow, the rest plain.
+    auto run_of = [&](const strings& run) {
+        return std::search(o.calls.begin(), o.calls.end(), run.begin(), run.end()) != o.calls.end();
+    };
+    EXPECT_TRUE(run_of({"A:1", "A:49", "P:WARNING: the server at 127.0.0.1 port " + std::to_string(port) +
+                                           " presented a different key from the one remembered for it!\n",
+                        "A:0", "A:55"}));
+    EXPECT_TRUE(run_of({"A:1", "A:51", "P://trust", "A:0", "A:55"}));
+    EXPECT_TRUE(run_of({"A:1", "A:51", "P:connect", "A:0", "A:55", "P:'.\n"}));
     EXPECT_EQ(file_text(keys_path), remembered);
 
     host.calls.clear();

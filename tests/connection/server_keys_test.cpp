@@ -57,6 +57,7 @@ TEST(ServerKeys, RememberedKeysSurviveInTheFile)
         EXPECT_TRUE(keys.remember("Game.Example", 3102, key_of(1)));
         EXPECT_TRUE(keys.remember("127.0.0.1", 4000, key_of(2)));
         EXPECT_TRUE(keys.remember("127.0.0.1", 4000, key_of(3)));  // replaces
+        EXPECT_TRUE(keys.remember("2001:db8::1", 3102, key_of(4)));
     }
     std::string text = read_file(path);
     EXPECT_NE(text.find("game.example 3102 " + tarv_fingerprint_hex(key_of(1)) + "\n"), std::string::npos) << text;
@@ -69,6 +70,8 @@ TEST(ServerKeys, RememberedKeysSurviveInTheFile)
     EXPECT_EQ(*again.find("GAME.example", 3102), key_of(1));
     EXPECT_EQ(*again.find("127.0.0.1", 4000), key_of(3));
     EXPECT_EQ(again.find("127.0.0.1", 4001), nullptr);
+    ASSERT_NE(again.find("2001:DB8::1", 3102), nullptr);
+    EXPECT_EQ(*again.find("2001:db8::1", 3102), key_of(4));
     // The file is the player's own business.
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);

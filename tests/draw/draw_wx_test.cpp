@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include "draw/bitmap_wx.h"
 #include "draw/embedded_window_wx.h"
@@ -190,6 +198,103 @@ TEST(WxPanelHost, GeometryAndMouseReachTheCore)
     EXPECT_EQ(core->events[1].wheel_rotation, -240);
 
     frame->Destroy();
+}
+
+namespace {
+
+// Three upright stripes: red, green and blue.
+class striped_panel : public tarv_embedded_window {
+public:
+    using tarv_embedded_window::tarv_embedded_window;
+    void update_content(bool) override {}
+    void render(tarv_bitmap& s) override
+    {
+        const int third = s.GetWidth() / 3;
+        s.Clear(color_blue);
+        s.DrawFilledRectangle(0, 0, third - 1, s.GetHeight() - 1, color_red);
+        s.DrawFilledRectangle(third, 0, 2 * third - 1, s.GetHeight() - 1, color_green);
+    }
+};
+
+class plain_panel : public tarv_embedded_window {
+public:
+    plain_panel(int x, int y, int w, int h, const tarv_color& color) : tarv_embedded_window(x, y, w, h), color_(color)
+    {
+    }
+    void update_content(bool) override {}
+    void render(tarv_bitmap& s) override { s.Clear(color_); }
+
+private:
+    tarv_color color_;
+};
+
+// What the X server shows, read back as the player would see it.
+wxImage screen_shot()
+{
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tessel_shot_" +
+                             std::to_string(getpid()) + ".png";
+    std::string command = "import -window root " + path;
+    if (std::system(command.c_str()) != 0) return wxImage();
+    wxImage image(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+    std::remove(path.c_str());
+    return image;
+}
+
+void pump_events(int milliseconds)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+// A panel reaches the screen with its colours in place; a panel whose
+// child panels cover part of it still shows everywhere else, and the child
+// shows over it.
+TEST(WxPanelHost, PaintedColoursReachTheScreen)
+{
+    tarv_frame* frame = new tarv_frame(nullptr, wxID_ANY, "Karthem", wxPoint(0, 0), wxSize(320, 220));
+    new tarv_panel_host(frame, new striped_panel(10, 10, 90, 30), true);
+    auto* parent = new tarv_panel_host(frame, new plain_panel(10, 60, 120, 80, color_yellow), true);
+    new tarv_panel_host(parent, new plain_panel(20, 20, 40, 30, color_cyan), true);
+    frame->Show();
+    pump_events(400);
+    frame->Refresh();
+    frame->Update();
+    pump_events(200);
+    const wxImage shot = screen_shot();
+    ASSERT_TRUE(shot.IsOk()) << "no screen shot (ImageMagick's import)";
+    const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
+    auto at = [&](int x, int y) {
+        const int sx = origin.x + x, sy = origin.y + y;
+        return tarv_color{shot.GetRed(sx, sy), shot.GetGreen(sx, sy), shot.GetBlue(sx, sy)};
+    };
+    struct probe {
+        const char* where;
+        int x, y;
+        tarv_color expected;
+    };
+    const probe probes[] = {
+        {"red stripe", 15, 25, color_red},
+        {"green stripe", 55, 25, color_green},
+        {"blue stripe", 95, 25, color_blue},
+        {"parent, left of the child", 15, 65, color_yellow},
+        {"parent, under the child", 50, 125, color_yellow},
+        {"parent, right of the child", 120, 90, color_yellow},
+        {"child", 45, 95, color_cyan},
+    };
+    for (const probe& p : probes) {
+        SCOPED_TRACE(p.where);
+        const tarv_color seen = at(p.x, p.y);
+        EXPECT_EQ(seen.red, p.expected.red);
+        EXPECT_EQ(seen.green, p.expected.green);
+        EXPECT_EQ(seen.blue, p.expected.blue);
+    }
+    frame->Destroy();
+    pump_events(50);
 }
 
 TEST(WxMainBackground, LogoBlockFromTheMeasuredHostLine)

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """A small Karthem world to play the client against, on this machine only.
 
-    demo_world.py [--port N] [--port-file FILE] [--key-dir DIR]
+    demo_world.py [--port N] [--port-file FILE] [--key-dir DIR] [--host ADDRESS]
                   [--sounds DIR --sound-port-file FILE]
 
-Listens with TLS on 127.0.0.1 (a throwaway self-signed certificate is made
-with the openssl command at start-up), serves any number of players, one
-thread each, and ends cleanly on SIGINT or SIGTERM. With --port-file the
+Listens with TLS on 127.0.0.1 (or on ::1 with --host ::1; a throwaway
+self-signed certificate is made with the openssl command at start-up),
+serves any number of players, one thread each, and ends cleanly on SIGINT or
+SIGTERM. With --port-file the
 chosen port is written to FILE once the server is listening. With --key-dir
 the key and certificate are kept in DIR and used again by later runs, so a
 client that remembers the server's key recognises it on any port. With
@@ -26,6 +27,7 @@ import random
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -148,6 +150,7 @@ HELP = ("Commands:\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
         "  listen (li)     hear the town's news (the crier, a tell, a rat)\r\n"
         "  read (rea)      the town's notice board (a long read)\r\n"
+        "  storm           lose the connection (the client comes back by itself)\r\n"
         "  quit            leave the world\r\n"
         "Tab in the command line finishes a word you have seen: type  say lant  and press Tab.\r\n"
         "Your client keeps a log of the evening: //log says where.")
@@ -522,6 +525,13 @@ class Session:
                 self.send(tag("event", "logoff"))
                 log(f"{self.name} quit")
                 return
+            if word.lower() == "storm":
+                # The line goes dead without a goodbye, as a network fault
+                # would have it: a reset, no logoff.
+                self.say(f"{PURPLE}Lightning splits the sky and the line to the world snaps.{RESET}")
+                time.sleep(0.5)  # the words arrive before the reset
+                self.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                raise Disconnected("lost in the storm")
             direction = self.direction(word)
             if direction:
                 self.walk(direction)
@@ -829,7 +839,7 @@ def serve_sounds(folder, port_file):
     return server
 
 
-def serve(port, port_file, key_dir=None, sounds=None, sound_port_file=None):
+def serve(port, port_file, key_dir=None, host="127.0.0.1", sounds=None, sound_port_file=None):
     stopping = threading.Event()
 
     def stop(signum, frame):
@@ -842,16 +852,19 @@ def serve(port, port_file, key_dir=None, sounds=None, sound_port_file=None):
         if key_dir:
             os.makedirs(key_dir, mode=0o700, exist_ok=True)
         context = server_context(key_dir or folder, keep=bool(key_dir))
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        listener = socket.socket(family, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", port))
+        if family == socket.AF_INET6:
+            listener.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        listener.bind((host, port))
         listener.listen(16)
         listener.settimeout(0.5)
         port = listener.getsockname()[1]
         sound_server = serve_sounds(sounds, sound_port_file) if sounds else None
         if port_file:
             write_port(port, port_file)
-        log(f"listening on 127.0.0.1:{port}")
+        log(f"listening on {host} port {port}")
 
         world = World()
         threads = []
@@ -895,12 +908,16 @@ def main(argv=None):
     parser.add_argument("--port", type=int, default=0, help="port to listen on (default: a free one)")
     parser.add_argument("--port-file", help="write the chosen port to this file once listening")
     parser.add_argument("--key-dir", help="keep the key and certificate in this folder and use them again")
+    parser.add_argument("--host", default="127.0.0.1",
+                        help="address to listen on, 127.0.0.1 or ::1 (default 127.0.0.1); only this machine")
     parser.add_argument("--sounds", help="also serve the sounds in this folder as the sound pack over HTTP")
     parser.add_argument("--sound-port-file", help="write the sound pack's port to this file")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be 0 to 65535")
-    return serve(args.port, args.port_file, args.key_dir, args.sounds, args.sound_port_file)
+    if args.host not in ("127.0.0.1", "::1"):
+        parser.error("--host must be 127.0.0.1 or ::1")
+    return serve(args.port, args.port_file, args.key_dir, args.host, args.sounds, args.sound_port_file)
 
 
 if __name__ == "__main__":

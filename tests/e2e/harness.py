@@ -31,12 +31,13 @@ def free_closed_port():
 
 
 class Client:
-    def __init__(self, binary, port, host="127.0.0.1", args=(), home=None, env=None):
+    def __init__(self, binary, port, host="127.0.0.1", args=(), home=None, prefix=(), env=None):
         """home: a HOME the test has prepared (removed at cleanup); default a new one.
-        env: variables set for the client besides HOME."""
+        prefix: a command the client runs under (a tracer); env: variables set for
+        the client besides HOME."""
         self.binary, self.port, self.host, self.args = os.path.abspath(binary), port, host, list(args)
         self.home = home
-        self.env = dict(env or {})
+        self.prefix, self.env = list(prefix), dict(env or {})
         self.proc = None
         self.log = None
 
@@ -48,8 +49,9 @@ class Client:
         self.log = open(os.path.join(self.home, "client_output.txt"), "wb")
         # No test reaches out to the real sound pack server.
         offline = ["--soundpack-host", f"127.0.0.1:{free_closed_port()}"]
-        self.proc = subprocess.Popen([self.binary, "--host", self.host, "--port", str(self.port), *offline, *self.args],
-                                     env=env, cwd=self.home, stdout=self.log, stderr=subprocess.STDOUT)
+        command = [self.binary, "--host", self.host, "--port", str(self.port), *offline, *self.args]
+        self.proc = subprocess.Popen([*self.prefix, *command], env=env, cwd=self.home, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
         return self
 
     def stop(self, timeout=15):

@@ -200,12 +200,20 @@ def log_in_as_ada(client, window):
 
 
 class DemoServer:
-    def __init__(self, port=0):
+    """The demo world in a process of its own, so a test can pause it
+    (SIGSTOP), stop it and start it again on the same port. With key_dir
+    it presents the same key after a restart."""
+
+    def __init__(self, port=0, key_dir=None, host=None):
         self.folder = tempfile.TemporaryDirectory()
         self.port_file = os.path.join(self.folder.name, "port")
         args = [sys.executable, DEMO, "--port-file", self.port_file]
         if port:
             args += ["--port", str(port)]
+        if key_dir:
+            args += ["--key-dir", key_dir]
+        if host:
+            args += ["--host", host]
         self.log_path = os.path.join(self.folder.name, "log")
         self.log = open(self.log_path, "w")
         self.proc = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
@@ -223,10 +231,17 @@ class DemoServer:
 
     def stop(self):
         if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGCONT)
             self.proc.kill()
             self.proc.wait()
-        self.log.close()
+        if not self.log.closed:
+            self.log.close()
         self.folder.cleanup()
+
+    def shut_down(self, timeout=15):
+        """An orderly end (SIGTERM): players are told and their connections closed."""
+        self.proc.send_signal(signal.SIGTERM)
+        self.proc.wait(timeout=timeout)
 
 
 def free_port():
@@ -445,6 +460,23 @@ def check_quit(server):
         p.close()
 
 
+def check_storm(server):
+    """"storm" drops the connection with a reset, without a logoff."""
+    p = Player(server.port)
+    try:
+        p.login("Flo")
+        p.send("storm")
+        p.wait_text("the line to the world snaps")
+        try:
+            closed = p.wait_closed()
+        except ConnectionResetError:
+            closed = True
+        assert closed, "connection stayed open after the storm"
+        assert all(name != "event" for name, _ in p.stream.tags[p.tag_at:]), p.stream.tags[p.tag_at:]
+    finally:
+        p.close()
+
+
 def check_players_meet(server):
     a, b = Player(server.port), Player(server.port)
     try:
@@ -519,7 +551,7 @@ def main():
     passed = failed = 0
     server = DemoServer()
     checks = [check_login, check_bad_names, check_walking, check_fight, check_ping_and_status_lines,
-              check_quit, check_players_meet, check_bad_input]
+              check_quit, check_storm, check_players_meet, check_bad_input]
     try:
         for check in checks:
             try:

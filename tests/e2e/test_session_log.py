@@ -137,7 +137,7 @@ def demo_world_lines_keep_their_colours():
             before = LogReader(log_path(client.home, "127.0.0.1"))
             assert not before.errors, before.errors
             assert "By what name are you known?" in before.game and "ada" in before.game, before.game
-            assert "Connecting to server..." in before.client, before.client
+            assert "Connecting to 127.0.0.1, port " in before.client, before.client
             for path in glob.glob(os.path.join(client.home, ".Karthem", "logs", "*")):
                 assert "a secret word" not in open(path, encoding="latin-1").read(), path
     finally:
@@ -174,7 +174,7 @@ def killed_client_leaves_valid_html_up_to_the_last_second():
             assert not log.errors, log.errors
         # Before the login, the game's text and the client's own, apart.
         assert before.game == plain(before_login), (before.game, plain(before_login))
-        assert "Connecting to server..." in before.client, before.client
+        assert "Connecting to 127.0.0.1, port " in before.client, before.client
         expected = plain(first + second)
         assert bob.game.startswith(expected), (bob.game[:300], expected[:300])
         assert (expected + plain(last)).startswith(bob.game), bob.game[-300:]

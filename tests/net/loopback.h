@@ -90,23 +90,50 @@ inline void close_with_reset(int fd)
     close(fd);
 }
 
-// Listens on 127.0.0.1 and runs `handler` on the first accepted connection
-// in a thread; the handler owns the descriptor.
+// True when this machine has the IPv6 loopback address.
+inline bool ipv6_available()
+{
+    int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+// Listens on 127.0.0.1 (or ::1 with AF_INET6) and runs `handler` on the
+// first accepted connection in a thread; the handler owns the descriptor.
 class listener {
 public:
     // Port 0: any free port.
-    explicit listener(std::function<void(int)> handler, int port = 0) : handler_(std::move(handler))
+    explicit listener(std::function<void(int)> handler, int port = 0, int family = AF_INET)
+        : handler_(std::move(handler))
     {
         ignore_sigpipe();
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = socket(family, SOCK_STREAM, 0);
         int one = 1;
         setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a = address_of(port);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd_, 4);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        if (family == AF_INET6) {
+            setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_loopback;
+            a.sin6_port = htons(static_cast<uint16_t>(port));
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            socklen_t len = sizeof a;
+            listen(fd_, 4);
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+            port_ = ntohs(a.sin6_port);
+        } else {
+            sockaddr_in a = address_of(port);
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            listen(fd_, 4);
+            socklen_t len = sizeof a;
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+            port_ = ntohs(a.sin_port);
+        }
         thread_ = std::thread([this] {
             pollfd p{fd_, POLLIN, 0};
             // Never wait for good: a test that does not connect still ends.
@@ -129,6 +156,53 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;
+};
+
+// An address that never answers a connect: a listener that accepts nothing
+// and whose queue one connection already fills, so the kernel drops every
+// further SYN (the way an unreachable host behaves).
+class unanswering_port {
+public:
+    // Port 0: any free port.
+    explicit unanswering_port(int family, int port = 0)
+    {
+        listener_ = socket(family, SOCK_STREAM, 0);
+        sockaddr_storage a{};
+        socklen_t len = 0;
+        if (family == AF_INET6) {
+            int one = 1;
+            setsockopt(listener_, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&a);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_addr = in6addr_loopback;
+            in6->sin6_port = htons(static_cast<uint16_t>(port));
+            len = sizeof *in6;
+        } else {
+            auto* in = reinterpret_cast<sockaddr_in*>(&a);
+            *in = address_of(port);
+            len = sizeof *in;
+        }
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), len);
+        listen(listener_, 0);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
+                                         : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+        filler_ = socket(family, SOCK_STREAM, 0);
+        connect(filler_, reinterpret_cast<sockaddr*>(&a), len);
+    }
+    ~unanswering_port()
+    {
+        close(filler_);
+        close(listener_);
+    }
+    unanswering_port(const unanswering_port&) = delete;
+    unanswering_port& operator=(const unanswering_port&) = delete;
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
 };
 
 // A throw-away P-256 key and a certificate for it, valid for an hour:

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
+
+#include <atomic>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -244,10 +248,10 @@ TEST_F(TcpSocket, PartialWritesReportWhatWasTakenAndLoseNothing)
     }
 }
 
-TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
+// Serves one TLS client: its first message comes back after "echo:".
+std::function<void(int)> echo_once(const tls_server_context& ctx)
 {
-    tls_server_context ctx;
-    listener server([&](int fd) {
+    return [&ctx](int fd) {
         SSL* ssl = ctx.accept(fd);
         if (!ssl) {
             close(fd);
@@ -259,7 +263,22 @@ TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
         loopback::ssl_read_all(ssl);
         SSL_free(ssl);
         close(fd);
-    });
+    };
+}
+
+void expect_echo(tarv_tcp_socket& s, const std::string& word)
+{
+    EXPECT_EQ(s.write_with_timeout(word.data(), static_cast<int>(word.size()), 2000), static_cast<int>(word.size()));
+    char buffer[64];
+    int n = s.read_with_timeout(buffer, sizeof buffer, 3000);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "echo:" + word);
+}
+
+TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
+{
+    tls_server_context ctx;
+    listener server(echo_once(ctx));
     tarv_tcp_socket s;
     ASSERT_EQ(s.enable_ssl(), 1);
     int r = s.start_nonblocking_connect(server.address(), server.port());
@@ -271,11 +290,7 @@ TEST_F(TcpSocket, TlsRoundTripThroughNonblockingConnect)
         state = s.get_state();
     }
     ASSERT_EQ(state, SOCKET_CONNECTED);
-    EXPECT_EQ(s.write_with_timeout("tls", 3, 2000), 3);
-    char buffer[64];
-    int n = s.read_with_timeout(buffer, sizeof buffer, 3000);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "echo:tls");
+    expect_echo(s, "tls");
     s.close_socket();
 }
 
@@ -376,6 +391,11 @@ TEST_F(TcpSocket, ServerIsVouchedForOnlyByATrustedChainCarryingItsName)
         {"a name is not an address", "DNS:127.0.0.1", true, "127.0.0.1", false},
         {"no name to check", "IP:127.0.0.1", true, "", false},
         {"self-signed", "IP:127.0.0.1", false, "127.0.0.1", false},
+        {"issued for the IPv6 address", "IP:::1", true, "::1", true},
+        {"IPv6 address in brackets", "IP:::1", true, "[::1]", true},
+        {"IPv6 address written out", "IP:::1", true, "0:0:0:0:0:0:0:1", true},
+        {"issued for another IPv6 address", "IP:::2", true, "::1", false},
+        {"an IPv6 address is not its IPv4 twin", "IP:127.0.0.1", true, "::ffff:127.0.0.1", false},
     };
     for (const identity_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,6 +421,94 @@ TEST_F(TcpSocket, ServerIsVouchedForOnlyByATrustedChainCarryingItsName)
         EXPECT_FALSE(s.peer_verified());
         EXPECT_FALSE(s.peer_key_fingerprint(&fingerprint));
     }
+}
+
+// The whole exchange over IPv6, named by its address.
+TEST_F(TcpSocket, TlsOverIpv6)
+{
+    if (!loopback::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback";
+    loopback::test_identity identity("IP:::1");
+    tls_server_context ctx(identity);
+    listener server(echo_once(ctx), 0, AF_INET6);
+    tarv_socket_address address;
+    ASSERT_EQ(tarv_parse_address_literal("::1", &address), 1);
+    tarv_tcp_socket s;
+    s.enable_ssl();
+    s.set_peer_name("::1");
+    ASSERT_EQ(s.connect_with_timeout(address, server.port(), 5000), 1);
+    EXPECT_EQ(s.peer().text(), "::1");
+    EXPECT_EQ(s.peer().port(), server.port());
+    expect_echo(s, "six");
+    s.close_socket();
+}
+
+// A descriptor connected elsewhere is taken over and its handshake runs one
+// step per poll: a server that never answers leaves the socket waiting,
+// never the caller.
+TEST_F(TcpSocket, AttachedDescriptorHandshakesStepByStep)
+{
+    for (bool answering : {true, false}) {
+        SCOPED_TRACE(answering);
+        tls_server_context ctx;
+        // The server waits for the client to hang up (also when a check
+        // fails early).
+        listener server([&](int fd) {
+            SSL* ssl = answering ? ctx.accept(fd) : nullptr;
+            loopback::read_all(fd, 5000);
+            if (ssl) SSL_free(ssl);
+            close(fd);
+        });
+        sockaddr_in a = server.address();
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        tarv_tcp_socket s;
+        s.enable_ssl();
+        // A quick server may finish the handshake within the first step.
+        const int attached = s.attach_connected(fd, tarv_socket_address::from_ipv4(a));
+        ASSERT_EQ(attached, answering ? attached : 0);
+        ASSERT_GE(attached, 0);
+        EXPECT_EQ(s.descriptor(), fd);
+        EXPECT_TRUE(fcntl(fd, F_GETFL) & O_NONBLOCK);
+        // Silent, the server leaves the handshake pending poll after poll
+        // (a wait for it would end only when the server hangs up).
+        int state = s.get_state();
+        for (int i = 0; i < (answering ? 500 : 40) && state != SOCKET_CONNECTED; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            state = s.get_state();
+        }
+        EXPECT_EQ(state, answering ? SOCKET_CONNECTED : SOCKET_SSL_CONNECTING);
+        // Taking over a second descriptor while busy is refused, and the
+        // descriptor is not left open.
+        int other = socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(s.attach_connected(other, tarv_socket_address::from_ipv4(a)), -1);
+        EXPECT_EQ(fcntl(other, F_GETFD), -1);
+        EXPECT_EQ(s.descriptor(), fd);
+        s.close_socket();
+    }
+}
+
+TEST_F(TcpSocket, DeadPeerLimitsReachTheKernel)
+{
+    listener server([](int fd) {
+        loopback::read_all(fd, 2000);
+        close(fd);
+    });
+    tarv_tcp_socket s;
+    EXPECT_FALSE(s.set_dead_peer_limits(15, 5, 3, 30000));  // nothing to set them on
+    ASSERT_EQ(s.connect_with_timeout(server.address(), server.port(), 5000), 1);
+    ASSERT_TRUE(s.set_dead_peer_limits(15, 5, 3, 30000));
+    auto option = [&](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        getsockopt(s.descriptor(), level, name, &value, &length);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 15);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 30000);
+    s.close_socket();
 }
 
 TEST_F(TcpSocket, PlainConnectionHasNoKey)
