@@ -372,13 +372,12 @@ void tarv_command_interpreter::debug_file_command(const char* argument)
     const char* current = tarv_client_get_debug_logfile_name();
     // A cut path would name some other file: only a whole one is kept.
     bool had_old = current && old_path.append(current);
-    if (tarv_client_debug_logfile_is_open()) tarv_client_debug_logfile_close();
-    tarv_client_set_debug_logfile_name(argument);
+    tarv_client_move_debug_logfile(argument);
     const char* message;
     if (!tarv_client_debug_logfile_open_failed()) {
         message = "Debug logfile changed.\n";
     } else if (had_old) {
-        tarv_client_set_debug_logfile_name(old_path.c_str());
+        tarv_client_move_debug_logfile(old_path.c_str());
         message = tarv_client_debug_logfile_open_failed()
                       ? "Unable to open new logfile, and could not re-open old logfile.  No logfile currently set.\n"
                       : "Unable to open new logfile, old logfile not changed.\n";

@@ -210,6 +210,15 @@ void tarv_client_debug_logfile_close()
                                module_debug_log);
 }
 
+void tarv_client_move_debug_logfile(const char* path)
+{
+    std::lock_guard<std::mutex> lock(log_state_mutex);
+    if (std::FILE* stream = log_stream.exchange(nullptr, std::memory_order_acq_rel)) std::fclose(stream);
+    retire_names();
+    open_failed = false;
+    log_path = copy_or_null(path);
+}
+
 bool tarv_client_debug_logfile_is_open()
 {
     return log_stream.load(std::memory_order_acquire) != nullptr;

@@ -24,6 +24,9 @@ void tarv_client_set_autoopen_debug_logfile_name(const char* name);
 void tarv_client_set_debug_logfile_name(const char* path);
 void tarv_client_try_open_debug_logfile();
 void tarv_client_debug_logfile_close();
+// Closes whatever log is open and names the next one in one step, so that a
+// line another thread logs in between cannot reopen the old file.
+void tarv_client_move_debug_logfile(const char* path);
 bool tarv_client_debug_logfile_is_open();
 // The returned name stays valid after a close or rename.
 const char* tarv_client_get_debug_logfile_name();

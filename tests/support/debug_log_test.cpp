@@ -231,8 +231,8 @@ TEST(DebugLog, RememberedNameSurvivesCloseAndRename)
 }
 
 // The sound pack updater logs from its thread while the player moves the log
-// (what //debugfile does: close, name, open) and changes the level. Every
-// line that reaches a file is whole, and none is written twice. Run under
+// (what //debugfile does: close and rename in one step, then open) and
+// changes the level. Every line that reaches a file is whole, and none is written twice. Run under
 // ThreadSanitizer by scripts/test.sh, which reports any access to the stream
 // or the level that the lock and the atomic do not order.
 TEST(DebugLog, WorkerThreadLogsWhileTheLogIsMovedAndTheLevelChanges)
@@ -254,8 +254,7 @@ TEST(DebugLog, WorkerThreadLogsWhileTheLogIsMovedAndTheLevelChanges)
             std::this_thread::yield();
             continue;
         }
-        if (tarv_client_debug_logfile_is_open()) tarv_client_debug_logfile_close();
-        tarv_client_set_debug_logfile_name(moves % 2 ? log.path().c_str() : other.c_str());
+        tarv_client_move_debug_logfile(moves % 2 ? log.path().c_str() : other.c_str());
         tarv_client_debug_logfile_open_failed();
         tarv_debug_level = 1 + moves % 2;
         ++moves;
