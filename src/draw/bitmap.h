@@ -43,6 +43,9 @@ public:
 
     void Clear(const tarv_color& color);
     void ClearAlpha();
+    // Moves rows [top + rows, bottom) up to row top (clipped to the
+    // surface); the last `rows` rows keep what they had.
+    void ScrollRowsUp(int top, int bottom, int rows);
 
     void SetPixel(int x, int y, const tarv_color& color);
     void SetPixel(int x, int y, int red, int green, int blue);
