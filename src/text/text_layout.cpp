@@ -176,6 +176,7 @@ void tarv_textctrl::append_text(const char* text, std::size_t length)
             const std::uint64_t origin = text_begin_ + skipped_newlines_;
             lines_.mut(0) = tarv_textctrl_line::make(origin, 0, 0, false);
             line_page_start_[0] = origin;
+            note_changed_line(0);
             laid_out_ = origin;
         }
     }
@@ -266,6 +267,7 @@ void tarv_textctrl::end_line(std::uint64_t next_start)
 
 void tarv_textctrl::layout_bytes(const char* bytes, std::size_t n, std::uint64_t position, tarv_run_style style)
 {
+    note_changed_line(current_line);
     if (!style_shown(style)) {
         if (style & tarv_style::cut) {
             // Never shown, but the column moves on.
@@ -437,6 +439,7 @@ void tarv_textctrl::reset_lines()
     line_page_start_.push_back(origin);
     lines_.push_back(tarv_textctrl_line::make(origin, 0, 0, false));
     laid_out_ = origin;
+    redraw_all_ = true;
 }
 
 void tarv_textctrl::relayout_from(int line)
@@ -444,6 +447,7 @@ void tarv_textctrl::relayout_from(int line)
     // From a line that starts with a whole character.
     while (line > 0 && lines_[static_cast<std::size_t>(line)].lead() != 0) --line;
     const tarv_textctrl_line first = lines_[static_cast<std::size_t>(line)];
+    note_changed_line(line);
     lines_.truncate(static_cast<std::size_t>(line) + 1);
     line_page_start_.resize((static_cast<std::size_t>(line) >> 14) + 1);
     lines_.mut(static_cast<std::size_t>(line)) = tarv_textctrl_line::make(first.start(), first.column(), 0, false);
@@ -549,6 +553,8 @@ bool tarv_textctrl::restyle_runs(std::uint64_t from, std::uint64_t to, F&& chang
     const std::size_t last = split_run(to);
     for (std::size_t r = first; r < last; ++r) runs_.mut(r) = tarv_text_run::make(runs_[r].start(), change(runs_[r].style()));
     last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
+    // The lines showing the text look different from there on.
+    note_changed_line(line_at(from));
     return true;
 }
 
@@ -561,7 +567,7 @@ void tarv_textctrl::hide_text(std::uint64_t from, std::uint64_t to)
     });
     if (!changed || layout_held_ || show_hidden_) return;
     relayout_from(line_at(std::max(from, text_begin_)));
-    Refresh();
+    refresh_new_text();
 }
 
 void tarv_textctrl::restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style)
@@ -569,7 +575,7 @@ void tarv_textctrl::restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_
     std::lock_guard<std::mutex> lock(text_lock);
     constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
     if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }))
-        Refresh();
+        refresh_new_text();
 }
 
 void tarv_textctrl::set_show_hidden(bool show)
