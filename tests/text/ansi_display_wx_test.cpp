@@ -31,6 +31,10 @@ TEST(AnsiDisplayWx, ChildrenFollowTheCoreLayoutAndScrollEventsReachTheDisplay)
     for (int i = 0; i < 50; ++i) lines += "line " + std::to_string(i) + "\n";
     display->process_ansi_text(lines.data(), lines.size());
     display->refresh_display();
+    // The scrollbar follows new text once the main loop has drawn it.
+    EXPECT_NE(host->scroll_bar()->GetRange(), 50);
+    EXPECT_EQ(display->get_scroll_thumb_position(), 30);
+    wxYield();
     // 20 visible lines, newest at the bottom.
     EXPECT_EQ(host->scroll_bar()->GetRange(), 50);
     EXPECT_EQ(host->scroll_bar()->GetThumbSize(), 20);
