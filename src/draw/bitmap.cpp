@@ -245,17 +245,6 @@ void tarv_bitmap::fill_rows(const std::uint8_t pixel[4])
     for (int y = 1; y < height_; ++y) std::memcpy(first + y * row, first, row);
 }
 
-void tarv_bitmap::ScrollRowsUp(int top, int bottom, int rows)
-{
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height_);
-    if (!IsOk() || rows <= 0 || bottom - top <= rows) return;
-    const std::size_t row = static_cast<std::size_t>(width_) * 4;
-    std::memmove(pixels_.get() + static_cast<std::size_t>(top) * row,
-                 pixels_.get() + static_cast<std::size_t>(top + rows) * row,
-                 static_cast<std::size_t>(bottom - top - rows) * row);
-}
-
 void tarv_bitmap::ClearAlpha()
 {
     if (!IsOk()) {
