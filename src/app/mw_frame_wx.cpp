@@ -291,6 +291,9 @@ bool tarv_mw_frame::window_geometry(tarv_window_geometry* geometry) const
 
 void tarv_mw_frame::on_paint(wxPaintEvent&)
 {
+    // The toolkit paints the window under its panels too (for every line
+    // of text that arrives); there the panels cover every pixel.
+    if (tarv_region_without_panels(*this, GetUpdateRegion()).IsEmpty()) return;
     wxPaintDC dc(this);
     const TConfig& config = TConfig::instance();
     const wxSize size = GetClientSize();

@@ -2,7 +2,9 @@
 // green, blue, alpha. Only Clear and ClearAlpha write alpha.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "draw/color.h"
@@ -43,6 +45,18 @@ public:
 
     void Clear(const tarv_color& color);
     void ClearAlpha();
+    // Moves rows [top + rows, bottom) up to row top (clipped to the
+    // surface); the last `rows` rows keep what they had. Defined here: the
+    // glyph loops of bitmap.cpp run measurably slower when code before
+    // them moves them.
+    void ScrollRowsUp(int top, int bottom, int rows)
+    {
+        top = std::max(top, 0);
+        bottom = std::min(bottom, height_);
+        if (!IsOk() || rows <= 0 || bottom - top <= rows) return;
+        const std::size_t row = static_cast<std::size_t>(width_) * 4;
+        std::memmove(pixel(0, top), pixel(0, top + rows), static_cast<std::size_t>(bottom - top - rows) * row);
+    }
 
     void SetPixel(int x, int y, const tarv_color& color);
     void SetPixel(int x, int y, int red, int green, int blue);

@@ -67,6 +67,7 @@ void tarv_embedded_window::apply_geometry(int x, int y, int width, int height, b
 const tarv_bitmap* tarv_embedded_window::paint()
 {
     if (!shown_) return nullptr;
+    damage_ = tarv_surface_damage{};
     render(*surface_);
     return surface_.get();
 }

@@ -1,6 +1,7 @@
-// Base of every panel: a child window that renders its whole content into a
-// backing surface on every paint. The toolkit side is a peer that this core
-// object talks to through tarv_window_peer; tests use a fake peer.
+// Base of every panel: a child window that renders its content into a
+// backing surface on every paint (all of it, unless the panel knows what
+// changed). The toolkit side is a peer that this core object talks to
+// through tarv_window_peer; tests use a fake peer.
 #pragma once
 
 #include <memory>
@@ -39,6 +40,19 @@ struct tarv_mouse_event {
     int wheel_delta = 120;
 };
 
+// What the last render changed in a panel's backing surface, so that the
+// shell copies only that to the screen: rows [scroll_top, scroll_bottom)
+// moved up by scroll_by rows first, then rows [top, bottom) were drawn anew.
+// `all`: any pixel may have changed.
+struct tarv_surface_damage {
+    bool all = true;
+    int scroll_top = 0;
+    int scroll_bottom = 0;
+    int scroll_by = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
 // What a panel is to the desktop's screen readers.
 enum class tarv_accessible_role { panel, push_button, toggle_button, page_tab, log, status_bar, image, list };
 
@@ -74,8 +88,11 @@ public:
     // The paint handler: renders into the backing surface and returns it for
     // the shell to copy to the screen (nullptr when hidden).
     const tarv_bitmap* paint();
+    // What that render changed (all of it unless the panel says less).
+    const tarv_surface_damage& damage() const { return damage_; }
 
-    void Refresh();
+    // Schedules a paint.
+    virtual void Refresh();
     void Show(bool shown);
     bool IsShown() const { return shown_; }
     void SetFocus();
@@ -108,6 +125,10 @@ public:
     tarv_embedded_window* next_animation = nullptr;
     bool on_animation_list = false;
 
+protected:
+    // A render that changed less than the whole surface says so here.
+    void set_damage(const tarv_surface_damage& damage) { damage_ = damage; }
+
 private:
     void apply_geometry(int x, int y, int width, int height, bool keep_position);
 
@@ -117,6 +138,7 @@ private:
     int x_, y_, width_, height_;
     bool shown_ = true;
     std::unique_ptr<tarv_bitmap> surface_;
+    tarv_surface_damage damage_;
     tarv_window_peer* peer_ = nullptr;
 };
 

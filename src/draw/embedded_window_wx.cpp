@@ -125,21 +125,45 @@ void copy_into_image(const tarv_bitmap& surface, cairo_surface_t* image, int x, 
     cairo_surface_mark_dirty_rectangle(image, x, y, width, height);
 }
 
+// Moves rows [top + rows, bottom) of a cairo image up to row top.
+void scroll_image_up(cairo_surface_t* image, int top, int bottom, int rows)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, cairo_image_surface_get_height(image));
+    if (rows <= 0 || bottom - top <= rows) return;
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const std::ptrdiff_t stride = cairo_image_surface_get_stride(image);
+    std::memmove(data + top * stride, data + (top + rows) * stride, static_cast<std::size_t>((bottom - top - rows) * stride));
+    cairo_surface_mark_dirty_rectangle(image, 0, top, cairo_image_surface_get_width(image), bottom - top);
+}
+
 }  // namespace
 
 void tarv_panel_host::on_paint(wxPaintEvent&)
 {
-    wxPaintDC dc(this);
     if (!core_) return;
+    // Only what this paint shows is drawn and copied: the toolkit paints a
+    // window under its children too (a line of text arriving repaints the
+    // display's frame around it), and a line of text should reach the
+    // screen without a whole-window copy. Where nothing shows, not even the
+    // paint DC is made (the toolkit reads the window's style for it).
+    wxRegion region = tarv_region_without_panels(*this, GetUpdateRegion());
+    region.Intersect(wxRect(0, 0, core_->width(), core_->height()));
+    if (region.IsEmpty()) return;
     const tarv_bitmap* surface = core_->paint();
     if (!surface) return;
+    wxPaintDC dc(this);
     auto* cr = static_cast<cairo_t*>(dc.GetImpl() ? dc.GetImpl()->GetCairoContext() : nullptr);
     const int w = surface->GetWidth(), h = surface->GetHeight();
     if (cr && surface->IsOk() && w > 0 && h > 0 &&
         (!screen_surface_ || cairo_image_surface_get_width(screen_surface_) != w ||
          cairo_image_surface_get_height(screen_surface_) != h)) {
         if (screen_surface_) cairo_surface_destroy(screen_surface_);
-        screen_surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        // Made for the paint's target: in memory shared with the X server
+        // where it can be, so the screen takes it without another copy.
+        screen_surface_ = cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_RGB24, w, h);
+        screen_synced_ = false;
         if (cairo_surface_status(screen_surface_) != CAIRO_STATUS_SUCCESS) {
             TARV_LOG(1, "Error in tarv_panel_host::on_paint(), no %d x %d image for the screen.\n", w, h);
             cairo_surface_destroy(screen_surface_);
@@ -147,23 +171,32 @@ void tarv_panel_host::on_paint(wxPaintEvent&)
         }
     }
     if (!cr || !surface->IsOk() || !screen_surface_) {
+        screen_synced_ = false;
         tarv_blit_into(*surface, screen_copy_);
         if (screen_copy_.IsOk()) dc.DrawBitmap(screen_copy_, 0, 0, false);
         return;
     }
-    // Only what this paint shows is copied: the toolkit often asks for
-    // all of a panel whose other panels cover most of it (a display whose
-    // scrollbar moved), and a line of text should reach the screen without
-    // a whole-window copy. Child panels paint every pixel themselves.
-    wxRegion region = GetUpdateRegion();
-    region.Intersect(wxRect(0, 0, w, h));
-    for (wxWindow* child : GetChildren())
-        if (child->IsShown() && dynamic_cast<tarv_panel_host*>(child)) region.Subtract(child->GetRect());
-    if (region.IsEmpty()) return;
+    // The screen's copy of the surface: while it holds all of it, it takes
+    // only what the render changed; otherwise it is copied whole, or, when
+    // everything changed, only where this paint shows.
+    const tarv_surface_damage& damage = core_->damage();
+    if (!damage.all && screen_synced_) {
+        const int top = std::clamp(damage.top, 0, h), bottom = std::clamp(damage.bottom, top, h);
+        scroll_image_up(screen_surface_, damage.scroll_top, damage.scroll_bottom, damage.scroll_by);
+        if (bottom > top) copy_into_image(*surface, screen_surface_, 0, top, w, bottom - top);
+    } else if (!damage.all || region.Contains(wxRect(0, 0, w, h)) == wxInRegion) {
+        copy_into_image(*surface, screen_surface_, 0, 0, w, h);
+        screen_synced_ = true;
+    } else {
+        for (wxRegionIterator part(region); part; ++part) {
+            const wxRect r = part.GetRect();
+            copy_into_image(*surface, screen_surface_, r.x, r.y, r.width, r.height);
+        }
+        screen_synced_ = false;
+    }
     cairo_save(cr);
     for (wxRegionIterator part(region); part; ++part) {
         const wxRect r = part.GetRect();
-        copy_into_image(*surface, screen_surface_, r.x, r.y, r.width, r.height);
         cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     }
     cairo_clip(cr);
@@ -171,6 +204,14 @@ void tarv_panel_host::on_paint(wxPaintEvent&)
     cairo_set_source_surface(cr, screen_surface_, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+}
+
+wxRegion tarv_region_without_panels(const wxWindow& window, const wxRegion& region)
+{
+    wxRegion rest = region;
+    for (wxWindow* child : window.GetChildren())
+        if (child->IsShown() && dynamic_cast<tarv_panel_host*>(child)) rest.Subtract(child->GetRect());
+    return rest;
 }
 
 void tarv_panel_host::on_mouse(wxMouseEvent& event)

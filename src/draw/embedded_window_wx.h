@@ -13,8 +13,8 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
-// A plain child window that paints its core panel: each paint renders the
-// whole panel into its backing surface and copies that to the screen.
+// A plain child window that paints its core panel: each paint has the panel
+// render into its backing surface and copies what changed to the screen.
 class tarv_panel_host : public wxWindow, public tarv_window_peer {
 public:
     // Created at the core's position and size, named after it; attaches
@@ -46,10 +46,15 @@ private:
     // The panel's picture as the screen takes it, copied in where a paint
     // needs it; the toolkit bitmap serves only where there is no cairo.
     cairo_surface_t* screen_surface_ = nullptr;
+    bool screen_synced_ = false;  // it holds all of the panel's picture
     wxBitmap screen_copy_;
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// The part of a window's update region that none of its shown panel
+// children covers (they paint every pixel of their own).
+wxRegion tarv_region_without_panels(const wxWindow& window, const wxRegion& region);
 
 // Base of the main window, the undocked automap window and the popup windows.
 class tarv_frame : public wxFrame {

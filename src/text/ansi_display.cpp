@@ -24,13 +24,17 @@ constexpr int parameter_limit = INT_MAX / 16;
 
 // ---- scrollbar state ----
 
-void tarv_ansi_scrollbar::set_scrollbar(int new_position, int new_thumb, int new_range, int new_page)
+void tarv_ansi_scrollbar::set_scrollbar(int new_position, int new_thumb, int new_range, int new_page, bool after_text)
 {
     thumb = std::max(new_thumb, 0);
     range = std::max(new_range, 0);
     page = std::max(new_page, 0);
     position = std::clamp(new_position, 0, std::max(range - thumb, 0));
-    if (peer) peer->scrollbar_set(position, thumb, range, page);
+    if (!peer) return;
+    if (after_text)
+        peer->scrollbar_follow_text(position, thumb, range, page);
+    else
+        peer->scrollbar_set(position, thumb, range, page);
 }
 
 int tarv_ansi_scrollbar::get_thumb_position() const { return peer ? peer->scrollbar_thumb_position() : position; }
@@ -134,9 +138,20 @@ void tarv_ansi_display::set_display_font(const tarv_font* font)
 
 void tarv_ansi_display::render(tarv_bitmap& surface)
 {
-    surface.Clear(color_black);
-    int w = width() - (scrollbar_shown_ ? scrollbar.natural_width() : 0);
+    int w = width() - (scrollbar_shown_ ? scrollbar.width : 0);
     int h = height();
+    // The text control covers the inside (its own panel paints it): only
+    // the frame and the scrollbar's column are cleared, not the whole
+    // surface for every line of text.
+    auto clear = [&surface](int x1, int y1, int x2, int y2) {
+        if (x1 <= x2 && y1 <= y2) surface.DrawFilledRectangle(x1, y1, x2, y2, color_black);
+    };
+    const int right = surface.GetWidth() - 1, bottom = surface.GetHeight() - 1;
+    const int tx = text.x(), ty = text.y(), tr = text.x() + text.width(), tb = text.y() + text.height();
+    clear(0, 0, right, ty - 1);
+    clear(0, tb, right, bottom);
+    clear(0, ty, tx - 1, tb - 1);
+    clear(tr, ty, right, tb - 1);
     tarv_color inner = frame_inner, outer = frame_outer;
     if (flash_remaining > 0) {
         inner = outer = (flash_remaining % 2) ? color_white : color_black;
@@ -577,8 +592,8 @@ void tarv_ansi_display::notify_follow_changed()
 
 void tarv_ansi_display::refresh_display()
 {
-    text.Refresh();
-    update_scrollbar();
+    text.refresh_new_text();
+    update_scrollbar(true);
 }
 
 void tarv_ansi_display::freeze_scrolling()
@@ -670,7 +685,7 @@ void tarv_ansi_display::scroll_to_position(int position)
     update_scrollbar();
 }
 
-void tarv_ansi_display::update_scrollbar()
+void tarv_ansi_display::update_scrollbar(bool after_text)
 {
     int v = text.get_visible_line_count();
     int q, r;
@@ -682,7 +697,7 @@ void tarv_ansi_display::update_scrollbar()
         r = text.current_line;
     }
     // Set once to the final values; the toolkit redraws the thumb itself.
-    scrollbar.set_scrollbar(q, v, r, v);
+    scrollbar.set_scrollbar(q, v, r, v, after_text);
 }
 
 void tarv_ansi_display::on_scrollbar_event()

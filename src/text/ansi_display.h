@@ -57,6 +57,12 @@ class tarv_scrollbar_peer {
 public:
     virtual ~tarv_scrollbar_peer() = default;
     virtual void scrollbar_set(int position, int thumb, int range, int page) = 0;
+    // The same for text that just arrived: may wait until that text is on
+    // the screen (a newer scrollbar_set replaces it).
+    virtual void scrollbar_follow_text(int position, int thumb, int range, int page)
+    {
+        scrollbar_set(position, thumb, range, page);
+    }
     virtual int scrollbar_thumb_position() const = 0;
     virtual void scrollbar_place(int x, int y, int width, int height) = 0;
     virtual void scrollbar_show(bool shown) = 0;
@@ -67,7 +73,8 @@ public:
 // thumb to 0 ... range - thumb.
 class tarv_ansi_scrollbar {
 public:
-    void set_scrollbar(int position, int thumb, int range, int page);
+    // after_text: for text that just arrived (see scrollbar_follow_text).
+    void set_scrollbar(int position, int thumb, int range, int page, bool after_text = false);
     int get_thumb_position() const;
     // As if the user dragged the thumb (clamped like the toolkit does).
     void set_thumb_position(int position);
@@ -174,7 +181,7 @@ public:
     void set_show_hidden(bool show);
     bool show_hidden() const { return text.show_hidden(); }
 
-    // Drawing and scrolling.
+    // Drawing and scrolling. After text arrived: draws what it changed.
     void refresh_display();
     void freeze_scrolling();
     void unfreeze_scrolling();
@@ -190,7 +197,9 @@ public:
     void set_scrollbar_shown(bool shown);
     bool scrollbar_shown() const { return scrollbar_shown_; }
     void set_display_font(const tarv_font* font);
-    void update_scrollbar();
+    // after_text: for text that just arrived, which the scrollbar may
+    // follow once it is drawn.
+    void update_scrollbar(bool after_text = false);
     // A scroll event of any kind from the scrollbar.
     void on_scrollbar_event();
     // Mouse wheel over the display outside the text, or over the command line.

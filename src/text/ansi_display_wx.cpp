@@ -1,5 +1,7 @@
 #include "text/ansi_display_wx.h"
 
+#include <glib.h>
+
 #include "text/clipboard_wx.h"
 
 wxBEGIN_EVENT_TABLE(tarv_ansi_scrollbar_wx, wxScrollBar)
@@ -32,6 +34,7 @@ tarv_ansi_display_host::tarv_ansi_display_host(wxWindow* parent, tarv_ansi_displ
 
 tarv_ansi_display_host::~tarv_ansi_display_host()
 {
+    drop_waiting_scrollbar();
     if (display_) display_->scrollbar.peer = nullptr;
 }
 
@@ -43,16 +46,47 @@ void tarv_ansi_display_host::peer_core_destroyed()
 
 void tarv_ansi_display_host::scrolled()
 {
+    // The player moved the thumb: that position stands, not one waiting.
+    drop_waiting_scrollbar();
     if (display_) display_->on_scrollbar_event();
 }
 
 void tarv_ansi_display_host::scrollbar_set(int position, int thumb, int range, int page)
 {
+    drop_waiting_scrollbar();
     if (scroll_bar_) scroll_bar_->SetScrollbar(position, thumb, range, page, true);
+}
+
+void tarv_ansi_display_host::scrollbar_follow_text(int position, int thumb, int range, int page)
+{
+    waiting_ = {position, thumb, range, page};
+    if (waiting_source_) return;
+    // At the socket's priority, below the toolkit's redraw: the paint the
+    // text asked for goes first, and a flood of text cannot hold it back.
+    waiting_source_ = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer self) -> gboolean {
+            static_cast<tarv_ansi_display_host*>(self)->apply_waiting_scrollbar();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void tarv_ansi_display_host::apply_waiting_scrollbar()
+{
+    waiting_source_ = 0;
+    if (scroll_bar_) scroll_bar_->SetScrollbar(waiting_.position, waiting_.thumb, waiting_.range, waiting_.page, true);
+}
+
+void tarv_ansi_display_host::drop_waiting_scrollbar()
+{
+    if (waiting_source_) g_source_remove(waiting_source_);
+    waiting_source_ = 0;
 }
 
 int tarv_ansi_display_host::scrollbar_thumb_position() const
 {
+    if (waiting_source_) return waiting_.position;
     return scroll_bar_ ? scroll_bar_->GetThumbPosition() : 0;
 }
 

@@ -31,6 +31,10 @@ public:
     wxScrollBar* scroll_bar() const { return scroll_bar_; }
 
     void scrollbar_set(int position, int thumb, int range, int page) override;
+    // Waits for the paint of the text: a line reaches the screen without the
+    // scrollbar's layout and redraw before it, and the scrollbar follows a
+    // frame later.
+    void scrollbar_follow_text(int position, int thumb, int range, int page) override;
     int scrollbar_thumb_position() const override;
     void scrollbar_place(int x, int y, int width, int height) override;
     void scrollbar_show(bool shown) override;
@@ -40,9 +44,18 @@ public:
     void scrolled();
 
 private:
+    // Sets what scrollbar_follow_text left waiting.
+    void apply_waiting_scrollbar();
+    void drop_waiting_scrollbar();
+
     tarv_ansi_display* display_;
     tarv_panel_host* text_host_ = nullptr;
     tarv_ansi_scrollbar_wx* scroll_bar_ = nullptr;
     bool scrollbar_wanted_ = true;
     bool scrollbar_fits_ = false;
+    // Values waiting for the main loop's idle source that sets them.
+    struct scrollbar_values {
+        int position, thumb, range, page;
+    } waiting_{};
+    unsigned waiting_source_ = 0;
 };

@@ -183,6 +183,7 @@ void tarv_textctrl::append_text(const char* text, std::size_t length)
             const std::uint64_t origin = text_begin_ + skipped_newlines_;
             lines_.mut(0) = tarv_textctrl_line::make(origin, 0, 0, false);
             line_page_start_[0] = origin;
+            note_changed_line(0);
             laid_out_ = origin;
         }
     }
@@ -276,6 +277,7 @@ void tarv_textctrl::end_line(std::uint64_t next_start)
 
 void tarv_textctrl::layout_bytes(const char* bytes, std::size_t n, std::uint64_t position, tarv_run_style style)
 {
+    note_changed_line(current_line);
     if (!style_shown(style)) {
         if (style & tarv_style::cut) {
             // Never shown, but the column moves on.
@@ -453,6 +455,7 @@ void tarv_textctrl::reset_lines()
     line_page_start_.push_back(origin);
     lines_.push_back(tarv_textctrl_line::make(origin, 0, 0, false));
     laid_out_ = origin;
+    redraw_all_ = true;
 }
 
 void tarv_textctrl::set_line_start(int line, std::uint64_t start, int column)
@@ -464,6 +467,7 @@ void tarv_textctrl::set_line_start(int line, std::uint64_t start, int column)
 
 void tarv_textctrl::restart_lines_at(int line, std::uint64_t start, int column)
 {
+    note_changed_line(line);
     lines_.truncate(static_cast<std::size_t>(line) + 1);
     line_page_start_.resize(static_cast<std::size_t>(line) / decltype(lines_)::page_size + 1);
     set_line_start(line, start, column);
@@ -579,6 +583,8 @@ bool tarv_textctrl::restyle_runs(std::uint64_t from, std::uint64_t to, F&& chang
     const std::size_t last = split_run(to);
     for (std::size_t r = first; r < last; ++r) runs_.mut(r) = tarv_text_run::make(runs_[r].start(), change(runs_[r].style()));
     last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
+    // The lines showing the text look different from there on.
+    note_changed_line(line_at(from));
     return true;
 }
 

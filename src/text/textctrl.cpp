@@ -111,6 +111,7 @@ void tarv_textctrl::update_char_metrics()
     int w = 0, h = 0;
     if (font_) font_->GetCharSize('f', &w, &h);
     line_height = compact_mode ? h - 1 : h;
+    redraw_all_ = true;
 }
 
 void tarv_textctrl::set_compact_mode(bool on)
@@ -198,8 +199,110 @@ void tarv_textctrl::set_display_line(int n)
     Refresh();
 }
 
+void tarv_textctrl::Refresh()
+{
+    redraw_all_ = true;
+    tarv_embedded_window::Refresh();
+}
+
+void tarv_textctrl::refresh_new_text()
+{
+    tarv_embedded_window::Refresh();
+}
+
+bool tarv_textctrl::plain_view() const
+{
+    return !paint_over && reserved_bottom == 0 && !(search && search->active()) && live_rows() == 0;
+}
+
+long long tarv_textctrl::line_top(int n) const
+{
+    const long long h = line_height;
+    if (top_anchored) return (static_cast<long long>(n) - display_line) * h;
+    return height() - reserved_bottom - h - 1 - (static_cast<long long>(display_line) - n) * h;
+}
+
+void tarv_textctrl::render(tarv_bitmap& surface)
+{
+    if (!repaint_changes(surface)) repaint_internal(surface);
+    drawn_.pixels = surface.data();
+    drawn_.width = surface.GetWidth();
+    drawn_.height = surface.GetHeight();
+    drawn_.line_height = line_height;
+    drawn_.display_line = display_line;
+    drawn_.top_anchored = top_anchored;
+    drawn_.plain = plain_view();
+    drawn_.background = background_color;
+    drawn_.selection_active = selection_active;
+    drawn_.selection_start = selection_start;
+    drawn_.selection_end = selection_end;
+    redraw_all_ = false;
+    changed_line_ = INT_MAX;
+}
+
+bool tarv_textctrl::repaint_changes(tarv_bitmap& surface)
+{
+    const int h = line_height;
+    if (redraw_all_ || !font_ || h <= 0 || drawn_.pixels != surface.data() || drawn_.width != surface.GetWidth() ||
+        drawn_.height != surface.GetHeight() || drawn_.line_height != h || drawn_.top_anchored != top_anchored ||
+        !drawn_.plain || !(drawn_.background == background_color) || drawn_.selection_active != selection_active ||
+        (selection_active && (!(drawn_.selection_start == selection_start) || !(drawn_.selection_end == selection_end))) ||
+        display_line < drawn_.display_line || !plain_view())
+        return false;
+    // A glyph taller than a line reaches into the next one: lines can then
+    // only be drawn all together, in their order.
+    for (int c = 0; c < 128; ++c)
+        if (const tarv_bitmap* glyph = font_->glyph(static_cast<unsigned char>(c)); glyph && glyph->GetHeight() > h)
+            return false;
+    const int area = surface.GetHeight();
+    const long long shift = (static_cast<long long>(display_line) - drawn_.display_line) * h;
+    if (shift >= area) return false;
+
+    std::lock_guard<std::mutex> lock(text_lock);
+    highlights_.clear();
+    // The first line to draw: the first that changed, or the first the
+    // scroll brings into view, whichever is higher up.
+    int first = changed_line_;
+    if (shift > 0) {
+        const long long exposed = area - shift;
+        long long at;
+        if (top_anchored) {
+            at = display_line + exposed / h;
+        } else {
+            const long long above = line_top(display_line) - exposed;  // rows from `exposed` down to the newest line
+            at = above <= -h ? static_cast<long long>(display_line) + 1 : display_line - (above + h - 1) / h;
+        }
+        first = static_cast<int>(std::min<long long>(first, at));
+    }
+    // Lines above the view are not drawn.
+    const long long top_visible = top_anchored ? std::max(display_line, 0)
+                                               : display_line - (line_top(display_line) + h - 1) / h;
+    first = static_cast<int>(std::max<long long>(first, top_visible));
+    surface.ScrollRowsUp(0, area, static_cast<int>(shift));
+    const long long from = std::max<long long>(line_top(first), 0);
+    tarv_surface_damage damage;
+    damage.all = false;
+    damage.scroll_bottom = area;
+    damage.scroll_by = static_cast<int>(shift);
+    if (from < area) {
+        surface.DrawFilledRectangle(0, static_cast<int>(from), surface.GetWidth() - 1, area - 1, background_color);
+        const int last = top_anchored ? current_line : std::min(display_line, current_line);
+        for (int n = first; n <= last; ++n) {
+            const long long y = line_top(n);
+            if (y >= area) break;
+            draw_line(surface, n, static_cast<int>(y));
+        }
+        damage.top = static_cast<int>(from);
+        damage.bottom = area;
+    }
+    set_damage(damage);
+    return true;
+}
+
 void tarv_textctrl::repaint_internal(tarv_bitmap& surface)
 {
+    // The next render builds on its own pictures only.
+    if (surface.data() == drawn_.pixels) drawn_.pixels = nullptr;
     surface.Clear(background_color);
     int h = line_height;
     if (h <= 0) {

@@ -1,9 +1,12 @@
 // The text control of every text display: all text appended since the last
 // clear with the runs of its styles (the display's only copy of its text),
 // the display lines laid out over it with word wrapping, the repaint of the
-// visible lines and the background colour flash.
+// visible lines (of only the new ones as text arrives) and the background
+// colour flash.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -127,7 +130,14 @@ public:
     ~tarv_textctrl() override;
 
     void update_content(bool rebuild) override;
-    void render(tarv_bitmap& surface) override { repaint_internal(surface); }
+    // Draws only what changed since the surface was last drawn where it
+    // can (text appended, the view following it), else repaints it all.
+    void render(tarv_bitmap& surface) override;
+    // Any other change: the next render repaints everything.
+    void Refresh() override;
+    // A paint for text appended, restyled or hidden: lines before the first
+    // one that changed keep their pixels, moved up as the view follows.
+    void refresh_new_text();
     bool animation_callback(int elapsed_ms) override;
     void on_mouse(const tarv_mouse_event& event) override;
     void on_focus() override;
@@ -200,7 +210,7 @@ public:
     // Changes whenever the text is cleared.
     unsigned text_generation() const { return text_generation_; }
 
-    // Drawing and scroll position.
+    // Drawing and scroll position. Repaints every pixel.
     void repaint_internal(tarv_bitmap& surface);
     int get_visible_line_count() const;
     void set_display_line(int n);
@@ -316,6 +326,15 @@ private:
     void follow_new_line();
     void reset_lines();
     void draw_line(tarv_bitmap& surface, int index, int y);
+    // Draws what changed since the last render into the same surface;
+    // false (nothing drawn) when only a full repaint gives the right pixels.
+    bool repaint_changes(tarv_bitmap& surface);
+    // Nothing drawn over the lines but the lines themselves: no split, no
+    // found text, no find field.
+    bool plain_view() const;
+    // Where line n's top is drawn.
+    long long line_top(int n) const;
+    void note_changed_line(int line) { changed_line_ = std::min(changed_line_, line); }
     // Selected character range of a line, inclusive; false when none.
     bool selected_range(int line, int* first, int* last) const;
     bool line_exists(int line) const { return line >= 0 && line <= current_line; }
@@ -356,6 +375,23 @@ private:
     unsigned text_generation_ = 0;
     int split_mark_ = 0;  // the newest line when the view last followed
     std::vector<tarv_text_highlight> highlights_;  // search matches on the lines being drawn
+    // What the last render left on the surface.
+    struct drawn_view {
+        const std::uint8_t* pixels = nullptr;  // nullptr: nothing to build on
+        int width = 0;
+        int height = 0;
+        int line_height = 0;
+        int display_line = 0;
+        int top_anchored = 0;
+        bool plain = false;
+        tarv_color background;
+        int selection_active = 0;
+        tarv_text_pos selection_start;
+        tarv_text_pos selection_end;
+    };
+    drawn_view drawn_;
+    bool redraw_all_ = true;
+    int changed_line_ = INT_MAX;  // the first line whose characters changed since then
     std::string draw_chars_;  // the line being drawn
     std::vector<tarv_run_style> draw_styles_;
 };

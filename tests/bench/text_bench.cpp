@@ -186,6 +186,8 @@ void BM_Repaint(benchmark::State& state)
     feed(d, stream_4mb().substr(0, 1 << 20));
     if (d.text.width() != 880 || d.text.height() != 430) state.SkipWithError("unexpected text area size");
     for (auto _ : state) {
+        // Anything but new text makes the next paint draw everything.
+        d.text.Refresh();
         const tarv_bitmap* b = d.text.paint();
         benchmark::DoNotOptimize(b);
         const tarv_bitmap* frame = d.paint();
@@ -194,6 +196,28 @@ void BM_Repaint(benchmark::State& state)
     state.counters["visible_lines"] = d.text.get_visible_line_count();
 }
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMicrosecond);
+
+// The paint after one line of text arrives while the view follows: what
+// each line costs before it reaches the screen.
+void BM_RepaintNewLine(benchmark::State& state)
+{
+    tarv_ansi_display d(&bench_font(), 0, 0, 880 + 20, 434);
+    const std::string& s = stream_4mb();
+    feed(d, s.substr(0, 1 << 20));
+    d.text.paint();
+    std::size_t at = 1 << 20;
+    for (auto _ : state) {
+        const std::size_t end = s.find('\n', at) + 1;
+        d.process_ansi_text(s.data() + at, end - at);
+        d.refresh_display();
+        at = end < s.size() ? end : 0;
+        const tarv_bitmap* b = d.text.paint();
+        benchmark::DoNotOptimize(b);
+        const tarv_bitmap* frame = d.paint();
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_RepaintNewLine)->Unit(benchmark::kMicrosecond);
 
 // After 200 MB of play: a repaint of the scrollback's oldest parts, which
 // live in sealed blocks. Each iteration jumps to another of five places far

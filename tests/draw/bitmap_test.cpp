@@ -432,6 +432,31 @@ TEST(Bitmap, CopiesClipToBothSurfaces)
     EXPECT_EQ(pixels_of(none, color_black).size(), 16u);
 }
 
+TEST(Bitmap, ScrollingRowsUpMovesOnlyTheRowsInsideTheSurface)
+{
+    struct scroll_case {
+        int top, bottom, rows;
+        int expected[6];  // the old row each row shows afterwards
+    };
+    const scroll_case cases[] = {
+        {0, 6, 2, {2, 3, 4, 5, 4, 5}},
+        {1, 4, 1, {0, 2, 3, 3, 4, 5}},
+        {-3, 99, 4, {4, 5, 2, 3, 4, 5}},
+        {0, 6, 6, {0, 1, 2, 3, 4, 5}},
+        {0, 6, 0, {0, 1, 2, 3, 4, 5}},
+        {0, 6, -2, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const scroll_case& c : cases) {
+        tarv_bitmap b(2, 6);
+        for (int y = 0; y < 6; ++y) b.DrawLine(0, y, 1, y, tarv_color{y * 10, 0, 0});
+        b.ScrollRowsUp(c.top, c.bottom, c.rows);
+        for (int y = 0; y < 6; ++y) {
+            EXPECT_EQ(b.GetPixel(0, y).red, c.expected[y] * 10) << c.top << ", " << c.bottom << ", " << c.rows << " row " << y;
+            EXPECT_EQ(b.GetPixel(1, y).red, c.expected[y] * 10);
+        }
+    }
+}
+
 TEST(Bitmap, NukeAlphaCompositesOverBlack)
 {
     tarv_bitmap src(3, 1);

@@ -14,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
+#include "common/screen_shot_wx.h"
 #include "draw/bitmap_wx.h"
 #include "draw/embedded_window_wx.h"
 #include "draw/font_wx.h"
@@ -227,27 +228,6 @@ public:
 private:
     tarv_color color_;
 };
-
-// What the X server shows, read back as the player would see it.
-wxImage screen_shot()
-{
-    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tessel_shot_" +
-                             std::to_string(getpid()) + ".png";
-    std::string command = "import -window root " + path;
-    if (std::system(command.c_str()) != 0) return wxImage();
-    wxImage image(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
-    std::remove(path.c_str());
-    return image;
-}
-
-void pump_events(int milliseconds)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < until) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 }  // namespace
 

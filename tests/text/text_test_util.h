@@ -32,6 +32,21 @@ inline std::unique_ptr<tarv_font> make_test_font(int width, int height, const st
     return font;
 }
 
+// Glyphs that tell every character apart: inked all over but for one row
+// and one column that depend on the character.
+inline std::unique_ptr<tarv_font> make_patterned_font(int width, int height)
+{
+    auto font = std::make_unique<tarv_font>(tarv_font_desc{});
+    for (int c = 32; c <= 126; ++c) {
+        auto glyph = std::make_unique<tarv_bitmap>(width, height);
+        glyph->Clear(tarv_color{0, 255, 0});
+        glyph->DrawLine(0, c % height, width - 1, c % height, color_black);
+        glyph->DrawLine(c % width, 0, c % width, height - 1, color_black);
+        font->set_glyph(c, std::move(glyph));
+    }
+    return font;
+}
+
 class CountingPeer : public tarv_window_peer {
 public:
     void peer_refresh() override { ++refreshes; }
