@@ -12,14 +12,12 @@
 #include <cstring>
 
 #include "support/debug_log.h"
+#include "text/ansi_display.h"
 #include "text/html_log.h"
 
 namespace {
 
 constexpr std::size_t name_limit = 64;
-// Past this the buffer is written at once, tick or not: memory stays bounded
-// even if the tick is held up.
-constexpr std::size_t buffer_limit = 8 * 1024 * 1024;
 // A damaged file is left alone and the day goes on in "<name>-2" and so on.
 constexpr int max_file_number = 99;
 
@@ -98,6 +96,55 @@ std::string date_of_log_name(std::string_view name)
 }
 
 }  // namespace
+
+// The tags between the stretches of a line, looked up for every one: the
+// shared writer's span tags, made once into slots of one size, each with
+// and without the end of the span before it. The display's own colour has
+// no span; a colour code without a class gets "bogus", as in Save Logfile
+// (not logged here: a flood would log it for every stretch).
+struct tarv_session_log::style_tables {
+    static constexpr std::uint8_t none = 0;
+    // Per colour code, and per bright and dim flag: the span to open.
+    std::uint8_t span_of[256][4];
+    struct tags {
+        char text[40];  // the end of a span and the longest opening tag
+        std::size_t length;
+    };
+    // Per span open or not, and per span to open.
+    tags change_to[2][23];
+};
+
+const tarv_session_log::style_tables& tarv_session_log::styles()
+{
+    static_assert(ATTR_BRIGHT == 4 && ATTR_DIM == 8, "span_of is indexed by these two flags");
+    static const style_tables tables = [] {
+        constexpr std::string_view close_span = "</span>";
+        static_assert(close_span.size() + tarv_html_span_open_limit <= sizeof style_tables::tags::text);
+        constexpr int bogus_class = 21;
+        style_tables t{};
+        for (int html_class = 0; html_class <= bogus_class; ++html_class) {
+            char open[tarv_html_span_open_limit];
+            const std::size_t length = static_cast<std::size_t>(tarv_html_write_span_open(open, html_class) - open);
+            auto& after_none = t.change_to[0][html_class + 1];
+            auto& after_span = t.change_to[1][html_class + 1];
+            std::memcpy(after_none.text, open, length);
+            after_none.length = length;
+            std::memcpy(after_span.text, close_span.data(), close_span.size());
+            std::memcpy(after_span.text + close_span.size(), open, length);
+            after_span.length = close_span.size() + length;
+        }
+        std::memcpy(t.change_to[1][style_tables::none].text, close_span.data(), close_span.size());
+        t.change_to[1][style_tables::none].length = close_span.size();
+        for (int code = 0; code < 256; ++code)
+            for (int flags = 0; flags < 4; ++flags) {
+                const int html_class = tarv_html_known_color(code) ? tarv_html_class_of(code, flags << 2) : bogus_class;
+                t.span_of[code][flags] = html_class == tarv_html_plain_class ? style_tables::none
+                                                                             : static_cast<std::uint8_t>(html_class + 1);
+            }
+        return t;
+    }();
+    return tables;
+}
 
 std::string tarv_session_file_base(std::string_view name)
 {
@@ -181,18 +228,18 @@ void tarv_session_log::tick(std::int64_t now_ms)
 {
     if (!has_pending()) return;
     if (pending_since_ms_ < 0) pending_since_ms_ = now_ms;
-    if (close_pending_ || buffered_ >= flush_size || now_ms - pending_since_ms_ >= flush_interval_ms) flush();
+    if (close_pending_ || now_ms - pending_since_ms_ >= flush_interval_ms) flush();
 }
 
 void tarv_session_log::flush()
 {
     pending_since_ms_ = -1;
-    if (open_class_ >= 0) {
+    if (open_tag_ != style_tables::none) {
         // Every write is whole elements.
         constexpr std::string_view close_span = "</span>";
         std::memcpy(room(close_span.size()), close_span.data(), close_span.size());
         buffered_ += close_span.size();
-        open_class_ = -1;
+        open_tag_ = style_tables::none;
     }
     if (buffered_ != 0) {
         const std::string date = today();
@@ -396,7 +443,7 @@ void tarv_session_log::fail(const char* what, const std::string& path, int error
              path.c_str(), reason);
     close_file();
     buffered_ = 0;
-    open_class_ = -1;
+    open_tag_ = style_tables::none;
     session_switch_ = false;
     if (on_failure_)
         on_failure_("\nSession logging stopped: unable to " + std::string(what) + " '" + path + "' (" + reason +
@@ -434,12 +481,13 @@ void tarv_session_log::line_completed(const tarv_completed_line& line)
         append_line_html(line);
     else
         append_line_text(line);
-    if (buffered_ >= buffer_limit) flush();
+    if (buffered_ >= flush_size) flush();
 }
 
 char* tarv_session_log::room(std::size_t bytes)
 {
-    if (buffered_ + bytes > buffer_.size()) buffer_.resize(std::max(buffer_.size() * 2, buffered_ + bytes));
+    if (buffered_ + bytes > buffer_.size()) [[unlikely]]
+        buffer_.resize(std::max(buffer_.size() * 2, buffered_ + bytes));
     return buffer_.data() + buffered_;
 }
 
@@ -458,18 +506,25 @@ void tarv_session_log::append_line_html(const tarv_completed_line& line)
     constexpr std::string_view close_span = "</span>";
     const bool client = line.origin == tarv_line_origin::client;
     const bool popup = !client && line.place == tarv_line_place::popup;
+    const char* const text = line.text.data();
+    const std::size_t size = line.text.size();
     const std::string where = popup ? printable(line.where) : std::string();
-    const std::size_t worst = 64 + where.size() * 6 + tarv_html_escaped_limit(line.text.size()) +
-                              line.spans.size() * (tarv_html_span_open_limit + close_span.size());
+    const style_tables& tables = styles();
+    // Room for the text, escaped, and for tags at every stretch; the moves
+    // below write up to `overrun` bytes past what they keep.
+    constexpr std::size_t move = 32, overrun = sizeof style_tables::tags::text;
+    const std::size_t worst = 64 + where.size() * 6 + tarv_html_escaped_limit(size) +
+                              line.spans.size() * sizeof style_tables::tags::text + overrun;
     char* out = room(worst);
     char* const start = out;
     // A span goes on, over stretches and line ends, while the class stays
     // the same, and text in the display's own colour has none: a flood of
     // colour changes the classes do not show costs no tags.
+    unsigned open = open_tag_;
     auto close_open = [&] {
-        if (open_class_ < 0) return;
+        if (open == style_tables::none) return;
         out = put(out, close_span);
-        open_class_ = -1;
+        open = style_tables::none;
     };
     if (client || popup) close_open();
     if (client) {
@@ -479,31 +534,76 @@ void tarv_session_log::append_line_html(const tarv_completed_line& line)
         for (char c : where) out = c == '"' ? put(out, "&quot;") : tarv_html_write_escaped(out, &c, 1);
         out = put(out, "\">");
     }
-    // Game text seldom holds '<', '>' or '&': looked for once in the line.
-    const bool plain = !tarv_html_needs_escaping(line.text.data(), line.text.size());
-    for (const tarv_line_span& span : line.spans) {
-        if (span.begin >= line.text.size()) break;
-        const std::size_t length = std::min<std::size_t>(span.length, line.text.size() - span.begin);
-        int html_class = tarv_html_class_of(span.color_code, span.attributes);
-        if (html_class == tarv_html_plain_class) html_class = -1;
-        if (html_class != open_class_) {
-            close_open();
-            if (html_class >= 0) out = tarv_html_write_span_open(out, html_class);
-            open_class_ = html_class;
+    // Game text seldom holds '<', '>' or '&': looked for once in the line
+    // while it is copied aside, with room behind it.
+    if (line_copy_.size() < size + move) line_copy_.resize(size + move);
+    const char* const copy = line_copy_.data();
+    const bool plain = !tarv_html_copy_needs_escaping(line_copy_.data(), text, size);
+    bool done = false;
+    if (plain && size > 0 && !line.spans.empty() && line.spans.front().begin == 0) {
+        // A line as the displays give it: stretches one after another from
+        // its start. A flood changes colour every few words, so nothing per
+        // stretch waits on a branch or a call: the tags are written whether
+        // or not they are kept, the text in moves of the same size from the
+        // copy (the last move runs on into its later text or its room).
+        char* o = out;
+        unsigned now_open = open;
+        std::size_t at = 0;
+        for (const tarv_line_span& span : line.spans) {
+            if (span.begin != at) break;
+            const std::size_t length = std::min<std::size_t>(span.length, size - at);
+            const unsigned tag = tables.span_of[span.color_code][(span.attributes >> 2) & 3];
+            const auto& tags = tables.change_to[now_open != style_tables::none][tag];
+            std::memcpy(o, tags.text, sizeof tags.text);
+            o += tag != now_open ? tags.length : 0;
+            now_open = tag;
+            std::size_t i = 0;
+            do {
+                std::memcpy(o + i, copy + at + i, move);
+                i += move;
+            } while (i < length);
+            o += length;
+            at += length;
         }
-        const char* text = line.text.data() + span.begin;
-        if (plain) {
-            std::memcpy(out, text, length);
-            out += length;
-        } else {
-            out = tarv_html_write_escaped(out, text, length);
+        done = at == size;
+        if (done) {
+            out = o;
+            open = now_open;
         }
+    }
+    if (!done) {
+        // Anything else, the careful way: each stretch's class from its
+        // start on, text before the first in the display's own colour.
+        std::size_t written = 0;
+        auto write_text = [&](std::size_t to) {
+            if (to <= written) return;
+            if (plain) {
+                std::memcpy(out, text + written, to - written);
+                out += to - written;
+            } else {
+                out = tarv_html_write_escaped(out, text + written, to - written);
+            }
+            written = to;
+        };
+        if (size > 0 && (line.spans.empty() || line.spans.front().begin != 0)) close_open();
+        for (const tarv_line_span& span : line.spans) {
+            if (span.begin >= size) break;
+            const unsigned tag = tables.span_of[span.color_code][(span.attributes >> 2) & 3];
+            if (tag == open) continue;
+            write_text(span.begin);
+            const auto& tags = tables.change_to[open != style_tables::none][tag];
+            std::memcpy(out, tags.text, sizeof tags.text);
+            out += tags.length;
+            open = tag;
+        }
+        write_text(size);
     }
     if (!line.prompt) *out++ = '\n';
     if (client || popup) {
         close_open();
         out = put(out, close_span);
     }
+    open_tag_ = static_cast<std::uint8_t>(open);
     buffered_ += static_cast<std::size_t>(out - start);
 }
 

@@ -4,10 +4,11 @@
 //
 // Lines only go into a buffer; the file is written from the tick (at the
 // latest flush_interval_ms after a line arrived), at a login, a disconnect
-// and the exit. Each write is whole elements (a <pre> block of closed spans,
-// or a heading), so the HTML is valid after every write however the program
-// ends. A write that fails is cut back off the file, reported once, and
-// logging stops; the game goes on.
+// and the exit, and whenever flush_size bytes have gathered. Each write is
+// whole elements (a <pre> block of closed spans, or a heading), so the HTML
+// is valid after every write however the program ends. A write that fails
+// is cut back off the file, reported once, and logging stops; the game goes
+// on.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ std::string tarv_session_file_base(std::string_view name);
 class tarv_session_log : public tarv_line_listener {
 public:
     static constexpr std::int64_t flush_interval_ms = 400;
-    // Past this much buffered text the tick writes it without waiting.
+    // Past this much buffered text it is written without waiting: under a
+    // flood the buffer stays in the cache and the memory small.
     static constexpr std::size_t flush_size = 128 * 1024;
 
     tarv_session_log();
@@ -114,9 +116,13 @@ private:
     // directly, grown only when a line would not fit.
     std::vector<char> buffer_;
     std::size_t buffered_ = 0;
-    // The class of the span the buffer ends in, -1 for none (the plain
-    // colour's text).
-    int open_class_ = -1;
+    struct style_tables;
+    static const style_tables& styles();
+    // The tag of the span the buffer ends in: styles()'s index, 0 for none
+    // (the display's own colour).
+    std::uint8_t open_tag_ = 0;
+    // The text of the line being written, with room behind it.
+    std::vector<char> line_copy_;
     char* room(std::size_t bytes);
     std::int64_t pending_since_ms_ = -1;
     bool close_pending_ = false;

@@ -41,15 +41,11 @@ int palette_entry(int html_class)
 // 0 and 49..55.
 int class_index(int color_code, int attributes)
 {
-    int family;
-    if (color_code == 0 || color_code == 55)
-        family = 0;
-    else if (color_code >= 49 && color_code <= 54)
-        family = color_code - 48;
-    else {
+    if (!tarv_html_known_color(color_code)) {
         TARV_LOG(2, "error in render_get_html_color() - bad color '%d'?\n", color_code);
         return -1;
     }
+    const int family = color_code == 0 || color_code == 55 ? 0 : color_code - 48;
     // Bright wins over dim.
     int column = (attributes & ATTR_BRIGHT) ? 1 : (attributes & ATTR_DIM) ? 2 : 0;
     return family * 3 + column;
@@ -132,6 +128,11 @@ const std::array<span_tag, 22> span_open_tags = [] {
 }();
 
 }  // namespace
+
+bool tarv_html_known_color(int color_code)
+{
+    return color_code == 0 || (color_code >= 49 && color_code <= 55);
+}
 
 int tarv_html_class_of(int color_code, int attributes)
 {

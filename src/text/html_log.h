@@ -28,17 +28,27 @@ void tarv_html_append_escaped(std::string& out, const char* text, std::size_t le
 constexpr std::size_t tarv_html_escaped_limit(std::size_t length) { return length * 5; }
 char* tarv_html_write_escaped(char* out, const char* text, std::size_t length);
 
-// True when the text holds '<', '>' or '&'. Inline, as the session logs ask
-// it of every line: sixteen or eight bytes at a time ('<' and '>' differ
-// only in the bit 0x02), the last ones overlapping.
+#if defined(__SSE2__)
+namespace tarv_html_detail {
+// 0xff in the bytes of v that are '<', '>' or '&' ('<' and '>' differ only
+// in the bit 0x02).
+inline __m128i special_bytes(__m128i v)
+{
+    const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
+    return _mm_or_si128(angle, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+}
+}  // namespace tarv_html_detail
+#endif
+
+// True when the text holds '<', '>' or '&'; sixteen or eight bytes at a
+// time, the last ones overlapping.
 inline bool tarv_html_needs_escaping(const char* text, std::size_t length)
 {
 #if defined(__SSE2__)
     if (length >= 16) {
         auto special = [](const char* at) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
-            return _mm_movemask_epi8(_mm_or_si128(angle, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')))) != 0;
+            return _mm_movemask_epi8(tarv_html_detail::special_bytes(v)) != 0;
         };
         for (std::size_t i = 0; i + 16 <= length; i += 16)
             if (special(text + i)) return true;
@@ -63,11 +73,35 @@ inline bool tarv_html_needs_escaping(const char* text, std::size_t length)
     return special(text + length - 8);
 }
 
+// The same while copying the text to `copy`, which has room for it. Inline,
+// as the session logs ask it of every line: they read it once for both.
+inline bool tarv_html_copy_needs_escaping(char* copy, const char* text, std::size_t length)
+{
+#if defined(__SSE2__)
+    if (length >= 16) {
+        __m128i found = _mm_setzero_si128();
+        auto take = [&](std::size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), v);
+            found = _mm_or_si128(found, tarv_html_detail::special_bytes(v));
+        };
+        for (std::size_t i = 0; i + 16 <= length; i += 16) take(i);
+        take(length - 16);
+        return _mm_movemask_epi8(found) != 0;
+    }
+#endif
+    std::memcpy(copy, text, length);
+    return tarv_html_needs_escaping(text, length);
+}
+
 // `<span class="...">` for a style; the caller closes it with "</span>".
 std::string_view tarv_html_span_open_tag(int color_code, int attributes);
 // The class of a style as a number (styles of one number look the same):
 // 0 to 20 the colour classes, 21 "bogus" (logged).
 int tarv_html_class_of(int color_code, int attributes);
+// True for the colour codes that have a class (0 and 49..55): asking the
+// class of any other is logged.
+bool tarv_html_known_color(int color_code);
 // "white", the class of the display's own colour: a session log gives it to
 // its text as a whole and writes no span for it.
 inline constexpr int tarv_html_plain_class = 0;

@@ -77,6 +77,20 @@ def cpu_split(pid):
     return int(fields[11]) / ticks, int(fields[12]) / ticks
 
 
+def scheduled_seconds(pid):
+    """CPU seconds the scheduler counted for the threads of the process, to
+    the nanosecond: the ticks of /proc/PID/stat are too coarse to show a few
+    per cent of a fraction of a second."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
+
+
 def bench_home(count, session_log):
     """A HOME whose current character has `count` rules, its session logs
     switched off ("off"), made plain text ("txt") or left as a new
@@ -133,6 +147,7 @@ def main():
         client = client_ref["client"]
         figures["cpu_before"], _ = client.process_figures()
         figures["split_before"] = cpu_split(client.proc.pid)
+        figures["scheduled_before"] = scheduled_seconds(client.proc.pid)
         figures["anon_before"] = private_kb(client.proc.pid)
         times["start"] = time.monotonic()
         started.set()
@@ -173,6 +188,7 @@ def main():
         if how is None:
             sys.exit(f"client did not finish within the limit; failures: {server.failures}")
         cpu, peak_kb = client.process_figures()
+        scheduled = scheduled_seconds(client.proc.pid) - figures["scheduled_before"]
         anon_after = private_kb(client.proc.pid)
         elapsed = end - times["start"]
         sent = server.bulk_sent
@@ -181,7 +197,7 @@ def main():
         print(f"client ingest time:  {elapsed:.2f} s ({sent / 1048576 / elapsed:.1f} MB/s), end seen by {how}")
         user, system = (after - before for after, before in zip(cpu_split(client.proc.pid), figures["split_before"]))
         print(f"client CPU:          {cpu - figures['cpu_before']:.2f} s during ingest (user {user:.2f} s, "
-              f"system {system:.2f} s), {cpu:.2f} s in all")
+              f"system {system:.2f} s), {cpu:.2f} s in all; {scheduled:.3f} s by the scheduler's clock")
         print(f"client peak memory:  {peak_kb / 1024:.1f} MB resident")
         added = (anon_after - figures["anon_before"]) * 1024
         print(f"private memory added: {added / 1048576:.1f} MB (RssAnon), {added / sent:.2f} bytes per byte of text")

@@ -1,12 +1,18 @@
 // Feeds arbitrary bytes as the names and lines a server can send to what
 // session logs and Tab completion make of them: a file name that never leaves
-// its folder, escaped HTML that gives back the text, and a word set that stays
+// its folder, escaped HTML that gives back the text, a log file that holds
+// the whole line in whatever stretches it comes, and a word set that stays
 // bounded and offers only words with the prefix asked for.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/word_set.h"
 #include "session/session_log.h"
@@ -43,6 +49,83 @@ std::string unescape(const std::string& html)
     return out;
 }
 
+// The text of every <pre> block, tags left out and entities read.
+std::string pre_text(const std::string& html)
+{
+    std::string out;
+    for (std::size_t at = html.find("<pre>\n"); at != std::string::npos; at = html.find("<pre>\n", at)) {
+        at += 6;
+        const std::size_t end = html.find("</pre>", at);
+        check(end != std::string::npos);
+        std::string text;
+        for (std::size_t i = at; i < end; ++i) {
+            check(html[i] != '>');
+            if (html[i] == '<') {
+                i = html.find('>', i);
+                check(i < end);
+            } else {
+                text += html[i];
+            }
+        }
+        out += unescape(text);
+        at = end;
+    }
+    return out;
+}
+
+// The input as one line in stretches its bytes choose, four for each after
+// the first: one after another as the displays give them (first byte even)
+// or anywhere, past its end included; written to a session log (in plain
+// text when the first byte's bits 1 and 2 are clear) and read back whole.
+void check_logged_line(const std::uint8_t* data, std::size_t size, const std::string& input)
+{
+    static char temp[] = "/tmp/tessel-fuzz-XXXXXX";
+    static const std::string folder = [] {
+        check(mkdtemp(temp) != nullptr);
+        std::atexit([] {
+            rmdir((std::string(temp) + "/logs").c_str());
+            rmdir(temp);
+        });
+        return std::string(temp) + "/logs";
+    }();
+    std::vector<tarv_line_span> spans;
+    const bool displayed = size > 0 && data[0] % 2 == 0;
+    std::uint32_t at = 0;
+    for (std::size_t i = 1; i + 3 < size && spans.size() < 64; i += 4) {
+        tarv_line_span span;
+        span.color_code = data[i];
+        span.attributes = data[i + 1];
+        span.length = data[i + 2] % 80;
+        span.begin = displayed ? at : static_cast<std::uint32_t>(data[i + 3]) * 2;
+        at += span.length;
+        spans.push_back(span);
+    }
+    const bool html = size == 0 || (data[0] & 6) != 0;
+    {
+        tarv_session_log log;
+        log.set_folder(folder);
+        log.set_server("fuzz.example", 3102);
+        log.set_wall_clock([] { return std::time_t(1765659845); });
+        log.set_format(html ? tarv_session_format::html : tarv_session_format::text);
+        log.set_logging_setting(true);
+        tarv_completed_line line;
+        line.text = input;
+        line.spans = spans;
+        log.line_completed(line);
+        log.close();
+        const std::string path = log.current_path();
+        std::ifstream in(path, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        unlink(path.c_str());
+        if (html) {
+            check(pre_text(file) == input + "\n");
+        } else {
+            const std::size_t heading_end = file.find("=====\n");
+            check(heading_end != std::string::npos && file.substr(heading_end + 6) == input + "\n");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,6 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarv_html_append_escaped(html, input.data(), input.size());
     check(html.find('<') == std::string::npos && html.find('>') == std::string::npos);
     check(unescape(html) == input);
+    std::string copy(input.size(), '\0');
+    check(tarv_html_copy_needs_escaping(copy.data(), input.data(), input.size()) ==
+              (input.find_first_of("<>&") != std::string::npos) &&
+          copy == input);
+
+    check_logged_line(data, size, input);
 
     // Lines to the word set; the last line's start is the prefix asked for.
     tarv_word_set words;

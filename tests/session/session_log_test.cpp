@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "common/log_capture.h"
 #include "text/ansi_display.h"
+#include "text/html_log.h"
 #include "text/text_test_util.h"
 
 namespace {
@@ -316,6 +318,102 @@ TEST_F(SessionLogTest, AFloodIsWrittenWholeInManyWrites)
     EXPECT_GT(html.size(), 4 * tarv_session_log::flush_size);
     EXPECT_EQ(html_problems(html), "");
     EXPECT_EQ(pre_text(html), sent);
+}
+
+TEST_F(SessionLogTest, AFloodIsWrittenAsItComesWithoutWaitingForTheTick)
+{
+    // A tick held up, or a flood read in one long go: whole pieces still go
+    // out as they fill.
+    std::string sent;
+    for (int i = 0; sent.size() < 3 * tarv_session_log::flush_size; ++i) {
+        const std::string text = "line " + std::to_string(i) + " of a flood that does not let the tick run";
+        deliver(line_input{text, {{0, 5, static_cast<std::uint8_t>(49 + i % 6), ATTR_BRIGHT},
+                                  {5, static_cast<std::uint32_t>(text.size()) - 5, 0, 0}}});
+        sent += text + "\n";
+    }
+    const std::string html = file(server_file);
+    EXPECT_EQ(html_problems(html), "");
+    const std::string so_far = pre_text(html);
+    EXPECT_GE(so_far.size(), 2 * tarv_session_log::flush_size);
+    EXPECT_EQ(sent.compare(0, so_far.size(), so_far), 0);
+    log.flush();
+    EXPECT_EQ(pre_text(file(server_file)), sent);
+}
+
+TEST_F(SessionLogTest, EveryStretchKeepsItsClassWhateverItsLengthOrPlace)
+{
+    // Stretches of every colour and flag, of lengths around the sizes the
+    // writer moves text in, in lines long and short; some lines with bytes
+    // to escape.
+    const int codes[] = {0, 49, 50, 51, 52, 53, 54, 55, 60};
+    const int flags[] = {0, ATTR_BRIGHT, ATTR_DIM, ATTR_BRIGHT | ATTR_DIM, ATTR_BLINK, ATTR_REVERSE};
+    const std::size_t lengths[] = {1, 3, 15, 16, 17, 31, 32, 33, 40, 64, 65, 100};
+    std::vector<std::pair<std::string, std::string>> want;
+    auto expect = [&](const std::string& cls, const std::string& text) {
+        if (want.empty() || want.back().first != cls) want.emplace_back(cls, "");
+        want.back().second += text;
+    };
+    std::string sent;
+    std::size_t n = 0;
+    for (int line = 0; line < 120; ++line) {
+        line_input in;
+        const int stretches = 1 + line % 5;
+        for (int k = 0; k < stretches; ++k, ++n) {
+            // Two stretches of a code in a row: some pairs differ only in
+            // what the classes do not show (blink, reverse).
+            const int code = codes[(n / 2) % std::size(codes)], attributes = flags[n % std::size(flags)];
+            std::string piece;
+            for (std::size_t c = 0; c < lengths[(n * 7 + line) % std::size(lengths)]; ++c)
+                piece += static_cast<char>('a' + (n + c) % 26);
+            if (line % 7 == 3 && k == 0) piece += " <&> ";
+            in.spans.push_back({static_cast<std::uint32_t>(in.text.size()), static_cast<std::uint32_t>(piece.size()),
+                                static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(attributes)});
+            in.text += piece;
+            expect(render_get_html_color(code, attributes), piece);
+        }
+        expect(want.back().first, "\n");
+        sent += in.text + "\n";
+        deliver(in);
+    }
+    log.flush();
+    const std::string html = file(server_file);
+    EXPECT_EQ(html_problems(html), "");
+    EXPECT_EQ(pre_text(html), sent);
+    EXPECT_EQ(styled_runs(html), want);
+    // A span only where the class changes.
+    std::size_t spans = 0;
+    for (std::size_t at = html.find("<span"); at != std::string::npos; at = html.find("<span", at + 1)) ++spans;
+    EXPECT_EQ(spans, std::count_if(want.begin(), want.end(), [](const auto& run) { return run.first != "white"; }));
+}
+
+TEST_F(SessionLogTest, LinesWhoseStretchesDoNotCoverThemLoseNoText)
+{
+    // Not what a display hands over, but nothing of the text may go.
+    const std::vector<line_input> lines = {
+        {"red before", {{0, 10, 49, 0}}},
+        {"no stretches at all", {}},
+        {"first stretch later", {{6, 13, 50, 0}}},
+        {"a gap between two", {{0, 2, 50, 0}, {2, 0, 0, 0}, {6, 11, 52, 0}}},
+        {"a stretch past the end", {{0, 100, 53, 0}, {50, 4, 54, 0}}},
+        {"stretches out of order", {{10, 12, 49, 0}, {0, 10, 50, 0}}},
+        {"escaped <b> & gap", {{2, 3, 51, 0}}},
+        {"", {{0, 4, 49, 0}}},
+    };
+    std::string sent;
+    for (const line_input& in : lines) {
+        deliver(in);
+        sent += in.text + "\n";
+    }
+    log.flush();
+    const std::string html = file(server_file);
+    EXPECT_EQ(html_problems(html), "");
+    EXPECT_EQ(pre_text(html), sent);
+    const auto runs = styled_runs(html);
+    ASSERT_GE(runs.size(), 3u);
+    // Text before the first stretch is the display's own colour.
+    const std::vector<std::pair<std::string, std::string>> first_runs = {
+        {"red", "red before\n"}, {"white", "no stretches at all\nfirst "}, {"green", "stretch later\na "}};
+    EXPECT_EQ(std::vector(runs.begin(), runs.begin() + 3), first_runs);
 }
 
 TEST_F(SessionLogTest, SessionsOfADayShareAFileEachWithItsHeading)

@@ -1,5 +1,6 @@
 // The HTML writer both logs share: finding the bytes to escape, eight or
-// sixteen at a time, must agree with looking at each byte.
+// sixteen at a time (and while copying them), must agree with looking at
+// each byte.
 #include "text/html_log.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,15 @@ std::string escaped_one_by_one(const std::string& text)
     std::string out;
     for (char c : text) out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
     return out;
+}
+
+// The verdict of the copying look, after checking its copy.
+bool copied_needs_escaping(const std::string& text)
+{
+    std::string copy(text.size(), '\x01');
+    const bool verdict = tarv_html_copy_needs_escaping(copy.data(), text.data(), text.size());
+    EXPECT_EQ(copy, text);
+    return verdict;
 }
 
 std::string escaped(const std::string& text)
@@ -30,12 +40,14 @@ TEST(HtmlLog, EveryPlaceOfAnEscapedByteIsFound)
         for (char filler : fillers) {
             const std::string plain(length, filler);
             ASSERT_FALSE(tarv_html_needs_escaping(plain.data(), plain.size())) << length << " " << int(filler);
+            ASSERT_FALSE(copied_needs_escaping(plain)) << length << " " << int(filler);
             ASSERT_EQ(escaped(plain), plain);
             for (std::size_t at = 0; at < length; ++at) {
                 for (char special : {'<', '>', '&'}) {
                     std::string text = plain;
                     text[at] = special;
                     ASSERT_TRUE(tarv_html_needs_escaping(text.data(), text.size())) << length << " " << at << " " << special;
+                    ASSERT_TRUE(copied_needs_escaping(text)) << length << " " << at << " " << special;
                     ASSERT_EQ(escaped(text), escaped_one_by_one(text));
                 }
             }
