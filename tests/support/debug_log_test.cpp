@@ -232,9 +232,10 @@ TEST(DebugLog, RememberedNameSurvivesCloseAndRename)
 
 // The sound pack updater logs from its thread while the player moves the log
 // (what //debugfile does: close and rename in one step, then open) and
-// changes the level. Every line that reaches a file is whole, and none is written twice. Run under
-// ThreadSanitizer by scripts/test.sh, which reports any access to the stream
-// or the level that the lock and the atomic do not order.
+// changes the level. Every line that reaches a file is whole, and none is
+// written twice. Run under ThreadSanitizer by scripts/test.sh, which reports
+// any access to the stream or the level that the lock and the atomic do not
+// order.
 TEST(DebugLog, WorkerThreadLogsWhileTheLogIsMovedAndTheLevelChanges)
 {
     LogCapture log(1);
