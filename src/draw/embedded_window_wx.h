@@ -43,8 +43,9 @@ private:
 
     tarv_embedded_window* core_;
     bool owns_core_;
-    // The panel's picture as the screen takes it, copied in where a paint
-    // needs it; the toolkit bitmap serves only where there is no cairo.
+    // The panel's picture as the screen takes it (in memory shared with the
+    // X server where it can be), kept in step with the surface; the toolkit
+    // bitmap serves only where there is no cairo.
     cairo_surface_t* screen_surface_ = nullptr;
     bool screen_synced_ = false;  // it holds all of the panel's picture
     wxBitmap screen_copy_;
