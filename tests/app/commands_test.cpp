@@ -407,6 +407,10 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "Escape closes)",
                                   "P:\nControl C         - with text selected: copy it to the clipboard",
                                   "P:\nShift Insert      - paste the clipboard (Control V pastes the selection)",
+                                  "P:\nTab               - complete a word seen in the game (again: the next, Shift "
+                                  "Tab: back)",
+                                  "P:\n//log             - where today's session log is (//log off, //log on for "
+                                  "this session)",
                                   "P:\nAlt S             - speech on/off (Preferences / Speak Game Text; //speech for "
                                   "settings)",
                                   "P:\nControl           - (alone) stop speaking",
@@ -417,11 +421,7 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
                                   "P:\nAlt E             - speak the area name and the exits",
                                   "P:\nAlt G             - speak the group",
-                                  "P:\nAlt W             - speak the popup windows and channel tabs",
-                                  "P:\nTab               - complete a word seen in the game (again: the next, Shift "
-                                  "Tab: back)",
-                                  "P:\n//log             - where today's session log is (//log off, //log on for "
-                                  "this session)"},
+                                  "P:\nAlt W             - speak the popup windows and channel tabs"},
                                  separator_calls,
                                  {"P:\n", "REFRESH"}});
     EXPECT_EQ(run("//help", true, not_playing).calls, concat({head, tail}));

@@ -97,8 +97,10 @@ TEST_F(RulesInTheWindow, TheCommandMakesRulesWhoseMarksTheNextListenerSees)
     ASSERT_NE(crier, nullptr);
     EXPECT_TRUE(crier->marks.hidden);
     EXPECT_FALSE(later.find("Quiet.")->marks.hidden);
-    // Nothing the server sent is lost: the line is in the scrollback.
-    EXPECT_NE(shown().find("The Town crier shouts: fresh bread!"), std::string::npos);
+    // The player sees no crier, but nothing the server sent is lost: the
+    // line is in the scrollback.
+    EXPECT_EQ(shown().find("shouts"), std::string::npos);
+    EXPECT_NE(mw->main_display->render_list_text().find("The Town crier shouts: fresh bread!\n"), std::string::npos);
 
     mw->process_command("//rule off 2", true);
     receive("The Town crier shouts again.\n");

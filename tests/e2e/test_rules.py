@@ -63,7 +63,8 @@ def rules_are_made_used_and_kept():
             # The town's news: the tell lands in the main text and in its tab.
             window.type("listen")
             text = client.wait_for_display(lambda t: re.search(r"^Old Tam tells you '", t, re.M))
-            assert "The Town crier rings his bell" in text, text
+            # Rule 2 hides the crier's news (it stays in the scrollback).
+            assert "The Town crier rings his bell" not in text, text
             tell = re.search(r"^Old Tam tells you '[^']*'", text, re.M).group(0)
             panels = Panels(home)
             panels.wait(r"^tab Tells page=0 state=\d shown=1\n(  \|.*\n)*  \| " + re.escape(tell))
