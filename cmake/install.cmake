@@ -60,6 +60,8 @@ foreach(size ${TESSEL_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/tessel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/data/tessel.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME tessel)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/tests/e2e/demo_world.py ${PROJECT_SOURCE_DIR}/tests/e2e/soundpack_server.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tessel)
 if(TARGET tessel_demo_sounds)
