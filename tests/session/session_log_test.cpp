@@ -383,7 +383,8 @@ TEST_F(SessionLogTest, EveryStretchKeepsItsClassWhateverItsLengthOrPlace)
     // A span only where the class changes.
     std::size_t spans = 0;
     for (std::size_t at = html.find("<span"); at != std::string::npos; at = html.find("<span", at + 1)) ++spans;
-    EXPECT_EQ(spans, std::count_if(want.begin(), want.end(), [](const auto& run) { return run.first != "white"; }));
+    EXPECT_EQ(spans, static_cast<std::size_t>(std::count_if(want.begin(), want.end(),
+                                                            [](const auto& run) { return run.first != "white"; })));
 }
 
 TEST_F(SessionLogTest, LinesWhoseStretchesDoNotCoverThemLoseNoText)
