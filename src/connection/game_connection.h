@@ -171,7 +171,7 @@ private:
     enum class phase { idle, looking_up, connecting, handshaking };
 
     std::int64_t now_ms() const;
-    // The Part's disconnect: socket, state and panels, and the message.
+    // Every disconnect ends here: socket, state and panels, and the message.
     void end_connection(const char* message);
     // A connection or an attempt ended without the player asking: the
     // message, then a reconnect if one is due.

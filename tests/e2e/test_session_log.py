@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import Client, run_checks  # noqa: E402
-from test_demo_world import DemoServer  # noqa: E402
+from test_demo_world import DemoServer, log_in_as_ada  # noqa: E402
 from test_playable import BINARY, Game, Window, tag  # noqa: E402
 
 ESCAPE = re.compile("\x1b\\[[0-9;]*m")
@@ -118,12 +118,8 @@ def demo_world_lines_keep_their_colours():
     server = DemoServer()
     try:
         with Client(BINARY, server.port) as client:
-            client.wait_for_display("By what name are you known?", timeout=30)
             window = Window(client.proc.pid)
-            window.type("ada")
-            client.wait_for_display("Password:")
-            window.type("a secret word")
-            client.wait_for_display("Lantern Square")
+            log_in_as_ada(client, window)
             window.type("score")
             client.wait_for_display("Experience:")
             log = wait_for_log(client.home, "Ada", "Experience:")
