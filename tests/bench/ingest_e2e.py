@@ -3,15 +3,15 @@
 server, with the CPU seconds it spends and its peak memory.
 
     xvfb-run -a python3 tests/bench/ingest_e2e.py build/tessel [megabytes] [--stream FILE] [--rules N]
-        [--session-log off|txt]
+        [--session-log html|off|txt]
 
 --stream sends FILE (for instance the reference stream that
 /work/shared/bench/game_stream.py 20 writes) instead of the generated text;
 --rules gives the character N rules of the player's own (a mix of words and
-regular expressions, some of which the text matches). The client starts as a
-new installation, which logs the session into its HOME as HTML; --session-log
-off or txt starts it with a system file that switches logging off or makes it
-plain text.
+regular expressions, some of which the text matches). The client starts with
+a system file that has sound off and logs the session into its HOME as HTML,
+as a new installation does; --session-log off or txt switches logging off or
+makes it plain text.
 
 Measure a build without the test seam (-DTESSEL_TEST_SEAMS=OFF): with it, the
 client rewrites its whole display into a file on every tick that changed it,
@@ -135,8 +135,9 @@ def main():
     binary = args[0]
     megabytes = float(args[1]) if len(args) > 1 else 20.0
     session_log = options.get("--session-log")
-    if session_log not in (None, "off", "txt"):
-        sys.exit(f"--session-log takes off or txt, not {session_log!r}")
+    if session_log not in (None, "html", "off", "txt"):
+        sys.exit(f"--session-log takes html, off or txt, not {session_log!r}")
+    session_log = None if session_log == "html" else session_log
     total = int(megabytes * 1024 * 1024)
     started = threading.Event()
     times = {}
@@ -161,7 +162,9 @@ def main():
     else:
         body = send_bulk(total)
     rules = int(options.get("--rules", 0))
-    home = bench_home(rules, session_log) if rules or session_log else None
+    # Every configuration starts from the same system file, sound off, so
+    # that what is compared differs only in the rules and the session log.
+    home = bench_home(rules, session_log)
     steps = [expect_line(r"_tessel .*", timeout=60), wait(1.0), call(mark_start), body,
              call(mark_sent), send(";slogin;Bench;elogin;" + MARKER + "\r\n"),
              expect_line(r"tslstatus .*", timeout=600)]

@@ -153,7 +153,7 @@ struct line_input {
     std::vector<tarv_line_span> spans;
     tarv_line_origin origin = tarv_line_origin::game;
     tarv_line_place place = tarv_line_place::main;
-    std::string where;
+    std::string where{};
     bool prompt = false;
     bool hidden = false;
 };
