@@ -595,7 +595,9 @@ TEST_F(ConfigTest, SpeechSettingIsKeptOnlyOnceChosen) {
         ASSERT_TRUE(cfg.save_system_config_file());
         const std::string saved = read_file(system_path());
         EXPECT_EQ(saved.find("speech_enable") != std::string::npos, c.written != nullptr) << c.element;
-        if (c.written) EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+        if (c.written) {
+            EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+        }
     }
     recording_view view;
     TConfig cfg;
@@ -889,7 +891,9 @@ TEST_F(ConfigTest, ReconnectSettings) {
         cfg.load_system_config_file();
         EXPECT_EQ(cfg.auto_reconnect(), c.auto_reconnect);
         EXPECT_EQ(cfg.dead_link_seconds(), c.dead_link_seconds);
-        if (c.warning) EXPECT_NE(log_text().find(c.warning, log_before), std::string::npos);
+        if (c.warning) {
+            EXPECT_NE(log_text().find(c.warning, log_before), std::string::npos);
+        }
         ASSERT_TRUE(cfg.save_system_config_file());
         TConfig again;
         again.load_system_config_file();
@@ -953,7 +957,9 @@ TEST_F(ConfigTest, SessionLogSettings) {
         EXPECT_EQ(cfg.session_logging(), c.logging) << c.what;
         EXPECT_STREQ(cfg.session_log_format(), c.format) << c.what;
         EXPECT_EQ(cfg.session_log_keep_days(), c.keep_days) << c.what;
-        if (c.warning) EXPECT_NE(log_text().find(c.warning), std::string::npos) << c.what;
+        if (c.warning) {
+            EXPECT_NE(log_text().find(c.warning), std::string::npos) << c.what;
+        }
         // What was read comes back at the next start.
         ASSERT_TRUE(cfg.save_system_config_file());
         TConfig again;

@@ -130,7 +130,9 @@ TEST(ServerKeys, DamagedFileIsReportedAndTrustsNothingUnread)
         ASSERT_NE(keys.find("a.example", 1), nullptr);
         EXPECT_EQ(*keys.find("a.example", 1), key_of(1));
         EXPECT_EQ(keys.find("b.example", 2) != nullptr, c.b_whole);
-        if (c.b_whole) EXPECT_EQ(*keys.find("b.example", 2), key_of(2));
+        if (c.b_whole) {
+            EXPECT_EQ(*keys.find("b.example", 2), key_of(2));
+        }
     }
     {
         TempDir dir;

@@ -73,7 +73,9 @@ TEST_P(Completion, Table)
     edit.caret = c.caret < 0 ? static_cast<long>(edit.text.size()) : c.caret;
     for (const auto& k : c.keys) {
         bool consumed = line.on_key_down(k);
-        if (k.key_code == TAB) EXPECT_TRUE(consumed) << "Tab must never reach the toolkit";
+        if (k.key_code == TAB) {
+            EXPECT_TRUE(consumed) << "Tab must never reach the toolkit";
+        }
         line.on_key_up();
     }
     EXPECT_EQ(edit.text, c.text_after);

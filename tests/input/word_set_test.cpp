@@ -97,7 +97,9 @@ TEST(WordSet, AFloodOfNewWordsKeepsItBoundedAndTheNewestFound)
     // A word seen again stays through every clear-out.
     for (int i = 0; i < 100000; ++i) {
         feed(set, "fresh" + std::to_string(i) + " zebra");
-        if (i % 1000 == 0) ASSERT_EQ(set.candidates("zeb"), (words{"zebra"})) << i;
+        if (i % 1000 == 0) {
+            ASSERT_EQ(set.candidates("zeb"), (words{"zebra"})) << i;
+        }
     }
 }
 

@@ -135,8 +135,12 @@ TEST(HttpProcessor, ResponsesFedByteByByteAndInOneBlock)
             EXPECT_EQ(r.last, expected);
             EXPECT_EQ(r.rec.body, c.body);
             EXPECT_EQ(r.closed, c.close_ends_it);
-            if (c.expected != FAILED || c.status) EXPECT_EQ(r.status, c.status);
-            if (c.expected == DONE) EXPECT_EQ(r.rec.completes, c.status == 200 && std::string(c.name).find("100") == 0 ? 2 : 1);
+            if (c.expected != FAILED || c.status) {
+                EXPECT_EQ(r.status, c.status);
+            }
+            if (c.expected == DONE) {
+                EXPECT_EQ(r.rec.completes, c.status == 200 && std::string(c.name).find("100") == 0 ? 2 : 1);
+            }
         }
     }
     EXPECT_TRUE(log.contains("Warning in tarv_http_data_processor_oline::header_line_parse(), got bad content length, "

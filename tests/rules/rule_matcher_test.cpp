@@ -32,7 +32,9 @@ std::string marked(const std::string& pattern, bool regex, const std::string& li
     std::string out;
     for (const auto& [begin, length] : ranges) out += (out.empty() ? "" : "|") + line.substr(begin, length);
     // What the single expression finds the set has found too.
-    if (!out.empty()) EXPECT_FALSE(hits.empty()) << pattern << " in " << line;
+    if (!out.empty()) {
+        EXPECT_FALSE(hits.empty()) << pattern << " in " << line;
+    }
     return hits.empty() ? "" : out.empty() ? "(empty)" : out;
 }
 

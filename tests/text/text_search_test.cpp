@@ -24,6 +24,10 @@ namespace {
 std::atomic<std::size_t> fail_allocations_from{SIZE_MAX};
 }  // namespace
 
+// The replacements pair malloc with free; GCC cannot see that across the
+// replaced operators and warns of a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n)
 {
     if (n >= fail_allocations_from.load(std::memory_order_relaxed)) throw std::bad_alloc();
@@ -43,6 +47,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
