@@ -10,8 +10,8 @@ server, with the CPU seconds it spends and its peak memory.
 --rules gives the character N rules of the player's own (a mix of words and
 regular expressions, some of which the text matches). The client starts with
 a system file that has sound off and logs the session into its HOME as HTML,
-as a new installation does; --session-log off or txt switches logging off or
-makes it plain text.
+as a new installation does (--session-log html says so); --session-log off
+or txt switches logging off or makes it plain text.
 
 Measure a build without the test seam (-DTESSEL_TEST_SEAMS=OFF): with it, the
 client rewrites its whole display into a file on every tick that changed it,
