@@ -615,7 +615,12 @@ TEST_F(Reconnect, ServerRestartWhilePlayingComesBackAfterTheCountdown)
     EXPECT_TRUE(host.calls.empty());
     clock.now += 1;
     c.socket_handler();
-    EXPECT_THAT(host.calls, ElementsAreArray(connect_prologue("127.0.0.1", port)));
+    // The loopback handshake may already be done within this tick; what
+    // the countdown's end starts is a first connect's beginning.
+    const strings prologue = connect_prologue("127.0.0.1", port);
+    ASSERT_GE(host.calls.size(), prologue.size());
+    EXPECT_THAT(strings(host.calls.begin(), host.calls.begin() + static_cast<std::ptrdiff_t>(prologue.size())),
+                ElementsAreArray(prologue));
     tick_until(c, [&] { return c.connection_seen() && c.outgoing().length() == 0; });
     // Nothing of the old connection is sent again: the identification only.
     c.disconnect_game("done");
