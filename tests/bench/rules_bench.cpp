@@ -35,21 +35,7 @@ std::vector<tarv_rule> make_rules(int count)
                                               "\\b(wyrm|drake)s?\\b",              "^--> .* <--$"};
     static const char* const actions[] = {"highlight bright-cyan", "highlight line white-on-blue", "hide",
                                           "tab Tells", "silence"};
-    std::vector<tarv_rule> rules;
-    for (int i = 0; i < count; ++i) {
-        tarv_rule rule;
-        if (i % 5 < 3) {
-            rule.pattern = std::string(words[i % 12]) + (i >= 12 ? " " + std::to_string(i) : "");
-        } else {
-            rule.regex = true;
-            rule.pattern = std::string(expressions[i % 8]) + (i >= 8 ? "|x" + std::to_string(i) + "y" : "");
-        }
-        tarv_rule_action action;
-        tarv_parse_rule_action(actions[i % 5], &action, nullptr);
-        rule.actions.push_back(action);
-        rules.push_back(std::move(rule));
-    }
-    return rules;
+    return bench_rule_book(count, words, expressions, actions);
 }
 
 // Game-like lines of 40 to 120 characters that none of the rules match.
