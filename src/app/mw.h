@@ -137,6 +137,8 @@ public:
     // Preferences / Rules...: the list of the character's rules and its
     // editor; changes take effect as they are made.
     virtual void show_rules_dialog(tarv_rule_book& book) { (void)book; }
+    // The desktop's screen reader says this now (Latin-1 text).
+    virtual void announce_to_screen_reader(const std::string& text) { (void)text; }
 };
 
 class tarv_mw : public tarv_connection_host,

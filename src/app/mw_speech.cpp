@@ -100,6 +100,11 @@ void tarv_mw_speech_host::speech_message(const std::string& text)
     mw_.queue_pending_message(text.c_str());
 }
 
+void tarv_mw_speech_host::announce(const std::string& text)
+{
+    mw_.view()->announce_to_screen_reader(text);
+}
+
 void tarv_mw::set_speech(bool on, bool remember)
 {
     TConfig& c = TConfig::instance();

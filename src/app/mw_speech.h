@@ -23,6 +23,7 @@ public:
     std::string review_line(int index) const override;
     void copy_to_clipboard(const std::string& text) override;
     void speech_message(const std::string& text) override;
+    void announce(const std::string& text) override;
 
 private:
     tarv_mw& mw_;

@@ -38,6 +38,9 @@ public:
     virtual void copy_to_clipboard(const std::string& text) = 0;
     // A message to the player in the game text (queued for the next tick).
     virtual void speech_message(const std::string& text) = 0;
+    // Hands text to the desktop's screen reader to say now: what the
+    // player's keys ask for when Tessel's own voice is off. Latin-1.
+    virtual void announce(const std::string& text) { (void)text; }
 };
 
 // Whether speech starts with the program: asked for this run, chosen in the

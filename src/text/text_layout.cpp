@@ -171,6 +171,13 @@ void tarv_textctrl::append_text(const char* text)
 void tarv_textctrl::append_text(const char* text, std::size_t length)
 {
     if (!text) return;
+    const std::uint64_t at = store_.stream_end();
+    store_text(text, length);
+    if (store_.stream_end() > at) changes_.tell({tarv_text_change_kind::appended, at, store_.stream_end()});
+}
+
+void tarv_textctrl::store_text(const char* text, std::size_t length)
+{
     std::lock_guard<std::mutex> lock(text_lock);
     const std::uint64_t at = store_.stream_end();
     std::size_t skipped = 0;
@@ -499,9 +506,12 @@ void tarv_textctrl::relayout_from(int line)
 void tarv_textctrl::rewrap_lines()
 {
     clear_selection();
-    std::lock_guard<std::mutex> lock(text_lock);
-    reset_lines();
-    if (!layout_held_) relayout_from(0);
+    {
+        std::lock_guard<std::mutex> lock(text_lock);
+        reset_lines();
+        if (!layout_held_) relayout_from(0);
+    }
+    changes_.tell({tarv_text_change_kind::rewrapped, text_begin_, store_.stream_end()});
 }
 
 void tarv_textctrl::release_layout()
@@ -530,6 +540,10 @@ void tarv_textctrl::release_layout()
         if (!runs_.empty()) last_run_look_ = tarv_style::look(runs_[runs_.size() - 1].style());
         text_begin_ = 0;
         ++text_generation_;
+        // The kept text moved to the start of a new store: to a reader it is
+        // a clear followed by that text.
+        changes_.tell({tarv_text_change_kind::cleared, 0, 0});
+        if (store_.stream_end() > 0) changes_.tell({tarv_text_change_kind::appended, 0, store_.stream_end()});
     }
     rewrap_lines();
 }
@@ -537,24 +551,27 @@ void tarv_textctrl::release_layout()
 void tarv_textctrl::clear_text()
 {
     clear_selection();
-    std::lock_guard<std::mutex> lock(text_lock);
-    current_column = 0;
-    skip_leading_newlines = 1;
-    skipped_newlines_ = 0;
-    append_count_ = 0;
-    if (layout_held_) {
-        // The lines keep showing the old text until the layout is released.
-        text_begin_ = store_.stream_end();
-        return;
+    {
+        std::lock_guard<std::mutex> lock(text_lock);
+        current_column = 0;
+        skip_leading_newlines = 1;
+        skipped_newlines_ = 0;
+        append_count_ = 0;
+        if (layout_held_) {
+            // The lines keep showing the old text until the layout is released.
+            text_begin_ = store_.stream_end();
+        } else {
+            ++text_generation_;
+            text_begin_ = 0;
+            runs_.clear();
+            run_page_start_.clear();
+            store_.clear();
+            masked_runs_ = 0;
+            masked_end_ = 0;
+            reset_lines();
+        }
     }
-    ++text_generation_;
-    text_begin_ = 0;
-    runs_.clear();
-    run_page_start_.clear();
-    store_.clear();
-    masked_runs_ = 0;
-    masked_end_ = 0;
-    reset_lines();
+    changes_.tell({tarv_text_change_kind::cleared, text_begin_, text_begin_});
 }
 
 // ---- hidden and restyled text ----
@@ -590,13 +607,19 @@ bool tarv_textctrl::restyle_runs(std::uint64_t from, std::uint64_t to, F&& chang
 
 void tarv_textctrl::hide_text(std::uint64_t from, std::uint64_t to)
 {
+    if (hide_stored(from, to))
+        changes_.tell({tarv_text_change_kind::hidden, std::max(from, text_begin_), std::min(to, store_.stream_end())});
+}
+
+bool tarv_textctrl::hide_stored(std::uint64_t from, std::uint64_t to)
+{
     std::lock_guard<std::mutex> lock(text_lock);
     const bool changed = restyle_runs(from, to, [&](tarv_run_style old) {
         if (!(old & tarv_style::hidden)) ++masked_runs_;
         return static_cast<tarv_run_style>(old | tarv_style::hidden);
     });
     if (changed) masked_end_ = std::max(masked_end_, std::min(to, store_.stream_end()));
-    if (!changed || layout_held_ || show_hidden_) return;
+    if (!changed || layout_held_ || show_hidden_) return changed;
     from = std::max(from, text_begin_);
     to = std::min(to, store_.stream_end());
     const int line = line_at(from);
@@ -609,20 +632,29 @@ void tarv_textctrl::hide_text(std::uint64_t from, std::uint64_t to)
     } else {
         relayout_from(line);
     }
+    return true;
 }
 
 void tarv_textctrl::restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style)
 {
-    std::lock_guard<std::mutex> lock(text_lock);
-    constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
-    restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); });
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(text_lock);
+        constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
+        changed = restyle_runs(from, to,
+                               [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); });
+    }
+    if (changed)
+        changes_.tell({tarv_text_change_kind::restyled, std::max(from, text_begin_), std::min(to, store_.stream_end())});
 }
 
 void tarv_textctrl::set_show_hidden(bool show)
 {
     if (show == show_hidden_) return;
     show_hidden_ = show;
-    if (masked_runs_ > 0) rewrap_lines();
+    if (masked_runs_ == 0) return;
+    rewrap_lines();
+    changes_.tell({tarv_text_change_kind::shown, text_begin_, store_.stream_end()});
 }
 
 // ---- reading ----

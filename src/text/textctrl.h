@@ -18,6 +18,7 @@
 #include "draw/color.h"
 #include "draw/embedded_window.h"
 #include "draw/wheel.h"
+#include "text/text_changes.h"
 #include "text/text_store.h"
 
 class tarv_font;
@@ -209,6 +210,9 @@ public:
     bool position_shown(std::uint64_t position) const;
     // Changes whenever the text is cleared.
     unsigned text_generation() const { return text_generation_; }
+    // Whoever shows or reads the text hears here what changed in it.
+    void observe(tarv_text_observer* observer) { changes_.add(observer); }
+    void unobserve(tarv_text_observer* observer) { changes_.remove(observer); }
 
     // Drawing and scroll position. Repaints every pixel.
     void repaint_internal(tarv_bitmap& surface);
@@ -301,6 +305,9 @@ private:
         std::deque<flash_step_rec> steps;
     };
 
+    // append_text and hide_text without the notice (under the lock).
+    void store_text(const char* text, std::size_t length);
+    bool hide_stored(std::uint64_t from, std::uint64_t to);
     // Lays out stored bytes [position, position + n) of one style at the
     // end of the lines.
     void layout_bytes(const char* bytes, std::size_t n, std::uint64_t position, tarv_run_style style);
@@ -346,6 +353,7 @@ private:
     bool all_shown(std::uint64_t from, std::uint64_t to) const;
 
     const tarv_font* font_ = nullptr;
+    tarv_text_notice changes_;
     tarv_text_arena store_;
     tarv_paged_array<tarv_text_run, 14, true> runs_;
     tarv_paged_array<tarv_textctrl_line, 14, true> lines_;

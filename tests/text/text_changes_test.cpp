@@ -1,0 +1,108 @@
+// The text model's change notice: a reader that keeps a copy of the text from
+// the notices alone ends with what the display holds, whatever happened to
+// the text on the way (appends in pieces, a rule's hide and colours, clears).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/ansi_display.h"
+#include "text_test_util.h"
+
+namespace {
+
+// Rebuilds the shown text from the notices, as the screen-reader bridge does:
+// appended bytes are read from the store when told, hidden ranges cut out.
+class Reader : public tarv_text_observer {
+public:
+    explicit Reader(const tarv_textctrl& text) : text_(text) {}
+    void text_changed(const tarv_text_change& c) override
+    {
+        kinds.push_back(c.kind);
+        switch (c.kind) {
+        case tarv_text_change_kind::appended:
+            text_.text_store().for_each_piece(c.from, c.to - c.from, [&](const char* p, std::size_t n) {
+                for (std::size_t i = 0; i < n; ++i) copy.push_back({c.from + i, p[i]});
+            });
+            break;
+        case tarv_text_change_kind::hidden:
+            std::erase_if(copy, [&](const cell& x) { return x.at >= c.from && x.at < c.to; });
+            break;
+        case tarv_text_change_kind::cleared: copy.clear(); break;
+        default: break;
+        }
+    }
+    std::string shown() const
+    {
+        std::string s;
+        for (const cell& x : copy) s.push_back(x.ch);
+        return s;
+    }
+    std::vector<tarv_text_change_kind> kinds;
+
+private:
+    struct cell {
+        std::uint64_t at;
+        char ch;
+    };
+    const tarv_textctrl& text_;
+    std::vector<cell> copy;
+};
+
+class HideSecrets : public tarv_line_listener {
+public:
+    void line_completed(const tarv_completed_line& line) override
+    {
+        if (line.text.find("secret") != std::string_view::npos) line.marks->hidden = true;
+        if (line.text.find("gold") != std::string_view::npos) line.marks->highlights.push_back({0, 4, 51, 0, 0});
+    }
+};
+
+TEST(TextChanges, AReaderOfTheNoticesAloneHasTheShownText)
+{
+    tarv_ansi_display d(nullptr, 0, 0, 400, 200);
+    HideSecrets rule;
+    tarv_line_feed feed;
+    feed.add(&rule);
+    d.set_line_feed(&feed, tarv_line_place::main);
+    Reader reader(d.text);
+    d.text.observe(&reader);
+
+    const std::string parts[] = {"Old text\n", "gone", " now\n"};
+    for (const std::string& p : parts) d.process_ansi_text(p.data(), p.size());
+    d.clear_display();
+    const std::string pieces[] = {"\x1b[31mThe room\x1b[0m\nthe sec", "ret word\ngold here\n", "A prompt> "};
+    for (const std::string& p : pieces) d.process_ansi_text(p.data(), p.size());
+
+    EXPECT_EQ(reader.shown(), "The room\ngold here\nA prompt> ");
+    std::string lines;
+    for (const std::string& l : d.dump_lines()) lines += l + "|";
+    EXPECT_EQ(lines, "The room|gold here|A prompt> |");
+    // The highlight was told as a change of colours, not as new text.
+    EXPECT_NE(std::find(reader.kinds.begin(), reader.kinds.end(), tarv_text_change_kind::restyled), reader.kinds.end());
+
+    d.text.unobserve(&reader);
+    const std::size_t told = reader.kinds.size();
+    d.process_ansi_text("more\n", 5);
+    EXPECT_EQ(reader.kinds.size(), told);
+}
+
+TEST(TextChanges, ShowingHiddenLinesAndRewrappingAreToldAsSuch)
+{
+    tarv_ansi_display d(nullptr, 0, 0, 400, 200);
+    HideSecrets rule;
+    tarv_line_feed feed;
+    feed.add(&rule);
+    d.set_line_feed(&feed, tarv_line_place::main);
+    d.process_ansi_text("a secret\nplain\n", 15);
+    Reader reader(d.text);
+    d.text.observe(&reader);
+    d.set_show_hidden(true);
+    ASSERT_FALSE(reader.kinds.empty());
+    EXPECT_EQ(reader.kinds.back(), tarv_text_change_kind::shown);
+    reader.kinds.clear();
+    d.text.rewrap_lines();
+    EXPECT_EQ(reader.kinds, std::vector<tarv_text_change_kind>{tarv_text_change_kind::rewrapped});
+}
+
+}  // namespace
