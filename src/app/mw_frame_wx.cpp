@@ -10,6 +10,7 @@
 
 #include "app/app_wx.h"
 #include "app/exit_dialogs_wx.h"
+#include "app/mw_speech.h"
 #include "app/menus_wx.h"
 #include "app/panel_hosting_wx.h"
 #include "app/web_links.h"
@@ -23,11 +24,13 @@
 #include "input/line_edit_wx.h"
 #include "net/hosts_file.h"
 #include "rules/rules_dialog_wx.h"
+#include "speech/speech_readout.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
 #include "support/thread.h"
 #include "text/ansi_display_wx.h"
 #include "text/main_window.h"
+#include "text/reader_text_wx.h"
 
 namespace {
 enum { ID_MAIN_TIMER = 112, ID_PING_TIMER = 113, ID_SAVE_TIMER = 114 };
@@ -116,6 +119,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     input_host_->core().set_accessible_name("Command line frame");
     core_->attach_input(&input_host_->core(), &input_host_->line_edit()->core());
     display_host_ = new tarv_ansi_display_host(this, core_->main_display.get(), false);
+    reader_bridge_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, *core_->main_display, tarv_reader_text::options{});
     core_->main_display->focus_to_command_line = [this] { return transfer_focus_main(display_host_) != 0; };
 
     // Every button of the three groups gets its own window.
@@ -134,11 +138,31 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     for (wxWindow* panel : {static_cast<wxWindow*>(status_display_host), static_cast<wxWindow*>(status_bar_host),
                             static_cast<wxWindow*>(sky_host)})
         keep_keyboard_on_command_line(panel, false);
-    keep_keyboard_on_command_line(new tarv_panel_host(this, core_->group_display.get(), false), false);
+    auto* group_host = new tarv_panel_host(this, core_->group_display.get(), false);
+    keep_keyboard_on_command_line(group_host, false);
 
     // The undocked map's window, then the panel (docked in this window to begin with).
     automap_frame_ = new tarv_automap_frame(this, [this] { core_->set_automap_display(false); });
     automap_host_ = tarv_create_automap_windows(this, *core_->automap_display, [](wxWindow* w) { transfer_focus_main(w); });
+
+    // Screen readers read the panels' values as their text: what the panel
+    // keys say, and the status bar's own words.
+    panel_reader_ = std::make_unique<tarv_mw_speech_host>(*core_);
+    tarv_accessible_follow_text(status_display_host,
+                                [this] { return tarv_readout_status(panel_reader_->status()); });
+    tarv_accessible_follow_text(group_host, [this] { return tarv_readout_group(panel_reader_->group()); });
+    tarv_accessible_follow_text(automap_host_, [this] {
+        return tarv_readout_area(panel_reader_->area_name(), panel_reader_->exit_mask(), panel_reader_->in_game());
+    });
+    tarv_accessible_follow_text(sky_host, [this] { return core_->status_bar->sky_bar.tooltip(); });
+    tarv_accessible_follow_text(status_bar_host, [this] {
+        const tarv_status_bar& bar = *core_->status_bar;
+        std::string text = bar.time_text;
+        if (bar.values.ping_count > 0)
+            text += (text.empty() ? "" : ", ") + std::string("ping ") + std::to_string(bar.values.ping_average) + " ms";
+        if (bar.scroll_locked && bar.scroll_locked()) text += (text.empty() ? "" : ", ") + std::string("scroll locked");
+        return text;
+    });
 
     for (auto kind : {tarv_exit_dialog::newbie_quit, tarv_exit_dialog::save_quit, tarv_exit_dialog::pgm_exit,
                       tarv_exit_dialog::newbie_disconnect, tarv_exit_dialog::disconnect})
@@ -179,6 +203,7 @@ tarv_mw_frame::~tarv_mw_frame()
     ping_timer_.Stop();
     save_timer_.Stop();
     // The panel windows go before the core objects they draw.
+    reader_bridge_.reset();
     DestroyChildren();
     if (main_frame == this) main_frame = nullptr;
 }
@@ -452,6 +477,12 @@ void tarv_mw_frame::size_automap_frame(int width, int height)
 void tarv_mw_frame::show_rules_dialog(tarv_rule_book& book)
 {
     tarv_show_rules_dialog(this, book);
+}
+
+void tarv_mw_frame::announce_to_screen_reader(const std::string& text)
+{
+    // Said from the game text: where the screen reader hears its lines.
+    tarv_accessible_announce(display_host_, text);
 }
 
 void show_dialog_centered(wxDialog* dialog, bool modal)

@@ -136,7 +136,8 @@ void tarv_mw::speech_key(tarv_speech_key key, int number)
         set_speech(!(speech && speech->is_on()));
         return;
     }
-    if (!speech) return;
+    // The keys read to the desktop's screen reader while the own voice is off.
+    if (!speech) set_speech(false, false);
     switch (key) {
     case tarv_speech_key::stop: speech->stop_speaking(); break;
     case tarv_speech_key::recent: speech->review_recent(number); break;

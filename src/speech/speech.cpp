@@ -150,6 +150,12 @@ void tarv_speech::hand_over()
 
 void tarv_speech::reply(std::string text)
 {
+    // Without Tessel's own voice the keys still work: the desktop's screen
+    // reader says what they read.
+    if (!on_) {
+        host_.announce(text);
+        return;
+    }
     forget_held();
     service_.say_now(std::move(text));
 }
@@ -216,7 +222,6 @@ void tarv_speech::say_line_at(int index, int key_id)
 
 void tarv_speech::review_recent(int n)
 {
-    if (!on_) return;
     const int index = recent_line(std::clamp(n, 1, 10));
     if (index < 0) {
         reply("No text.");
@@ -227,7 +232,6 @@ void tarv_speech::review_recent(int n)
 
 void tarv_speech::review(tarv_review_key key)
 {
-    if (!on_) return;
     const int count = host_.review_line_count();
     // The cursor starts on the newest line, and goes back there when the
     // scrollback was cleared under it.
@@ -267,7 +271,6 @@ void tarv_speech::review(tarv_review_key key)
 
 void tarv_speech::read_panel(tarv_panel_readout which)
 {
-    if (!on_) return;
     std::string text;
     switch (which) {
     case tarv_panel_readout::status: text = tarv_readout_status(host_.status()); break;

@@ -76,17 +76,6 @@ tarv_ansi_display::tarv_ansi_display(const tarv_font* font, int x, int y, int wi
     layout_display();
 }
 
-std::string tarv_ansi_display::accessible_text() const
-{
-    std::string out;
-    const int count = text.line_count();
-    for (int i = std::max(0, count - accessible_lines); i < count; ++i) {
-        if (!out.empty()) out += '\n';
-        out += text.line_text(i);
-    }
-    return out;
-}
-
 tarv_ansi_display::~tarv_ansi_display() { remove_from_animation_list(this); }
 
 void tarv_ansi_display::update_content(bool rebuild) { layout_display(); }

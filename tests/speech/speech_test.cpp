@@ -42,10 +42,11 @@ public:
     std::string review_line(int index) const override { return display_.text.line_text(index); }
     void copy_to_clipboard(const std::string& text) override { clipboard.push_back(text); }
     void speech_message(const std::string& text) override { messages.push_back(text); }
+    void announce(const std::string& text) override { announced.push_back(text); }
 
     tarv_speech_config config;
     tarv_speech_status bars;
-    lines_t clipboard, messages;
+    lines_t clipboard, messages, announced;
     std::vector<bool> switches;
 
 private:
@@ -191,6 +192,40 @@ TEST_F(Speech, ReviewKeysWalkTheScrollbackAndTwoPressesCopy)
     speech.review_recent(1);
     ASSERT_TRUE(said("Copied."));
     EXPECT_EQ(host.clipboard, lines_t{"<40hp> "});
+}
+
+TEST_F(Speech, WithTheOwnVoiceOffTheKeysHandTheirTextToTheScreenReader)
+{
+    send("first\nsecond\n<40hp> ");
+    host.bars.hp = 212, host.bars.hp_max = 300;
+    new_mark();
+    auto t = tarv_speech::clock_type::now();
+    speech.set_clock([&] { return t; });
+    const std::vector<std::pair<std::function<void()>, std::string>> keys = {
+        {[&] { speech.review_recent(2); }, "second"},
+        {[&] { speech.review(tarv_review_key::first); }, "first"},
+        {[&] { speech.review(tarv_review_key::previous); }, "Top. first"},
+        {[&] { speech.read_panel(tarv_panel_readout::area); }, "Lantern Square. Exits: north, down."},
+        {[&] { speech.read_panel(tarv_panel_readout::status); }, tarv_readout_status(host.bars)},
+    };
+    for (const auto& [key, text] : keys) {
+        t += std::chrono::seconds(1);
+        key();
+        ASSERT_FALSE(host.announced.empty()) << text;
+        EXPECT_EQ(host.announced.back(), text);
+    }
+    EXPECT_EQ(host.announced.size(), keys.size());
+    EXPECT_NE(host.announced.back().find("hit points 212 of 300"), std::string::npos) << host.announced.back();
+    // Nothing went to the own voice, which stays off.
+    speech.tick();
+    EXPECT_FALSE(speech.is_on());
+    EXPECT_TRUE(since_mark().empty()) << service.joined(since_mark());
+    // Two presses copy, and say so through the screen reader too.
+    speech.review_recent(1);
+    t += std::chrono::milliseconds(300);
+    speech.review_recent(1);
+    EXPECT_EQ(host.clipboard, lines_t{"<40hp> "});
+    EXPECT_EQ(host.announced.back(), "Copied.");
 }
 
 TEST_F(Speech, ABarBelowItsThresholdIsAnnouncedOnceUntilItRecovers)
