@@ -77,7 +77,7 @@ class TextEvents:
                 return
         except Exception:
             return
-        (self.inserted if event.type.endswith("insert") else self.removed).append((event.detail1, event.any_data))
+        (self.inserted if ":insert" in event.type else self.removed).append((event.detail1, event.any_data))
 
     def wait(self, test, timeout=20.0):
         """Lets events in until test() is true."""
@@ -127,7 +127,7 @@ def read_by_a_screen_reader():
             def text_of(name):
                 return named(nodes, name)[0].queryText().getText(0, -1)
             assert "hit points 40 of 40, mana 20 of 20" in text_of("Hit points, mana, movement and experience")
-            assert text_of("Map").startswith("Lantern Square. Exits:"), text_of("Map")
+            assert "Exits: north, east, west, down" in text_of("Map"), text_of("Map")
             assert "percent" in text_of("Group"), text_of("Group")
 
             # The game text reads as text that follows the game: read again
