@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <gdk/gdk.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/utils.h>
@@ -143,6 +144,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
 
     // The undocked map's window, then the panel (docked in this window to begin with).
     automap_frame_ = new tarv_automap_frame(this, [this] { core_->set_automap_display(false); });
+    tarv_send_typing_to_command_line(automap_frame_);
     automap_host_ = tarv_create_automap_windows(this, *core_->automap_display, [](wxWindow* w) { transfer_focus_main(w); });
 
     // Screen readers read the panels' values as their text: what the panel
@@ -497,6 +499,35 @@ void show_dialog_centered(wxDialog* dialog, bool modal)
         dialog->ShowModal();
     else
         dialog->Show();
+}
+
+bool tarv_mw_frame::take_typing(const wxKeyEvent& event)
+{
+    // Typed characters, Enter, and the panel keys with Alt; every other key
+    // (Ctrl shortcuts, Tab, Escape, scrolling) stays with its window.
+    const int code = event.GetKeyCode();
+    // The character the key types, with Shift and the keyboard's layout.
+    const gunichar ch = gdk_keyval_to_unicode(event.GetRawKeyCode());
+    const bool types = !event.AltDown() && ch >= 32 && ch != 127 && ch <= 255;
+    const bool enter = code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
+    if (event.ControlDown() || event.MetaDown() || (!types && !enter && !event.AltDown())) return false;
+    tarv_line_edit* edit = input_host_ ? input_host_->line_edit() : nullptr;
+    if (!edit) return false;
+    tarv_command_line& line = edit->core();
+    const bool taken = line.on_key_down(tarv_key_event{code, false, event.ShiftDown(), event.AltDown(), false});
+    line.on_key_up();
+    if (!taken && !types) return false;
+    Raise();
+    edit->SetFocus();
+    if (!taken && !line.on_char(static_cast<int>(ch))) edit->replace_selection(std::string(1, static_cast<char>(ch)));
+    return true;
+}
+
+void tarv_send_typing_to_command_line(wxWindow* window)
+{
+    window->Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+        if (!main_frame || !main_frame->take_typing(event)) event.Skip();
+    });
 }
 
 int transfer_focus_main(wxWindow* window)

@@ -26,6 +26,10 @@ public:
     ~tarv_mw_frame() override;
 
     tarv_mw& core() { return *core_; }
+    // A key pressed in another window of the program that the command line
+    // takes (typing, Enter, the panel keys): it goes there, and the keyboard
+    // with it. False when the key is not for the command line.
+    bool take_typing(const wxKeyEvent& event);
 
     // tarv_mw_view
     void focus_input() override;
@@ -97,6 +101,9 @@ private:
 
 // Centres a dialog over the main window and shows it (hidden first if shown).
 void show_dialog_centered(wxDialog* dialog, bool modal);
+
+// Typing in the window (the undocked map, a popup) reaches the command line.
+void tarv_send_typing_to_command_line(wxWindow* window);
 
 // Gives the keyboard focus back to the command line after a click in a panel.
 int transfer_focus_main(wxWindow* window);

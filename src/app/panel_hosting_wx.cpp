@@ -219,7 +219,9 @@ void tarv_panel_hosting_wx::host_text_display(tarv_ansi_display& display)
 
 tarv_popup_frame* tarv_panel_hosting_wx::host_popup_window(tarv_popup_window& popup, const std::string& title)
 {
-    return new tarv_popup_window_frame(main_window_, &popup, tarv_from_latin1(title));
+    auto* frame = new tarv_popup_window_frame(main_window_, &popup, tarv_from_latin1(title));
+    tarv_send_typing_to_command_line(frame);
+    return frame;
 }
 
 // ---- the Popups menu ----
