@@ -55,6 +55,8 @@ public:
     }
     void peer_core_destroyed() override
     {
+        // Told from the base of the display: its text is gone already.
+        reader_->display_gone();
         reader_.reset();
         tarv_ansi_display_host::peer_core_destroyed();
         retire(this);

@@ -48,7 +48,7 @@ tarv_reader_text::tarv_reader_text(tarv_ansi_display& display, tarv_reader_sink&
 
 tarv_reader_text::~tarv_reader_text()
 {
-    display_.text.unobserve(this);
+    if (!display_gone_) display_.text.unobserve(this);
 }
 
 void tarv_reader_text::text_changed(const tarv_text_change& change)
@@ -203,6 +203,7 @@ bool tarv_reader_text::quiet(std::uint64_t position) const
 bool tarv_reader_text::sync(bool flush_partial)
 {
     pending_ = false;
+    if (display_gone_) return false;
     const tarv_textctrl& text = display_.text;
     const std::uint64_t stored_end = text.text_store().stream_end();
     if (!cleared_ && stored_end < end_) {
@@ -284,6 +285,6 @@ bool tarv_reader_text::announce_new(bool flush_partial)
 
 const std::string& tarv_reader_text::text()
 {
-    if (pending_) sync(false);
+    if (pending_ && !display_gone_) sync(false);
     return told_;
 }

@@ -57,6 +57,9 @@ public:
     bool sync(bool flush_partial = false);
     // The text as the reader has it, brought up to date first.
     const std::string& text();
+    // The display is being destroyed (its text is gone already): nothing
+    // of it is touched any more, not even to stop listening.
+    void display_gone() { display_gone_ = true; }
 
 private:
     // Calls out(position, character) for each character the reader gets of
@@ -89,4 +92,5 @@ private:
     bool cleared_ = false;
     std::uint64_t cleared_at_ = 0;
     bool changed_ = false;  // hidden or shown text where told_ lies
+    bool display_gone_ = false;
 };

@@ -22,6 +22,8 @@ public:
     // reader reads. Both must outlive the bridge.
     tarv_reader_bridge_wx(wxWindow* window, tarv_ansi_display& display, tarv_reader_text::options options);
     ~tarv_reader_bridge_wx() override;
+    // The display is being destroyed: see tarv_reader_text::display_gone.
+    void display_gone() { reader_.display_gone(); }
 
     void reader_removed(std::size_t offset, std::string_view text) override;
     void reader_inserted(std::size_t offset, std::string_view text) override;

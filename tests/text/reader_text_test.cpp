@@ -200,3 +200,23 @@ TEST(ReaderText, TextTheDisplayHeldBeforeIsReadButNotSaid)
 }
 
 }  // namespace
+
+namespace {
+
+// A display's window may learn only from the base of the display that it is
+// being destroyed, when its text is gone: the reader then lets go without
+// touching it (the address sanitizer sees any touch).
+TEST(ReaderText, AReaderOfADisplayAlreadyGoneLetsGoWithoutTouchingIt)
+{
+    auto display = std::make_unique<tarv_ansi_display>(nullptr, 0, 0, 400, 200);
+    Mirror mirror;
+    auto reader = std::make_unique<tarv_reader_text>(*display, mirror, tarv_reader_text::options{});
+    display->process_ansi_text("line\n", 5);
+    reader->display_gone();
+    display.reset();
+    reader->sync(true);
+    EXPECT_TRUE(mirror.said.empty());
+    reader.reset();
+}
+
+}  // namespace
