@@ -22,6 +22,7 @@
 #include "draw/theme.h"
 #include "input/line_edit_wx.h"
 #include "net/hosts_file.h"
+#include "aliases/aliases_dialog_wx.h"
 #include "rules/rules_dialog_wx.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
@@ -452,6 +453,11 @@ void tarv_mw_frame::size_automap_frame(int width, int height)
 void tarv_mw_frame::show_rules_dialog(tarv_rule_book& book)
 {
     tarv_show_rules_dialog(this, book);
+}
+
+void tarv_mw_frame::show_aliases_dialog(tarv_alias_book& book)
+{
+    tarv_show_aliases_dialog(this, book);
 }
 
 void show_dialog_centered(wxDialog* dialog, bool modal)
