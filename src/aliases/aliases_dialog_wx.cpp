@@ -121,7 +121,10 @@ void tarv_alias_editor_wx::press_ok()
 
 wxString tarv_alias_editor_wx::error_text() const
 {
-    return error_->GetLabel();
+    // As one line: wrapping turned blanks into line breaks.
+    wxString text = error_->GetLabel();
+    text.Replace("\n", " ");
+    return text;
 }
 
 tarv_aliases_dialog_wx::tarv_aliases_dialog_wx(wxWindow* parent, tarv_alias_book& book)
@@ -259,7 +262,9 @@ void tarv_aliases_dialog_wx::apply_separator()
 
 wxString tarv_aliases_dialog_wx::separator_error() const
 {
-    return separator_error_->GetLabel();
+    wxString text = separator_error_->GetLabel();
+    text.Replace("\n", " ");
+    return text;
 }
 
 void tarv_aliases_dialog_wx::closing()
