@@ -14,6 +14,9 @@ constexpr int tag_size = 1000;
 // that was longer than any the client writes.
 constexpr int value_size = 3 * tarv_alias_config::max_text + 2;
 constexpr int separator_size = 100;
+// Longer than any separator the client takes, and short enough that what
+// is read is written back whole, escaped.
+constexpr std::size_t max_separator = 32;
 
 // Aliases are the player's words, Latin-1 letters included, but the file's
 // reader takes only bytes 32 to 126: the others, and '%' itself, are %XX.
@@ -94,8 +97,10 @@ void tarv_read_alias_config(tarv_xml_reader& reader, tarv_alias_config& config)
         if (!reader.read_tag(tag, sizeof tag)) continue;
         if (word_equals(tag, "command_separator")) {
             char separator[separator_size];
-            if (reader.read_data(separator, sizeof separator))
-                config.command_separator = unescape(separator);
+            std::string decoded;
+            if (reader.read_data(separator, sizeof separator) &&
+                (decoded = unescape(separator)).size() <= max_separator)
+                config.command_separator = std::move(decoded);
             else
                 TARV_LOG(1, "Warning in tarv_read_alias_config(), the command separator cannot be read; "
                             "'%s' is used.\n", config.command_separator.c_str());
