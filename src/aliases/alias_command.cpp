@@ -152,8 +152,8 @@ std::string tarv_run_alias_command(tarv_alias_book& book, std::string_view argum
     case tarv_alias_verb::separator:
         if (!command.show_only) {
             reason = book.set_separator(command.text);
-            if (!reason.empty()) return "\nThe separator stays " + (book.separator().empty() ? "off" : book.separator()) +
-                                        ": " + reason + ".\n";
+            const std::string now = book.separator().empty() ? "off" : book.separator();
+            if (!reason.empty()) return "\nThe separator stays " + now + ": " + reason + ".\n";
         }
         return "\nCommands on one line are " + separator_words(book.separator()) + ".\n";
     }

@@ -97,7 +97,8 @@ TEST_F(AliasesDialogWx, ARefusedAliasKeepsTheEditorOpenAndLatin1WordsArriveWhole
     dialog.run_editor = [&](tarv_alias_editor_wx& editor) {
         editor.set_form({"GR\xdc\xdf", "look"});
         editor.press_ok();
-        EXPECT_EQ(editor.error_text(), wxString::FromUTF8("Not kept: there is an alias grüß already (Edit changes it)."));
+        EXPECT_EQ(editor.error_text(),
+                  wxString::FromUTF8("Not kept: there is an alias grüß already (Edit changes it)."));
         return editor.accepted();
     };
     dialog.press_add();
