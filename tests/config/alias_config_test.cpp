@@ -81,6 +81,13 @@ TEST_F(AliasConfigTest, AliasesRoundTripAsTheLastElement) {
     EXPECT_EQ(read_text(written(off)).alias_list.command_separator, "");
 }
 
+TEST_F(AliasConfigTest, DefaultPreferencesKeepTheAliases) {
+    tarv_char_config r = with_aliases();
+    r.reset_preferences();
+    EXPECT_EQ(r.alias_list, with_aliases().alias_list);
+    EXPECT_EQ(r.automap_size, 11);
+}
+
 TEST_F(AliasConfigTest, NothingIsWrittenWithoutAliasesAndTheDefaultSeparator) {
     tarv_char_config r;
     r.name = "Bob";
