@@ -12,6 +12,7 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "aliases/alias_book.h"
 #include "rules/rules.h"
 #include "speech/speech.h"
 #include "input/word_set.h"
@@ -30,6 +31,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 {
     mw_instance = this;
     create_rules();
+    create_aliases();
     main_display = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
     main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     output_display = main_display.get();
@@ -327,6 +329,7 @@ tarv_button_actions tarv_mw::button_actions()
 {
     tarv_button_actions actions;
     actions.send_command = [this](const char* command, bool echo) { process_command(command, echo); };
+    actions.key_command = [this](const char* command) { process_key_command(command); };
     // The keyboard goes back to the command line now and again on the next
     // tick, in case the toolkit moves it to the clicked window afterwards.
     actions.after_click = [this] {
@@ -624,6 +627,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 void tarv_mw::character_config_changed()
 {
     rules_->book().load();
+    aliases_->load();
     resync_theme_menus();
     resync_menus();
 }

@@ -24,6 +24,7 @@
 #include "draw/theme.h"
 #include "input/line_edit_wx.h"
 #include "net/hosts_file.h"
+#include "aliases/aliases_dialog_wx.h"
 #include "rules/rules_dialog_wx.h"
 #include "speech/speech_readout.h"
 #include "support/config_dir.h"
@@ -479,6 +480,11 @@ void tarv_mw_frame::size_automap_frame(int width, int height)
 void tarv_mw_frame::show_rules_dialog(tarv_rule_book& book)
 {
     tarv_show_rules_dialog(this, book);
+}
+
+void tarv_mw_frame::show_aliases_dialog(tarv_alias_book& book)
+{
+    tarv_show_aliases_dialog(this, book);
 }
 
 void tarv_mw_frame::announce_to_screen_reader(const std::string& text)

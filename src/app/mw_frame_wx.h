@@ -58,6 +58,7 @@ public:
     void show_automap_frame(bool shown) override;
     void size_automap_frame(int width, int height) override;
     void show_rules_dialog(tarv_rule_book& book) override;
+    void show_aliases_dialog(tarv_alias_book& book) override;
     void announce_to_screen_reader(const std::string& text) override;
 
 private:

@@ -392,7 +392,7 @@ bool tarv_command_line::handle_function_key(const tarv_key_event& event)
         prefix = "s";
     char command[16];
     std::snprintf(command, sizeof command, "%sf%02d", prefix, event.key_code - tarv_key::F1 + 1);
-    host_->process_command(command, false);
+    host_->process_key_command(command);
     unfreeze_main_if_needed();
     return true;
 }
@@ -469,7 +469,7 @@ void tarv_command_line::submit_line()
 
     if (!command.empty()) history_store(text);
     if (words_ && !password_mode) words_->add_command(command);
-    host_->process_command(command.c_str(), true);
+    host_->process_typed_line(command.c_str());
     reset_input_style();
 }
 

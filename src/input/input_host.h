@@ -82,6 +82,10 @@ public:
 
     // The command interpreter; echo is false for function-key aliases.
     virtual void process_command(const char* text, bool echo) = 0;
+    // A line the player typed and a function key's command ("f01",
+    // "sf01", "cf01"): the player's own aliases may stand in for them.
+    virtual void process_typed_line(const char* text) { process_command(text, true); }
+    virtual void process_key_command(const char* text) { process_command(text, false); }
     // Raw line to the server (the single bytes 3 and 26).
     virtual void send_line(const char* text) = 0;
 

@@ -153,7 +153,11 @@ HELP = ("Commands:\r\n"
         "  storm           lose the connection (the client comes back by itself)\r\n"
         "  quit            leave the world\r\n"
         "Tab in the command line finishes a word you have seen: type  say lant  and press Tab.\r\n"
-        "Your client keeps a log of the evening: //log says where.")
+        "Your client keeps a log of the evening: //log says where.\r\n"
+        "Your own commands: //alias add kr kill rat  makes  kr  fight a rat, and\r\n"
+        "//alias add gs gossip $*  makes  gs hi all  send  gossip hi all  ($1 is the first word).\r\n"
+        "look;;score  sends two commands; //alias add sf01 score  puts score on Shift+F1.\r\n"
+        "A line that starts with \\ is sent as typed, past your aliases. //alias tells more.")
 
 
 NOTICES = ["Lost cat, answers to Whiskers.", "The baker sells day-old bread at half price.",
