@@ -15,14 +15,6 @@
 
 namespace {
 
-// GTK gives a plain top-level window the role of a frame; a screen reader
-// announces a dialog only when it says it is one.
-void announce_as_dialog(wxDialog* dialog)
-{
-    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
-    if (widget) atk_object_set_role(gtk_widget_get_accessible(widget), ATK_ROLE_DIALOG);
-}
-
 // The label in front of a control names it for screen readers, and its
 // underlined letter takes the keyboard there.
 void label_for(wxStaticText* label, wxWindow* control, const std::string& name)
@@ -83,7 +75,7 @@ tarv_alias_editor_wx::tarv_alias_editor_wx(wxWindow* parent, const wxString& tit
 
     label_for(name_label, name_, "Name");
     label_for(text_label, text_, "Text");
-    announce_as_dialog(this);
+    tarv_accessible_dialog(this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press_ok(); }, wxID_OK);
     set_form(form);
     name_->SetFocus();
@@ -170,7 +162,7 @@ tarv_aliases_dialog_wx::tarv_aliases_dialog_wx(wxWindow* parent, tarv_alias_book
 
     label_for(list_label, list_, "Aliases");
     label_for(separator_label, separator_, "Command separator");
-    announce_as_dialog(this);
+    tarv_accessible_dialog(this);
 
     add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press_add(); });
     edit_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { press_edit(); });
