@@ -82,11 +82,12 @@ std::int64_t tarv_reconnect_schedule::ended(tarv_link_end how, const tarv_link_c
     case tarv_link_end::connect_failed: again = attempting; break;
     // A server that closes at once (still starting up) keeps the sequence
     // going; otherwise an orderly close counts only while in play, which is
-    // how a restart looks. After a quit or a logoff it is the goodbye.
+    // how a restart looks. After a quit or a logoff it is the goodbye, even
+    // on a connection of the sequence.
     case tarv_link_end::closed_by_server:
-        again = attempting || (context.in_play && !context.quit_sent && !context.logged_off);
+        again = (attempting || context.in_play) && !context.quit_sent && !context.logged_off;
         break;
-    case tarv_link_end::lost: again = attempting || (!context.quit_sent && !context.logged_off); break;
+    case tarv_link_end::lost: again = !context.quit_sent && !context.logged_off; break;
     }
     if (!enabled_ || !again) {
         reset();

@@ -140,6 +140,24 @@ TEST(ReconnectSchedule, SequenceBacksOffUntilAConnectionWorks)
     EXPECT_EQ(s.ended(end::lost, in_play(), now), 2000);
 }
 
+// A character that quits, or is logged off, on a connection the sequence
+// made has said goodbye: no more attempts, however the connection ends.
+TEST(ReconnectSchedule, QuitOrLogoffEndsTheSequence)
+{
+    tarv_link_context quit = in_play();
+    quit.quit_sent = true;
+    tarv_link_context logged_off;
+    logged_off.logged_off = true;
+    for (const tarv_link_context& context : {quit, logged_off})
+        for (end how : {end::closed_by_server, end::lost}) {
+            tarv_reconnect_schedule s = steady();
+            ASSERT_EQ(s.ended(end::lost, in_play(), 0), 2000);
+            ASSERT_TRUE(s.due(2000));
+            EXPECT_EQ(s.ended(how, context, 3000), 0);
+            EXPECT_FALSE(s.active());
+        }
+}
+
 // A connection of the sequence that stood at the login prompt for a while
 // was answered by a running server: a close there is the server's choice
 // and ends the sequence; a loss goes on, still waiting longer each time.
