@@ -643,7 +643,9 @@ TEST_F(Reconnect, ServerRestartWhilePlayingComesBackAfterTheCountdown)
     EXPECT_TRUE(host.calls.empty());
     clock.now += 1;
     c.socket_handler();
-    tick_until(c, [&] { return c.connection_seen() && c.outgoing().length() == 0; });
+    const std::size_t before = sink.events.size();
+    tick_until(c, [&] { return c.connection_seen() && c.outgoing().length() == 0 && sink.events.size() > before; });
+    EXPECT_THAT(sink.events.back(), "T:Welcome to Karthem!\r\n");
     EXPECT_THAT(host.calls,
                 ElementsAreArray(strings{"CLEAR_HINTS", "RESET", "P:\n",
                                          "P:[hh:mm:ss] Connected to 127.0.0.1, port " + std::to_string(port) +
