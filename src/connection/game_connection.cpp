@@ -186,7 +186,8 @@ void tarv_game_connection::advance_connect()
         const bool failed = state == SOCKET_UNCONNECTED;
         if (!failed && now < phase_deadline_ms_) return;
         const std::string peer = socket_.peer().text();
-        if (!failed) TARV_LOG(1, "Error in tarv_mw::socket_connect(), TLS handshake with %s timed out.\n", peer.c_str());
+        if (!failed)
+            TARV_LOG(1, "Error in tarv_mw::socket_connect(), TLS handshake with %s timed out.\n", peer.c_str());
         socket_.close_socket();
         // The address that answered first may not be the one that works.
         if (race_.resume(now)) {
@@ -623,19 +624,17 @@ void tarv_game_connection::send_line(const char* text)
     if (queue_line(text)) return;
     // The command is not cut short and not sent later: the player decides.
     const int length = static_cast<int>(std::strlen(text));
-    begin_client_message();
-    if (length + 1 > tarv_outgoing_buffer::capacity) {
-        char line[200];
-        std::snprintf(line, sizeof line, "The command was not sent: it is longer than the %d characters a line may have.\n",
+    char line[200];
+    if (length + 1 > tarv_outgoing_buffer::capacity)
+        std::snprintf(line, sizeof line,
+                      "The command was not sent: it is longer than the %d characters a line may have.\n",
                       tarv_outgoing_buffer::capacity - 1);
-        host_.main_print_text(line);
-    } else {
-        char line[200];
+    else
         std::snprintf(line, sizeof line,
                       "The command was not sent: the server has not yet taken the %d bytes sent before it.\n",
                       outgoing_.length());
-        host_.main_print_text(line);
-    }
+    begin_client_message();
+    host_.main_print_text(line);
     host_.main_refresh();
 }
 

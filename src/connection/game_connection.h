@@ -3,7 +3,8 @@
 // the end of the connection, and the client's own lines (identification,
 // ping, client status). The main window is reached only through
 // tarv_connection_host; received bytes go through the demultiplexer to a
-// tarv_demux_sink.
+// tarv_demux_sink; where the connection stands is told to its
+// tarv_connection_status.
 #pragma once
 
 #include "connection/connection_status.h"

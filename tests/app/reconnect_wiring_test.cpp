@@ -73,7 +73,8 @@ TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBar
         // In play the bar shows its own items; the reader still hears the state.
         EXPECT_FALSE(mw.status_bar->connection_text_drawn());
         EXPECT_EQ(bar(), "Connected to " + where + ".");
-        for (int i = 0; i < 300; ++i) mw.main_print_text(("A line of the game, number " + std::to_string(i) + "\n").c_str());
+        for (int i = 0; i < 300; ++i)
+            mw.main_print_text(("A line of the game, number " + std::to_string(i) + "\n").c_str());
         mw.main_refresh();
     }
     // The server has gone: the loss is told once, with the countdown.
