@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -388,6 +389,8 @@ struct scripted_server {
     std::string farewell = "Bye.;tbye;";
     bool reset = false;
     std::string received;
+    // How much of it has arrived, for the test's thread to wait on.
+    std::atomic<std::size_t> received_bytes{0};
     std::atomic<bool> hang_up{false};
     // After the hang-up, keep reading until the client has closed.
     bool read_to_end = false;
@@ -410,7 +413,10 @@ struct scripted_server {
             while (!hang_up) {
                 int n = SSL_read(ssl, buffer, sizeof buffer);
                 if (n > 0)
+                {
                     received.append(buffer, static_cast<size_t>(n));
+                    received_bytes += static_cast<size_t>(n);
+                }
                 else
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -579,6 +585,8 @@ struct hand_clock {
     std::int64_t now = 1000000;
     std::function<std::int64_t()> get() { return [this] { return now; }; }
 };
+
+const std::string identification_line = "_tessel DFLT0123456789abcdef0123456789ab 1.095-gtk-test2\n";
 
 // Every wait exactly its nominal length.
 double no_jitter()
@@ -754,7 +762,10 @@ TEST_F(Reconnect, NoComingBackAfterQuitLogoffOrDisconnect)
         connect_and_greet(c, server);
         host.state = e.state_at_close;
         if (e.last_line) c.send_line(e.last_line);
-        tick_until(c, [&] { return c.outgoing().length() == 0; });
+        // Closed with the line unread, the server's kernel would reset the
+        // connection instead of closing it.
+        const std::size_t sent = identification_line.size() + (e.last_line ? std::strlen(e.last_line) + 1 : 0);
+        tick_until(c, [&] { return server.received_bytes >= sent; });
         server_hangs_up(c, server);
         EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls(e.reset ? "Connection to server lost."
                                                                           : "Connection closed by server.")));
@@ -783,7 +794,7 @@ TEST_F(Reconnect, RefusedQuitDoesNotStopALaterReturn)
         connect_and_greet(c, server);
         host.state = 2;
         c.send_line("quit");
-        tick_until(c, [&] { return c.outgoing().length() == 0; });
+        tick_until(c, [&] { return server.received_bytes >= identification_line.size() + 5; });
         // The server answers with game text and plays on.
         clock.now += tarv_game_connection::quit_answer_ms + 1;
         c.socket_handler();
