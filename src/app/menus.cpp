@@ -396,8 +396,10 @@ void tarv_mw::resync_menus()
     tarv_select_palette(c.font_colors_setting());
     if (play_state_ == PLAYING) {
         status_bar->Show(c.status_bar() != 0);
-        status_bar->sky_bar.Show(c.sky_bar() != 0);
+        status_bar->show_sky_bar(c.sky_bar() != 0);
         set_status_display_bars(c.hpbar_enable() != 0, c.exp_display() != 0, c.enemy_hpbar_enable() != 0);
+    } else {
+        show_connection_status();
     }
     automap_display->set_cell_size(c.automap_size());
     update_map_menu();

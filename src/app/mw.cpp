@@ -66,6 +66,8 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     main_display->on_follow_changed = [this] {
         if (status_bar) status_bar->Refresh();
     };
+    connection.status().set_listener([this] { show_connection_status(); });
+    show_connection_status();
     TConfig::instance().set_view(this);
     start_session_log();
     completion_words = std::make_unique<tarv_word_set>();
@@ -172,7 +174,9 @@ void tarv_mw::on_socket_readable()
 
 bool tarv_mw::tick_needed() const
 {
+    // The slow tick must not run past the end of a reconnect countdown.
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
+           connection.reconnect_due_within(1000) ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
            main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
            (speech && speech->needs_tick()) || session_log->has_pending();
@@ -418,11 +422,32 @@ void tarv_mw::select_history_set(int set)
     if (set == 0) session_log->session_ended();
 }
 
+void tarv_mw::set_play_state(int state)
+{
+    play_state_ = state;
+    show_connection_status();
+}
+
+void tarv_mw::show_connection_status()
+{
+    const tarv_connection_status& status = connection.status();
+    tarv_color color = color_light_grey;
+    if (status.state() == tarv_link_state::connected)
+        color = color_green;
+    else if (status.state() != tarv_link_state::offline)
+        color = color_yellow;
+    const bool playing = play_state_ == PLAYING;
+    status_bar->set_connection_text(status.text(), color, !playing);
+    // While no character plays, the bar is where the connection's state shows.
+    if (!playing) status_bar->Show(TConfig::instance().status_bar() != 0);
+}
+
 void tarv_mw::reset_panels_after_disconnect()
 {
     update_automap_visibility();
     fkey_manager->set_active(false);
     status_bar->reset_values();
+    show_connection_status();
     status_display->reset_values();
     group_display->clear_group();
 }
@@ -573,8 +598,9 @@ void tarv_mw::show_panel(tarv_config_panel panel, bool shown)
 {
     if (panel == tarv_config_panel::main_scrollbar) main_display->set_scrollbar_enable(shown);
     // The status bar appears only while playing; the login shows it.
-    if (panel == tarv_config_panel::status_bar && (play_state_ == PLAYING || !shown)) status_bar->Show(shown);
-    if (panel == tarv_config_panel::sky_bar) status_bar->sky_bar.Show(shown);
+    // The bar has something to show in every state: the connection's, at least.
+    if (panel == tarv_config_panel::status_bar) status_bar->Show(shown);
+    if (panel == tarv_config_panel::sky_bar) status_bar->show_sky_bar(shown);
     layout_panels();
 }
 

@@ -316,7 +316,7 @@ public:
     void main_refresh() override;
     void select_history_set(int set) override;
     int play_state() const override { return play_state_; }
-    void set_play_state(int state) override { play_state_ = state; }
+    void set_play_state(int state) override;
     void set_title(const char* title) override;
     void clear_hint_buttons() override;
     void reset_panels_after_disconnect() override;
@@ -459,6 +459,8 @@ private:
     void start_session_log();
     void close_session_log();
     void print_as(tarv_line_origin origin, const char* text);
+    // The connection's state on the status bar (connection_status.h says it).
+    void show_connection_status();
     void flush_partial_line();
     void update_overlays();
     void apply_text_size_step(const tarv_text_size_step& step);

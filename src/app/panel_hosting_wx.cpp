@@ -260,6 +260,9 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
     auto lines_of = [&out](const tarv_ansi_display& display) {
         for (const auto& line : display.dump_lines()) out += "  | " + line + "\n";
     };
+    out += "status_bar shown=" + std::to_string(mw.status_bar->IsShown()) +
+           " drawn=" + std::to_string(mw.status_bar->connection_text_drawn()) + " | " +
+           mw.status_bar->accessible_text() + "\n";
     tarv_channel_window& channels = *mw.channel_window;
     out += "channel_window shown=" + std::to_string(channels.shown) + " page=" +
            std::to_string(channels.current_page()) + "\n";
