@@ -856,6 +856,7 @@ void tarv_mw::switch_character_config(const char* name)
     // then makes the process fonts follow the record.
     ::switch_character_config(name);
     session_log->set_character(name ? name : "");
+    if (speech) speech->character_changed();
     apply_text_font();
     apply_button_fonts();
 }
