@@ -164,8 +164,11 @@ void tarv_mw::OnTimer()
 void tarv_mw::on_socket_readable()
 {
     if (!mw_ready) return;
+    const bool more = connection.on_socket_readable();
+    // The lines this reading completed are said now, not a tick later.
+    if (speech) speech->hand_over_lines();
     // Whatever this reading left waits for the tick, which comes soon.
-    if (connection.on_socket_readable() || tick_needed()) view_->wake_tick();
+    if (more || tick_needed()) view_->wake_tick();
 }
 
 bool tarv_mw::tick_needed() const

@@ -466,6 +466,11 @@ void tarv_speech::tick()
     check_alerts();
 }
 
+void tarv_speech::hand_over_lines()
+{
+    if (on_) hand_over();
+}
+
 bool tarv_speech::needs_tick() const
 {
     return on_ && (held_count_ > 0 || held_dropped_ > 0 ||

@@ -114,6 +114,9 @@ public:
     // Every tick: held lines to the service, bar alerts, news from the
     // service.
     void tick();
+    // The lines held so far go to the service now (a block of the server's
+    // text has been read).
+    void hand_over_lines();
     // True while the tick has work even in an idle window: lines are held,
     // or the service has not answered yet.
     bool needs_tick() const;

@@ -70,6 +70,16 @@ struct tarv_speech_service::state {
     clock_type::time_point speaking_until;
     clock_type::time_point not_before;
 
+    // An utterance an urgent line cut off: said again once the service
+    // confirms it was cut, not when it reports (late) that it had ended.
+    struct cut_line {
+        int id;
+        std::string text;
+        kind k;
+        clock_type::time_point until;
+    };
+    std::optional<cut_line> cut_by_us;
+
     bool connected = false;
     bool ever_connected = false;
     bool finished = false;
@@ -90,6 +100,12 @@ using state = tarv_speech_service::state;
 void on_event(state& s, int id, event what)
 {
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.cut_by_us && s.cut_by_us->id == id) {
+        if (what == event::cut_off) s.queue.push_again(std::move(s.cut_by_us->text), s.cut_by_us->k);
+        s.cut_by_us.reset();
+        s.wake.notify_all();
+        return;
+    }
     if (!s.speaking) return;
     if (s.current_id == id) {
         if (what == event::ended)
@@ -135,13 +151,27 @@ served serve(std::unique_lock<std::mutex>& lock, state& s, tarv_speech_backend& 
             sent = voice;
             continue;
         }
+        if (s.cut_by_us && now >= s.cut_by_us->until) {
+            // No word from the service: better said twice than never.
+            s.queue.push_again(std::move(s.cut_by_us->text), s.cut_by_us->k);
+            s.cut_by_us.reset();
+            continue;
+        }
         if (s.interrupt) {
             s.interrupt = false;
             const bool was_speaking = s.speaking;
-            if (s.resume)
-                say_again(s);
-            else
+            if (s.resume && s.speaking && s.current_id >= 0 && !s.current_cut) {
+                // It may have ended just now; the service's answer to the
+                // cancel says which.
+                if (s.cut_by_us) s.queue.push_again(std::move(s.cut_by_us->text), s.cut_by_us->k);
+                s.cut_by_us = state::cut_line{s.current_id, std::move(s.current_text), s.current_kind,
+                                              now + std::chrono::seconds(1)};
                 s.speaking = false;
+            } else if (s.resume) {
+                say_again(s);
+            } else {
+                s.speaking = false;
+            }
             s.resume = false;
             s.current_id = -1;
             s.early.clear();
@@ -211,6 +241,7 @@ served serve(std::unique_lock<std::mutex>& lock, state& s, tarv_speech_backend& 
             continue;
         }
         auto deadline = next_check;
+        if (s.cut_by_us) deadline = std::min(deadline, s.cut_by_us->until);
         if (s.speaking) {
             deadline = std::min(deadline, s.speaking_until);
         } else {
@@ -271,7 +302,11 @@ void run_worker(std::shared_ptr<state> s)
         const served how = serve(lock, *s, *backend);
         s->connected = false;
         // What was being said went with the connection.
-        if (how != served::stopped) say_again(*s);
+        if (how != served::stopped) {
+            say_again(*s);
+            if (s->cut_by_us) s->queue.push_again(std::move(s->cut_by_us->text), s->cut_by_us->k);
+        }
+        s->cut_by_us.reset();
         lock.unlock();
         backend.reset();
         lock.lock();
@@ -374,6 +409,7 @@ void tarv_speech_service::say_now(std::string text)
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->queue.drop_all_but_urgent();
+    if (state_->cut_by_us && state_->cut_by_us->k != kind::urgent) state_->cut_by_us.reset();
     if (!text.empty()) state_->queue.push(std::move(text), kind::reply, clock_type::now());
     state_->interrupt = true;
     state_->resume = false;
@@ -385,6 +421,7 @@ void tarv_speech_service::silence()
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->queue.clear();
+    state_->cut_by_us.reset();
     state_->interrupt = true;
     state_->resume = false;
     state_->wake.notify_all();
@@ -395,6 +432,7 @@ void tarv_speech_service::drop_waiting()
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->queue.drop_all_but_urgent();
+    if (state_->cut_by_us && state_->cut_by_us->k != kind::urgent) state_->cut_by_us.reset();
 }
 
 void tarv_speech_service::set_voice(const tarv_speech_voice& voice)

@@ -48,6 +48,27 @@ public:
     bool finish() { return end(tarv_speech_backend::event::ended); }
     // Another program's speech of a higher priority cuts it off.
     bool cut_off() { return end(tarv_speech_backend::event::cut_off); }
+    // Said to its end, but the notice of it is late: it comes with
+    // deliver_late().
+    bool finish_late()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!current_) return false;
+        heard_.push_back(current_->text);
+        late_ = std::move(current_);
+        current_.reset();
+        return true;
+    }
+    void deliver_late()
+    {
+        std::optional<message> done;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done = std::move(late_);
+            late_.reset();
+        }
+        if (done && done->events) done->events(done->id, tarv_speech_backend::event::ended);
+    }
     // The service dies: what it was saying is never heard, and it refuses
     // connections until it comes back.
     void die()
@@ -157,7 +178,7 @@ private:
     bool up_ = true;
     int connections_ = 0;
     int next_id_ = 1;
-    std::optional<message> current_;
+    std::optional<message> current_, late_;
     strings heard_, cut_, begun_;
     std::vector<tarv_speech_voice> voices_sent_;
 };

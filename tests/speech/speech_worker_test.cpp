@@ -137,6 +137,24 @@ TEST_F(SpeechWorker, AnUrgentLineCutsOffWhatIsSaidWhichIsSaidAgainAfterIt)
     }
 }
 
+TEST_F(SpeechWorker, ALineThatEndedJustBeforeAnUrgentOneIsNotSaidTwice)
+{
+    host.config.urgent_words = {"tells you"};
+    start();
+    speech.read_panel(tarv_panel_readout::area);
+    ASSERT_TRUE(saying("Lantern Square. Exits: north, down."));
+    // It ends; the notice of its end is still on its way when the urgent
+    // line cuts off what the worker believes is still being said.
+    ASSERT_TRUE(service.finish_late());
+    send("Bea tells you 'look out'\n");
+    ASSERT_TRUE(saying("Bea tells you 'look out'"));
+    service.deliver_late();
+    ASSERT_TRUE(heard("Bea tells you 'look out'"));
+    send("next\n");
+    ASSERT_TRUE(heard("next"));
+    EXPECT_EQ(heard_after_start(), (lines_t{"Lantern Square. Exits: north, down.", "Bea tells you 'look out'", "next"}));
+}
+
 TEST_F(SpeechWorker, AnotherProgramsSpeechCuttingALineOffHasItSaidAgain)
 {
     start();
