@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* usage_text =
-    "\nUsage: //speech [on|off] | urgent|ignore [add|remove PHRASE] | rate|pitch|volume N (-100 to 100, 0 the desktop's)"
-    "\n       | voice NAME|default | language CODE|default | voices [WORDS] | alert hp|mana|move PERCENT (0 off)"
+    "\nUsage: //speech [on|off] | urgent|ignore [add|remove PHRASE]"
+    "\n       | rate|pitch|volume N (-100 to 100, 0 the desktop's own) | voice NAME|default | language CODE|default | voices [WORDS] | alert hp|mana|move PERCENT (0 off)"
     "\n       | prompt always|changes|never | skip SECONDS | popups on|off | cancel on|off";
 
 // Lines of a list this long are not read out one by one.
@@ -503,8 +503,8 @@ std::string tarv_speech::settings_text() const
     out += "\nAlerts: hit points " + alert(c.hp_alert) + ", mana " + alert(c.mana_alert) + ", movement " +
            alert(c.move_alert) + ". Popup text " + (c.speak_popups ? "spoken" : "not spoken") +
            ". Sending a command " + (c.cancel_on_send ? "drops" : "keeps") + " what waits to be said.";
-    out += "\nThe prompt is spoken " + std::string(prompt_words[c.speak_prompt]) + ". A flood is skipped once more than " +
-           std::to_string(c.skip_after) + " seconds wait.";
+    out += "\nThe prompt is spoken " + std::string(prompt_words[c.speak_prompt]) +
+           ". A flood is skipped once more than " + std::to_string(c.skip_after) + " seconds wait.";
     out += "\nUrgent: " + join(c.urgent_words);
     out += "\nIgnored: " + join(c.ignored_words);
     return out;
@@ -565,7 +565,8 @@ std::string tarv_speech::voice_command(const char* rest)
     std::string chosen;
     if (!word_equals(typed.c_str(), "default")) {
         chosen = typed;
-        const std::vector<tarv_speech_voice_info> voices = on_ ? service_.voices() : std::vector<tarv_speech_voice_info>{};
+        std::vector<tarv_speech_voice_info> voices;
+        if (on_) voices = service_.voices();
         if (!voices.empty()) {
             // The whole name, any case and without its accents, or else
             // a part of one name only.
@@ -585,8 +586,8 @@ std::string tarv_speech::voice_command(const char* rest)
                 std::vector<std::string> names;
                 for (const auto* v : pick)
                     if (names.size() < 10) names.push_back(describe_voice(*v));
-                return "\n" + std::to_string(pick.size()) + " voices match " + plain_ascii(typed) + ": " + join(names, ", ") +
-                       (pick.size() > names.size() ? "; ..." : "");
+                return "\n" + std::to_string(pick.size()) + " voices match " + plain_ascii(typed) + ": " +
+                       join(names, ", ") + (pick.size() > names.size() ? "; ..." : "");
             }
             chosen = (exact != pick.end() ? *exact : pick.front())->name;
         }

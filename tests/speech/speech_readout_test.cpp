@@ -76,7 +76,9 @@ TEST(SpeechAtStart, TheRunOrTheSettingDecidesNeverTheDesktopsScreenReader)
         int setting;
         bool on;
     };
-    const start_case cases[] = {{false, -1, false}, {false, 0, false}, {false, 1, true}, {true, 0, true}, {true, -1, true}};
+    const start_case cases[] = {
+        {false, -1, false}, {false, 0, false}, {false, 1, true}, {true, 0, true}, {true, -1, true},
+    };
     for (const auto& c : cases)
         EXPECT_EQ(tarv_speech_wanted_at_start(c.for_this_run, c.setting), c.on) << c.for_this_run << " " << c.setting;
 }

@@ -152,7 +152,8 @@ TEST_F(SpeechWorker, ALineThatEndedJustBeforeAnUrgentOneIsNotSaidTwice)
     ASSERT_TRUE(heard("Bea tells you 'look out'"));
     send("next\n");
     ASSERT_TRUE(heard("next"));
-    EXPECT_EQ(heard_after_start(), (lines_t{"Lantern Square. Exits: north, down.", "Bea tells you 'look out'", "next"}));
+    EXPECT_EQ(heard_after_start(),
+              (lines_t{"Lantern Square. Exits: north, down.", "Bea tells you 'look out'", "next"}));
 }
 
 TEST_F(SpeechWorker, AnotherProgramsSpeechCuttingALineOffHasItSaidAgain)
