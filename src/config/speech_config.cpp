@@ -30,14 +30,20 @@ const int_key int_keys[] = {
     {"skip_after", &tarv_speech_config::skip_after},
 };
 
-// The length of the valid UTF-8 sequence at `at`, or 0.
+// The length of the valid UTF-8 sequence at `at`, or 0 (overlong forms,
+// surrogates and code points past U+10FFFF are not valid).
 std::size_t utf8_length(const std::string& text, std::size_t at)
 {
     const auto c = static_cast<unsigned char>(text[at]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || c == 0xc0 || c == 0xc1 || c > 0xf4 || at + n > text.size()) return 0;
+    if (c < 0x80) return 1;
+    const std::size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
     for (std::size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(text[at + k]) & 0xc0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if ((c == 0xe0 && second < 0xa0) || (c == 0xed && second >= 0xa0) || (c == 0xf0 && second < 0x90) ||
+        (c == 0xf4 && second >= 0x90))
+        return 0;
     return n;
 }
 
