@@ -11,8 +11,10 @@ speech library in a private HOME, with the tests' generic module
 (tests/common/speech_capture.sh) as its synthesizer: it notes the wall-clock
 time it is started for a message, then "says" it in no time. The scripted
 server notes the time right after each of its writes. Both are wall-clock
-times of the same machine. What espeak-ng would add before its first sound
-is not counted; the generic module's start (a shell) is.
+times of the same machine; the server's note follows its write, so on a busy
+machine a line can seem begun a few milliseconds before it was sent. What
+espeak-ng would add before its first sound is not counted; the generic
+module's start (a shell) is.
 """
 import os
 import random
