@@ -41,12 +41,14 @@ protected:
         display.set_line_feed(&feed, tarv_line_place::main);
     }
     void send(const std::string& bytes) { display.process_ansi_text(bytes.data(), bytes.size()); }
-    // Turns speech on and waits until it has said so.
+    // Turns speech on and waits until "Speech on." is said and its end
+    // reported (a line an urgent one cuts off just as it ends is said again).
     void start()
     {
         mark = service.spoken().size();
         speech.turn_on();
         ASSERT_TRUE(said("Speech on.")) << service.joined(service.spoken());
+        ASSERT_TRUE(service.wait_until([&](const lines_t&) { return speech.service().idle(); }));
     }
     // Waits for a message saying exactly this since the mark, ticking as
     // the window does meanwhile.
