@@ -1,6 +1,7 @@
 // The main window's side of speech: the host that lets it read the panels'
 // state and the scrollback, the switch, and the keys.
 #include <algorithm>
+#include <utility>
 
 #include "app/mw_speech.h"
 
@@ -113,16 +114,27 @@ std::string tarv_mw_speech_host::channel_tab_name() const
     return tab && tab->display ? tab->name : std::string();
 }
 
-int tarv_mw_speech_host::channel_line_count() const
+namespace {
+
+// A display's lines as they came: the rows a wrapped line takes, joined.
+std::vector<std::string> whole_lines(const tarv_textctrl& text)
 {
-    const channel_tab* tab = mw_.channel_window->selected_channel();
-    return tab && tab->display ? tab->display->text.line_count() : 0;
+    std::vector<std::string> out;
+    std::string line;
+    for (int i = 0; i < text.line_count(); ++i) {
+        line += text.line_text(i);
+        if (text.line_complete(i)) out.push_back(std::exchange(line, std::string()));
+    }
+    if (!line.empty()) out.push_back(std::move(line));
+    return out;
 }
 
-std::string tarv_mw_speech_host::channel_line(int index) const
+}  // namespace
+
+std::vector<std::string> tarv_mw_speech_host::channel_lines() const
 {
     const channel_tab* tab = mw_.channel_window->selected_channel();
-    return tab && tab->display ? tab->display->text.line_text(index) : std::string();
+    return tab && tab->display ? whole_lines(tab->display->text) : std::vector<std::string>{};
 }
 
 bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>* lines) const
@@ -135,10 +147,8 @@ bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>
                 (!newest || b->window()->shown_order() > newest->window()->shown_order()))
                 newest = b;
     if (!newest) return false;
-    const tarv_textctrl& text = newest->window()->display.text;
     *name = newest->label();
-    lines->clear();
-    for (int i = 0; i < text.line_count(); ++i) lines->push_back(text.line_text(i));
+    *lines = whole_lines(newest->window()->display.text);
     return true;
 }
 

@@ -25,8 +25,7 @@ public:
     void speech_message(const std::string& text) override;
     void announce(const std::string& text) override;
     std::string channel_tab_name() const override;
-    int channel_line_count() const override;
-    std::string channel_line(int index) const override;
+    std::vector<std::string> channel_lines() const override;
     bool open_popup(std::string* name, std::vector<std::string>* lines) const override;
     void speech_lost_sound() override;
 

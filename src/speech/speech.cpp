@@ -365,8 +365,9 @@ void tarv_speech::review_channel(tarv_channel_review key)
         reply("No channel tab.");
         return;
     }
-    const int count = host_.channel_line_count();
-    auto spoken = [this](int i) { return tarv_spoken_text(host_.channel_line(i)); };
+    const std::vector<std::string> lines = host_.channel_lines();
+    const int count = static_cast<int>(lines.size());
+    auto spoken = [&lines](int i) { return tarv_spoken_text(lines[static_cast<std::size_t>(i)]); };
     auto step = [&](int from, int direction) {
         for (int i = from + direction; i >= 0 && i < count; i += direction)
             if (!spoken(i).empty()) return i;

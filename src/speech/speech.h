@@ -41,17 +41,13 @@ public:
     // Hands text to the desktop's screen reader to say now: what the
     // player's keys ask for when Tessel's own voice is off. Latin-1.
     virtual void announce(const std::string& text) { (void)text; }
-    // The channel window's selected tab: its name and its lines, oldest
-    // first; an empty name when there is no tab.
+    // The channel window's selected tab: its name (empty when there is no
+    // tab) and its lines as they came, oldest first (a line the display
+    // wraps is one line here).
     virtual std::string channel_tab_name() const { return {}; }
-    virtual int channel_line_count() const { return 0; }
-    virtual std::string channel_line(int index) const
-    {
-        (void)index;
-        return {};
-    }
+    virtual std::vector<std::string> channel_lines() const { return {}; }
     // The popup window opened last among those open: its name and its
-    // lines; false when none is open.
+    // lines as they came; false when none is open.
     virtual bool open_popup(std::string* name, std::vector<std::string>* lines) const
     {
         (void)name;

@@ -27,8 +27,7 @@ public:
     void copy_to_clipboard(const std::string& text) override { clipboard.push_back(text); }
     void speech_message(const std::string& text) override { messages.push_back(text); }
     std::string channel_tab_name() const override { return tab; }
-    int channel_line_count() const override { return static_cast<int>(tab_lines.size()); }
-    std::string channel_line(int index) const override { return tab_lines[static_cast<std::size_t>(index)]; }
+    lines_t channel_lines() const override { return tab_lines; }
     bool open_popup(std::string* name, lines_t* lines) const override
     {
         if (popup.empty()) return false;
