@@ -168,8 +168,11 @@ void tarv_mw::OnTimer()
 void tarv_mw::on_socket_readable()
 {
     if (!mw_ready) return;
+    const bool more = connection.on_socket_readable();
+    // The lines this reading completed are said now, not a tick later.
+    if (speech) speech->hand_over_lines();
     // Whatever this reading left waits for the tick, which comes soon.
-    if (connection.on_socket_readable() || tick_needed()) view_->wake_tick();
+    if (more || tick_needed()) view_->wake_tick();
 }
 
 bool tarv_mw::tick_needed() const
@@ -886,6 +889,7 @@ void tarv_mw::switch_character_config(const char* name)
     // then makes the process fonts follow the record.
     ::switch_character_config(name);
     session_log->set_character(name ? name : "");
+    if (speech) speech->character_changed();
     apply_text_font();
     apply_button_fonts();
 }

@@ -293,8 +293,9 @@ public:
     std::unique_ptr<tarv_speech> speech;
     // "Speak Game Text": remember keeps the choice in karthem.cfg.
     void set_speech(bool on, bool remember = true);
-    // At start: on for "--speech", by the system setting, or by the
-    // desktop's screen reader setting when the player never chose.
+    // At start: on for "--speech" or by the system setting. A desktop
+    // screen reader that runs leaves it off (two voices would talk over
+    // each other); the player may still switch it on.
     void start_speech_at_launch(bool for_this_run, bool desktop_reader);
 
     int exit_countdown = 0;

@@ -65,12 +65,15 @@ bool tarv_speech_key_for(int key_code, tarv_speech_key* key, int* number)
     case tarv_key::DOWN: *key = tarv_speech_key::next; return true;
     case tarv_key::HOME: *key = tarv_speech_key::first; return true;
     case tarv_key::END: *key = tarv_speech_key::last; return true;
+    case tarv_key::PAGEUP: *key = tarv_speech_key::channel_previous; return true;
+    case tarv_key::PAGEDOWN: *key = tarv_speech_key::channel_next; return true;
     // The menu bar's mnemonics (F, P, T, M, I, H) stay theirs.
     case 'S': case 's': *key = tarv_speech_key::toggle; return true;
     case 'B': case 'b': *key = tarv_speech_key::status; return true;
     case 'E': case 'e': *key = tarv_speech_key::area; return true;
     case 'G': case 'g': *key = tarv_speech_key::group; return true;
     case 'W': case 'w': *key = tarv_speech_key::windows; return true;
+    case 'O': case 'o': *key = tarv_speech_key::popup; return true;
     default: return false;
     }
 }

@@ -47,8 +47,9 @@ enum class tarv_feature {
     mw_scrollbar_enable,
 };
 
-// Keys that speak: Ctrl alone, Alt+S, Alt+1 ... Alt+0, Alt+Up/Down/Home/End
-// and the panel keys Alt+B, Alt+E, Alt+G, Alt+W.
+// Keys that speak: Ctrl alone, Alt+S, Alt+1 ... Alt+0, Alt+Up/Down/Home/End,
+// the panel keys Alt+B, Alt+E, Alt+G, Alt+W, the channel tab's lines with
+// Alt+Page Up/Down and the open popup window with Alt+O.
 enum class tarv_speech_key {
     stop,
     toggle,
@@ -61,6 +62,9 @@ enum class tarv_speech_key {
     area,
     group,
     windows,
+    channel_previous,
+    channel_next,
+    popup,
 };
 
 // The speaking key Alt plus this key code asks for (number 1 ... 10 for the

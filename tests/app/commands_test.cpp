@@ -464,7 +464,9 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
                                   "P:\nAlt E             - speak the area name and the exits",
                                   "P:\nAlt G             - speak the group",
-                                  "P:\nAlt W             - speak the popup windows and channel tabs"},
+                                  "P:\nAlt W             - speak the popup windows and channel tabs",
+                                  "P:\nAlt PgUp/PgDn     - speak the channel tab's previous/next line (first: its newest)",
+                                  "P:\nAlt O             - speak the text of the popup window opened last"},
                                  separator_calls,
                                  {"P:\n", "REFRESH"}});
     EXPECT_EQ(run("//help", true, not_playing).calls, concat({head, tail}));
