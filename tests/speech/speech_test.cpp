@@ -203,9 +203,9 @@ TEST_F(Speech, WithTheOwnVoiceOffTheKeysHandTheirTextToTheScreenReader)
         {[&] { speech.review(tarv_review_key::first); }, "first"},
         {[&] { speech.review(tarv_review_key::previous); }, "Top. first"},
         {[&] { speech.read_panel(tarv_panel_readout::area); }, "Lantern Square. Exits: north, down."},
-        {[&] { speech.read_panel(tarv_panel_readout::status); }, tarv_readout_status(host.bars)},
         {[&] { speech.review_channel(tarv_channel_review::previous); }, "No channel tab."},
         {[&] { speech.read_popup(); }, "No popup window open."},
+        {[&] { speech.read_panel(tarv_panel_readout::status); }, tarv_readout_status(host.bars)},
     };
     for (const auto& [key, text] : keys) {
         t += std::chrono::seconds(1);
