@@ -514,8 +514,12 @@ void tarv_mw::demux_text(const char* text, int length)
     if (channel_divert) {
         channel_window->display_socket_data(text, length);
         const TConfig& c = TConfig::instance();
-        if (!c.channel_window_enable() || c.channel_window_dupe())
+        if (!c.channel_window_enable() || c.channel_window_dupe()) {
+            // The channel's display heard these lines first.
+            main_display->set_heard_elsewhere(true);
             main_display->process_ansi_text(text, static_cast<std::size_t>(length));
+            main_display->set_heard_elsewhere(false);
+        }
     } else {
         output_display->process_ansi_text(text, static_cast<std::size_t>(length));
     }

@@ -89,7 +89,6 @@ void tarv_speech::turn_on()
 {
     if (on_) return;
     on_ = true;
-    filter_.forget();
     for (bool& a : alerted_) a = false;
     service_.start(voice());
     service_.say("Speech on.", tarv_speech_queue::kind::kept);
