@@ -33,7 +33,8 @@ public:
     static int check_xml_header_string(const char* line);
 
     // 1 when an opening tag was read into dest (and pushed); 0 at the end of
-    // the source, after a closing tag (popped), or on error.
+    // the source, after a closing tag (popped), or on error. Comments and
+    // declarations ("<!...>", "<?...>") are passed over.
     int read_tag(char* dest, int size);
     // 1 when the element's value was read and its closing tag consumed.
     int read_data(char* dest, int size);
