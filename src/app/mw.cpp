@@ -426,7 +426,10 @@ void tarv_mw::select_history_set(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
     // The history follows the connection: 0 is its end.
-    if (set == 0) session_log->session_ended();
+    if (set == 0) {
+        session_log->session_ended();
+        login_pacer_.connection_ended();
+    }
 }
 
 void tarv_mw::reset_panels_after_disconnect()

@@ -142,6 +142,18 @@ TEST_F(SessionWiring, AFloodOfLoginsSwitchesAtAPaceToTheNewestName)
     now += tarv_login_pacer::min_interval_ms;
     mw().switch_character_config("Flood1999");
     EXPECT_STREQ(c.name(), "Flood1999");
+    // However slowly they come, one connection switches to ten characters
+    // at most; the next connection may switch again.
+    mw().select_history_set(0);
+    for (int i = 0; i < 12; ++i) {
+        now += tarv_login_pacer::min_interval_ms;
+        mw().switch_character_config(("Late" + std::to_string(i)).c_str());
+    }
+    EXPECT_STREQ(c.name(), "Late9");
+    mw().select_history_set(0);
+    now += tarv_login_pacer::min_interval_ms;
+    mw().switch_character_config("Next");
+    EXPECT_STREQ(c.name(), "Next");
 }
 
 TEST_F(SessionWiring, LogCommandSaysWhereAndSwitchesForTheSession)

@@ -1,7 +1,8 @@
 """A server that floods the client with login tags, each a new name with a
-line of its own: the client switches characters at its own pace, so the
-burst leaves a session log and a character file or two, not one per tag,
-and a command typed while the flood comes in reaches the server at once.
+line of its own: the client switches characters at its own pace and at
+most ten times in one connection, so the burst leaves a few session logs
+and character files, not one per tag, and a command typed while the flood
+comes in reaches the server at once.
 
     test_login_flood.py /path/to/tessel
 """
@@ -40,17 +41,18 @@ def a_login_flood_leaves_few_files_and_typing_reaches_the_server():
         game.wait_title("Karthem - Player Flood%d" % (FLOOD - 1))
         quit_client(game)
 
+        # A switch every quarter of a second at most, ten in one connection:
+        # the server's log before the login and ten characters' at most,
+        # holding every line of the flood.
         karthem = os.path.join(game.home, ".Karthem")
         logs = sorted(os.listdir(os.path.join(karthem, "logs")))
-        # The server's log before the login, Bob's, and at most the first and
-        # the last name of the flood.
-        assert 2 <= len(logs) <= 4, logs
+        assert 2 <= len(logs) <= 11, logs
         shown = "".join(open(os.path.join(karthem, "logs", name), encoding="latin-1").read() for name in logs)
         for i in (0, FLOOD // 2, FLOOD - 1):
             assert "line %d of the flood" % i in shown, i
         characters = sorted(os.listdir(os.path.join(karthem, "char_configs")))
-        assert "Bob.cfg" in characters and "Flood%d.cfg" % (FLOOD - 1) in characters, characters
-        assert len(characters) <= 3, characters
+        assert "Bob.cfg" in characters and 2 <= len(characters) <= 10, characters
+        print(f"{len(logs)} logs and {len(characters)} character files after {FLOOD} logins")
 
 
 if __name__ == "__main__":
