@@ -298,9 +298,8 @@ int tarv_xml_reader::read_element(tarv_xml_element& out, std::size_t& budget) {
 
 bool tarv_xml_reader::read_element_rest(tarv_xml_element& out, std::size_t& budget, int level) {
     std::string tag = stack_.back();
-    // "<name/>": no content and no closing tag.
+    // "<name/>": no content and no closing tag; kept, and written, as it is.
     if (!tag.empty() && tag.back() == '/') {
-        tag.pop_back();
         stack_.pop_back();
         out.tag = std::move(tag);
         return true;
@@ -335,15 +334,14 @@ bool tarv_xml_reader::read_element_rest(tarv_xml_element& out, std::size_t& budg
             if (!out.has_children) {
                 // Between the tags: a value, or the line breaks and indents
                 // of a container written with no children.
+                compact_string(text.data());
+                text.resize(std::strlen(text.c_str()));
                 const bool layout = text.find('\n') != std::string::npos &&
                                     text.find_first_not_of(" \t\r\n") == std::string::npos;
-                if (layout) {
+                if (layout)
                     out.has_children = true;
-                } else {
-                    compact_string(text.data());
-                    text.resize(std::strlen(text.c_str()));
+                else
                     out.value = std::move(text);
-                }
             }
             return true;
         }
@@ -458,6 +456,11 @@ void tarv_xml_writer::write_element(const tarv_xml_element& element) {
     write_indent(depth_);
     emit("<");
     write_escaped(element.tag.c_str());
+    if (!element.tag.empty() && element.tag.back() == '/') {
+        // "<name/>" has no closing tag.
+        emit(">\n");
+        return;
+    }
     emit(element.has_children ? ">\n" : ">");
     stack_.push_back(name);
     ++depth_;

@@ -9,8 +9,8 @@
 #include <vector>
 
 // An element kept whole as it was read, for a file's parts a reader does not
-// know: its tag text (the name, then any attributes) and either one value
-// or its children.
+// know: its tag text (the name, then any attributes; a '/' at its end for
+// an element written "<name/>") and either one value or its children.
 struct tarv_xml_element {
     std::string tag;
     bool has_children = false;

@@ -482,6 +482,30 @@ TEST_F(CharConfigTest, WhatALaterClientWroteIsWrittenBackWhereItStood) {
     EXPECT_EQ(third.text(), later);
 }
 
+TEST_F(CharConfigTest, KeptElementsOfOddShapesAreWrittenAsTheyReadBack) {
+    // Shapes a damaged or hand-edited file has: written back, each reads as
+    // it was kept, and so the file stays the same at every later save.
+    struct shape_case {
+        std::string element;
+        std::string written;
+    } cases[] = {
+        {"<name/>", "  <name/>\n"},  // no name element: "<name></name>" would be one
+        {"<z///>", "  <z///>\n"},
+        {"<a b=\"1 &amp; 2\"/>", "  <a b=\"1 &amp; 2\"/>\n"},
+        {std::string("<v>\n\0x</v>", 10), "  <v>\n  </v>\n"},  // cut at the NUL: a line break only
+        {"<w>a&lt;b\tc</w>", "  <w>a&lt;b\tc</w>\n"},
+    };
+    for (const auto& c : cases) {
+        const tarv_char_config first = read_record("<single_config>" + c.element + "</single_config>");
+        tarv_xml_string_writer w;
+        tarv_write_char_config(w, first);
+        EXPECT_EQ(w.text().rfind("<single_config>\n" + c.written, 0), 0u) << w.text().substr(0, 80);
+        tarv_xml_string_writer again;
+        tarv_write_char_config(again, read_record(w.text()));
+        EXPECT_EQ(again.text(), w.text()) << c.written;
+    }
+}
+
 TEST_F(CharConfigTest, KeptElementsAreBoundedAndWhatFollowsThemIsRead) {
     std::string deep = "<deep>";
     for (int i = 0; i < tarv_xml_reader::max_kept_depth + 5; ++i) deep += "<d>";
