@@ -466,14 +466,14 @@ TEST_F(CharConfigTest, WhatALaterClientWroteIsWrittenBackWhereItStood) {
     insert_after("  <name>Bob</name>\n", "  <title>the &lt;Brave&gt; &amp; bold</title>\n");
     insert_after("  <automap_size>11</automap_size>\n",
                  "  <minimap_zoom>2</minimap_zoom>\n"
-                 "  <alias_list>\n"
-                 "    <alias kind=\"word\">\n"
+                 "  <macro_list>\n"
+                 "    <macro kind=\"word\">\n"
                  "      <name>k</name>\n"
                  "      <expansion>kill $1; loot</expansion>\n"
-                 "    </alias>\n"
-                 "    <alias>\n"
-                 "    </alias>\n"
-                 "  </alias_list>\n");
+                 "    </macro>\n"
+                 "    <macro>\n"
+                 "    </macro>\n"
+                 "  </macro_list>\n");
     insert_after("  </speech>\n", "  <empty></empty>\n");
     insert_after("  </rule_list>\n",
                  "  <trigger_list>\n"
