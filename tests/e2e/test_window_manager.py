@@ -5,6 +5,8 @@ it (maximised too), is moved and shrunk onto a screen smaller than the one
 it was on, and not one GTK complaint reaches the terminal meanwhile, nor
 while playing the demo world with its channel tabs, popup windows and the
 exit question; nor does the sound library's probing for sound servers.
+Typing while the undocked map's window or a popup window is active reaches
+the command line.
 
     test_window_manager.py /path/to/tessel
 
@@ -275,6 +277,7 @@ def aliases_dialog_from_the_keyboard():
             assert "<name>kr</name>" in saved and "<text>kill $*</text>" in saved, saved
         finally:
             player.remove()
+
 
 MAP_UNDOCKED = """<single_config>
   <name>Ada</name>
