@@ -5,7 +5,8 @@ says the server's name prompt, a twelve-line room whole and in order, the
 reply to a command, and what Alt+B reads of the bars: once with a module
 that says everything at once, once with one that takes as long as
 espeak-ng would, so that lines arrive while others are still being said.
-With both voices on, Orca's key echo cutting off Tessel's line does not
+The exit question is announced as a dialog and read. With both voices on,
+Orca's key echo cutting off Tessel's line does not
 cost the player that line.
 
     test_orca.py /path/to/tessel
@@ -31,6 +32,7 @@ from harness import Client, run_checks  # noqa: E402
 from karthem_server import ScriptedServer  # noqa: E402
 from orca_reader import OrcaReader  # noqa: E402
 from speech_service import ESPEAK_SECONDS_PER_CHARACTER  # noqa: E402
+from test_demo_world import DemoServer, log_in_as_ada  # noqa: E402
 from test_playable import BINARY, Relay, Window  # noqa: E402
 from window_manager import Desktop  # noqa: E402
 
@@ -135,6 +137,31 @@ def play_an_evening(pace, room_lines):
             os.environ.pop("DISPLAY", None)
 
 
+def orca_reads_the_exit_question():
+    """Closing the window while a character plays asks first: Orca says it
+    is a dialog, its title and its question."""
+    home = tempfile.mkdtemp(prefix="tessel_home_")
+    server = DemoServer()
+    with Desktop(1280, 1024) as desk:
+        os.environ["DISPLAY"] = desk.display
+        orca = OrcaReader(home, desk.display)
+        try:
+            orca.start()
+            with Client(BINARY, server.port, home=home, env=tessel_environment(orca)) as client:
+                window = Window(client.proc.pid)
+                log_in_as_ada(client, window)
+                mark = len(orca.spoken())
+                desk.run("wmctrl", "-i", "-c", window.wid)
+                orca.wait_for(lambda said: "Logoff Warning" in said and "dialog" in said, after=mark)
+                orca.wait_for("Log off and save your character?", after=mark)
+                print("Orca said:\n  " + "\n  ".join(orca.spoken()[mark:]))
+                window.key("Escape")
+        finally:
+            orca.stop()
+            server.stop()
+            os.environ.pop("DISPLAY", None)
+
+
 def both_voices_lose_no_line():
     """Orca with its key echo on and Tessel's own voice share the speech
     service at espeak-ng's pace; a key pressed while Tessel speaks is echoed
@@ -193,4 +220,4 @@ def wait_line(server, text, timeout=15.0):
 
 if __name__ == "__main__":
     run_checks("test_orca", [orca_reads_the_game, orca_reads_the_game_at_a_speaking_pace,
-                             both_voices_lose_no_line])
+                             orca_reads_the_exit_question, both_voices_lose_no_line])
