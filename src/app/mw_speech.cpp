@@ -137,6 +137,27 @@ std::vector<std::string> tarv_mw_speech_host::channel_lines() const
     return tab && tab->display ? whole_lines(tab->display->text) : std::vector<std::string>{};
 }
 
+bool tarv_mw_speech_host::select_channel_tab(int step)
+{
+    if (!TConfig::instance().channel_window_enable()) return false;
+    tarv_channel_window& window = *mw_.channel_window;
+    const int count = window.channel_count();
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (&window.channel(i) == window.selected_channel()) at = i;
+    // Round the ends, past channels without a display of their own.
+    for (int tried = 1; tried <= count; ++tried) {
+        // With none selected, the first (or the last) is the one.
+        const int i = at < 0 ? (step > 0 ? tried - 1 : count - tried) : ((at + step * tried) % count + count) % count;
+        channel_tab& tab = window.channel(i);
+        if (!tab.display) continue;
+        const std::string name = tab.name;
+        window.select_channel(name.c_str());
+        return true;
+    }
+    return false;
+}
+
 bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>* lines) const
 {
     // Of the windows open, the one shown last.
@@ -204,6 +225,8 @@ void tarv_mw::speech_key(tarv_speech_key key, int number)
     case tarv_speech_key::channel_previous: speech->review_channel(tarv_channel_review::previous); break;
     case tarv_speech_key::channel_next: speech->review_channel(tarv_channel_review::next); break;
     case tarv_speech_key::popup: speech->read_popup(); break;
+    case tarv_speech_key::channel_tab_previous: speech->switch_channel_tab(-1); break;
+    case tarv_speech_key::channel_tab_next: speech->switch_channel_tab(1); break;
     case tarv_speech_key::toggle: break;
     }
 }

@@ -26,6 +26,7 @@ public:
     void announce(const std::string& text) override;
     std::string channel_tab_name() const override;
     std::vector<std::string> channel_lines() const override;
+    bool select_channel_tab(int step) override;
     bool open_popup(std::string* name, std::vector<std::string>* lines) const override;
     void speech_lost_sound() override;
 

@@ -158,6 +158,24 @@ TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab
     const std::vector<std::string> tab = host.channel_lines();
     ASSERT_FALSE(tab.empty());
     EXPECT_EQ(tab.back(), "[gossip] Bea: hi");
+
+    // Alt+Left and Alt+Right pick the tab, round the ends ("(all)" first,
+    // then the channels by name).
+    mw.channel_window->set_divert_channel("trade");
+    mw.channel_window->display_socket_data("[trade] Tam: oil\n", 17);
+    mw.channel_window->clear_divert_channel();
+    struct step_case {
+        int step;
+        const char* selected;
+    };
+    const step_case steps[] = {{1, "trade"}, {1, "(all)"}, {1, "gossip"}, {-1, "(all)"}, {-1, "trade"}};
+    for (const auto& s : steps) {
+        ASSERT_TRUE(host.select_channel_tab(s.step));
+        EXPECT_EQ(host.channel_tab_name(), s.selected) << s.step;
+    }
+    EXPECT_EQ(host.channel_lines().back(), "[trade] Tam: oil");
+    config.set_channel_window_enable(0);
+    EXPECT_FALSE(host.select_channel_tab(1));
     config.set_current(before);
 }
 
