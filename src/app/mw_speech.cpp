@@ -81,15 +81,30 @@ std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
     return out;
 }
 
+// The review keys read lines as they came, not the rows a narrow window
+// wraps them into.
 int tarv_mw_speech_host::review_line_count() const
 {
+    const tarv_textctrl& text = mw_.main_display->text;
+    review_starts_.clear();
     // The line being received counts too: a prompt waits there.
-    return mw_.main_display->text.line_count();
+    bool fresh = true;
+    for (int row = 0; row < text.line_count(); ++row) {
+        if (fresh) review_starts_.push_back(row);
+        fresh = text.line_complete(row);
+    }
+    return static_cast<int>(review_starts_.size());
 }
 
 std::string tarv_mw_speech_host::review_line(int index) const
 {
-    return mw_.main_display->text.line_text(index);
+    const tarv_textctrl& text = mw_.main_display->text;
+    if (index < 0 || static_cast<std::size_t>(index) >= review_starts_.size()) return {};
+    const auto at = static_cast<std::size_t>(index);
+    const int end = at + 1 < review_starts_.size() ? review_starts_[at + 1] : text.line_count();
+    std::string line;
+    for (int row = review_starts_[at]; row < end && row < text.line_count(); ++row) line += text.line_text(row);
+    return line;
 }
 
 void tarv_mw_speech_host::copy_to_clipboard(const std::string& text)

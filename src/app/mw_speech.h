@@ -32,5 +32,9 @@ public:
 
 private:
     tarv_mw& mw_;
+    // Where each of the main display's lines as they came begins among its
+    // rows (a wrapped line takes several): taken afresh by
+    // review_line_count(), which every review key asks first.
+    mutable std::vector<int> review_starts_;
     tarv_speech_config fallback_;
 };

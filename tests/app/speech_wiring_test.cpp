@@ -16,6 +16,7 @@
 #include "panels/popup_manager.h"
 #include "speech/speech.h"
 #include "text/main_window.h"
+#include "text/text_test_util.h"
 
 namespace {
 
@@ -105,6 +106,31 @@ TEST_F(SpeechWiring, TheSpeechCommandAnswersInTheGameText)
     EXPECT_NE(text.find("Speechisoff."), std::string::npos) << text;
     EXPECT_EQ(c.current()->speech.urgent_words, std::vector<std::string>{"tells you"});
     c.set_current(before);
+}
+
+TEST_F(SpeechWiring, TheReviewKeysReadLinesAsTheyCameNotTheRowsTheNarrowWindowWrapsThemInto)
+{
+    tarv_mw_speech_host host(mw);
+    const std::string long_line = "A long line of the game" + std::string(30, '.') +
+                                  " that the narrow test display wraps onto several rows at last.";
+    // A window under thirty characters wide.
+    const std::unique_ptr<tarv_font> font = make_test_font(7, 12);
+    mw.main_display->set_display_font(font.get());
+    mw.main_display->set_geometry(0, 0, 200, 300);
+    mw.main_display->print_text(("short one\n" + long_line + "\nshort two\n<40hp> ").c_str());
+    tarv_textctrl& text = mw.main_display->text;
+    mw.main_display->refresh_display();
+    ASSERT_GT(text.line_count(), host.review_line_count() + 1) << "the line was not wrapped";
+    struct back_case {
+        int from_newest;  // 1: the newest
+        std::string line;
+    };
+    const back_case cases[] = {{1, "<40hp> "}, {2, "short two"}, {3, long_line}, {4, "short one"}};
+    const int count = host.review_line_count();
+    for (const auto& c : cases) EXPECT_EQ(host.review_line(count - c.from_newest), c.line) << c.from_newest;
+    EXPECT_EQ(host.review_line(count), "");
+    EXPECT_EQ(host.review_line(-1), "");
+    mw.main_display->set_display_font(nullptr);
 }
 
 TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab)
