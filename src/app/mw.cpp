@@ -29,12 +29,16 @@ int prompt_flush_count = 0;
 tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 {
     mw_instance = this;
+    // The tick runs above the window's drawing: it reads no longer than the
+    // socket watch does, so that a flood is taken in between drawings and
+    // the window draws at least every few ticks however much arrives.
+    connection.set_read_budget_ms(tarv_game_connection::event_read_budget_ms);
     create_rules();
     main_display = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
     main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     output_display = main_display.get();
     find_bar = std::make_unique<tarv_find_bar>(*main_display);
-    main_display->text.split_wanted = [] { return TConfig::instance().split_scrollback() != 0; };
+    main_display->text.set_split_wanted([] { return TConfig::instance().split_scrollback() != 0; });
     main_display->set_line_feed(&line_feed, tarv_line_place::main);
     // The panels in their construction order.
     direction_buttons = std::make_unique<tarv_direction_buttons>(button_actions());
@@ -61,9 +65,9 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     status_bar->unlock_scrollback = [this] { main_display->unfreeze_scrolling(); };
     status_bar->sky_bar_enabled = [] { return TConfig::instance().sky_bar() != 0; };
     create_automap();
-    main_display->on_follow_changed = [this] {
+    main_display->set_follow_listener([this] {
         if (status_bar) status_bar->Refresh();
-    };
+    });
     TConfig::instance().set_view(this);
     start_session_log();
     completion_words = std::make_unique<tarv_word_set>();
@@ -161,11 +165,12 @@ void tarv_mw::OnTimer()
     if (exit_countdown == 1) orderly_exit();
 }
 
-void tarv_mw::on_socket_readable()
+bool tarv_mw::on_socket_readable()
 {
-    if (!mw_ready) return;
-    // Whatever this reading left waits for the tick, which comes soon.
-    if (connection.on_socket_readable() || tick_needed()) view_->wake_tick();
+    if (!mw_ready) return false;
+    const bool more = connection.on_socket_readable();
+    if (tick_needed()) view_->wake_tick();
+    return more;
 }
 
 bool tarv_mw::tick_needed() const
@@ -544,13 +549,8 @@ void tarv_mw::demux_tag(const char* name, const char* data, int length)
 
 void tarv_mw::demux_block_end()
 {
-    // A display redraws once per block, and only when text reached it: a
-    // block of tags alone leaves the text as it was.
-    for (tarv_ansi_display* display : {static_cast<tarv_ansi_display*>(main_display.get()), output_display}) {
-        if (!display->text_arrived) continue;
-        display->text_arrived = 0;
-        display->refresh_display();
-    }
+    // The displays heard of their new text from their models and asked for
+    // one paint each: a block of tags alone leaves the text as it was.
     channel_window->end_block();
 }
 
@@ -684,7 +684,7 @@ void tarv_mw::apply_text_size_step(const tarv_text_size_step& step)
 void tarv_mw::apply_text_font()
 {
     // The line height follows the current character's compact setting.
-    main_display->text.compact_mode = TConfig::instance().compact_mode() != 0;
+    main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     main_display->set_display_font(text_font);
     channel_window->set_display_font(text_font);
     popup_manager->change_font(text_font);

@@ -20,7 +20,7 @@ protected:
         display.process_ansi_text(s.data(), s.size());
         display.refresh_display();  // as after every batch of received data
     }
-    int bottom() const { return d.text.display_line; }
+    int bottom() const { return d.text.display_line(); }
 
     std::unique_ptr<tarv_font> font = make_test_font(8, 10);
     // Text area 180 x 100: ten visible lines.
@@ -31,16 +31,16 @@ TEST_F(ScrollTest, PageStepsAreHalfAViewAndReachingTheEndFollowsAgain)
 {
     fill(d);
     int follow_changes = 0;
-    d.on_follow_changed = [&] { ++follow_changes; };
+    d.set_follow_listener([&] { ++follow_changes; });
     ASSERT_EQ(d.text.get_visible_line_count(), 10);
-    ASSERT_EQ(d.text.current_line, 30);
+    ASSERT_EQ(d.text.current_line(), 30);
     EXPECT_EQ(bottom(), 30);
 
     d.freeze_scrolling();
     d.page_up();
     EXPECT_EQ(bottom(), 25);
     EXPECT_FALSE(d.is_following());
-    EXPECT_EQ(d.text.frozen, 1);
+    EXPECT_EQ(!d.text.following(), 1);
     d.page_up();
     EXPECT_EQ(bottom(), 20);
     d.page_down();
@@ -49,7 +49,7 @@ TEST_F(ScrollTest, PageStepsAreHalfAViewAndReachingTheEndFollowsAgain)
     d.page_down();
     EXPECT_EQ(bottom(), 30);
     EXPECT_TRUE(d.is_following());
-    EXPECT_EQ(d.text.frozen, 0);
+    EXPECT_EQ(!d.text.following(), 0);
     EXPECT_EQ(follow_changes, 2);
 }
 
@@ -59,7 +59,7 @@ TEST_F(ScrollTest, ScrollingBackStopsWithAFullFirstPage)
     d.freeze_scrolling();
     d.scroll_by(-1000);
     EXPECT_EQ(bottom(), 9);
-    EXPECT_EQ(d.scroll_position, 9);
+    EXPECT_EQ(d.scroll_position(), 9);
     d.scroll_lines_down(3);
     EXPECT_EQ(bottom(), 12);
     d.scroll_lines_up(100);  // at most half a view
@@ -72,7 +72,7 @@ TEST_F(ScrollTest, ScrollingBackStopsWithAFullFirstPage)
     fill(shortd, 3);
     shortd.freeze_scrolling();
     shortd.scroll_by(-2);
-    EXPECT_EQ(shortd.text.display_line, 3);
+    EXPECT_EQ(shortd.text.display_line(), 3);
     EXPECT_TRUE(shortd.is_following());
 }
 
@@ -83,7 +83,7 @@ TEST_F(ScrollTest, NewTextDoesNotMoveAFrozenViewAndUnfreezeJumpsToTheEnd)
     d.page_up();
     fill(d, 5);
     EXPECT_EQ(bottom(), 25);
-    EXPECT_EQ(d.text.current_line, 35);
+    EXPECT_EQ(d.text.current_line(), 35);
     d.unfreeze_scrolling();
     EXPECT_EQ(bottom(), 35);
     EXPECT_TRUE(d.is_following());
@@ -115,18 +115,18 @@ TEST_F(ScrollTest, WheelNotchesScrollThreeLinesOrHalfASmallView)
     wheel.type = tarv_mouse_event::WHEEL;
     wheel.wheel_rotation = 120;
     small.on_mouse(wheel);
-    EXPECT_EQ(small.text.display_line, 28);
+    EXPECT_EQ(small.text.display_line(), 28);
     // Over the text itself the text control handles the wheel, by the
     // same rule: half a notch does nothing.
     small.text.on_mouse(wheel);
-    EXPECT_EQ(small.text.display_line, 26);
+    EXPECT_EQ(small.text.display_line(), 26);
     wheel.wheel_rotation = 60;
     small.text.on_mouse(wheel);
-    EXPECT_EQ(small.text.display_line, 26);
+    EXPECT_EQ(small.text.display_line(), 26);
     tarv_mouse_event right;
     right.type = tarv_mouse_event::RIGHT_DOWN;
     small.text.on_mouse(right);
-    EXPECT_EQ(small.text.display_line, 30);
+    EXPECT_EQ(small.text.display_line(), 30);
     EXPECT_TRUE(small.is_following());
 }
 
@@ -134,7 +134,7 @@ TEST_F(ScrollTest, ScrollbarMirrorsTheViewAndItsEventsMoveIt)
 {
     fill(d);
     int focus_calls = 0;
-    d.focus_to_command_line = [&] { return ++focus_calls > 0; };
+    d.set_focus_handler([&] { return ++focus_calls > 0; });
     EXPECT_EQ(d.scrollbar.range, 30);
     EXPECT_EQ(d.scrollbar.thumb, 10);
     EXPECT_EQ(d.scrollbar.page, 10);
@@ -143,7 +143,7 @@ TEST_F(ScrollTest, ScrollbarMirrorsTheViewAndItsEventsMoveIt)
     d.scrollbar.set_thumb_position(5);
     d.on_scrollbar_event();
     EXPECT_EQ(bottom(), 15);
-    EXPECT_EQ(d.scroll_position, 15);
+    EXPECT_EQ(d.scroll_position(), 15);
     EXPECT_FALSE(d.is_following());
     d.page_down();
     EXPECT_EQ(bottom(), 20);
@@ -177,7 +177,7 @@ TEST_F(ScrollTest, TopAnchoredDisplaysShowTheirTextFromTheTop)
     ASSERT_EQ(p.text.height(), 100);
     ASSERT_EQ(p.text.width(), 184);  // no frame: only the scrollbar takes room
     fill(p, 3);
-    EXPECT_EQ(p.text.display_line, 0);
+    EXPECT_EQ(p.text.display_line(), 0);
 
     tarv_bitmap surface(p.text.width(), p.text.height());
     p.text.repaint_internal(surface);
@@ -186,14 +186,14 @@ TEST_F(ScrollTest, TopAnchoredDisplaysShowTheirTextFromTheTop)
     EXPECT_EQ(surface.GetPixel(1, 35), color_black);
 
     fill(p, 27);
-    EXPECT_EQ(p.text.display_line, 0);
+    EXPECT_EQ(p.text.display_line(), 0);
     p.scroll_to_end();
-    EXPECT_EQ(p.text.display_line, 21);
+    EXPECT_EQ(p.text.display_line(), 21);
     fill(p, 5);
-    EXPECT_EQ(p.text.display_line, 21);
+    EXPECT_EQ(p.text.display_line(), 21);
     p.freeze_scrolling();
     p.page_up();
-    EXPECT_EQ(p.text.display_line, 16);
+    EXPECT_EQ(p.text.display_line(), 16);
     EXPECT_TRUE(p.is_following());
     EXPECT_EQ(p.scrollbar.range, 35 + 10 + 1);
     EXPECT_EQ(p.scrollbar.position, 16);
@@ -218,7 +218,7 @@ TEST_F(ScrollTest, LayoutLeavesRoomForFrameAndScrollbarAndReturnsToTheEnd)
     d.page_up();
     d.set_size(300, 204);
     EXPECT_TRUE(d.is_following());
-    EXPECT_EQ(bottom(), d.text.current_line);
+    EXPECT_EQ(bottom(), d.text.current_line());
 }
 
 TEST_F(ScrollTest, RepaintDrawsFromTheBottomUpWithAMarginUnderTheAnchorLine)
@@ -239,7 +239,13 @@ TEST_F(ScrollTest, RepaintDrawsFromTheBottomUpWithAMarginUnderTheAnchorLine)
     EXPECT_EQ(surface.GetPixel(0, 3), color_black);
     EXPECT_EQ(surface.GetPixel(9, 3), color_black);
 
-    t.text.line_height = 0;
+    // A font whose "f" has no glyph: no line height.
+    static const auto no_height = [] {
+        auto f = make_test_font(10, 10);
+        f->set_glyph('f', nullptr);
+        return f;
+    }();
+    t.text.set_text_font(no_height.get());
     LogCapture log(2);
     t.text.repaint_internal(surface);
     EXPECT_EQ(surface.GetPixel(1, 24), color_black);
@@ -279,10 +285,10 @@ TEST_F(ScrollTest, FrameIsGreyWhileFollowingRedWhenScrolledBackAndBlinks)
 TEST_F(ScrollTest, FocusGoesBackToTheCommandLine)
 {
     int calls = 0;
-    d.focus_to_command_line = [&] {
+    d.set_focus_handler([&] {
         ++calls;
         return true;
-    };
+    });
     d.on_focus();
     d.text.on_focus();
     EXPECT_EQ(calls, 2);
