@@ -39,13 +39,22 @@ struct break_cell {
     unsigned char column;  // tab column before the byte, mod 8
 };
 
-// Reads stored bytes [from, to) in pieces copied out of the store, so that
-// what the callback reads meanwhile cannot move them out of the cache.
+// Reads stored bytes [from, to): plain blocks in place, sealed ones in
+// pieces copied out of the store, so that what the callback reads meanwhile
+// cannot move them out of the cache.
 template <class F>
 void read_stored(const tarv_text_arena& store, std::uint64_t from, std::uint64_t to, F&& f)
 {
     char buffer[4096];
     while (from < to) {
+        const auto block = static_cast<std::size_t>(from >> tarv_text_arena::block_bits);
+        const auto offset = static_cast<std::size_t>(from & (tarv_text_arena::block_size - 1));
+        if (const char* plain = store.plain_block(block)) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, tarv_text_arena::block_size - offset));
+            f(plain + offset, n, from);
+            from += n;
+            continue;
+        }
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, sizeof buffer));
         std::size_t got = 0;
         store.for_each_piece(from, n, [&](const char* p, std::size_t k) {
@@ -293,6 +302,15 @@ void tarv_line_layout::relayout_from(int line)
 
 void tarv_line_layout::lay_out_to(std::uint64_t end)
 {
+    if (p_->laid_out >= end) return;
+    // Most often all of it is in the newest run.
+    const std::size_t runs = model_.run_count();
+    if (runs > 0 && model_.run(runs - 1).start() <= p_->laid_out) {
+        const tarv_run_style style = model_.run(runs - 1).style();
+        read_stored(model_.store(), p_->laid_out, end,
+                    [&](const char* p, std::size_t n, std::uint64_t at) { layout_bytes(p, n, at, style); });
+        return;
+    }
     for (std::size_t r = model_.run_at(p_->laid_out); r < model_.run_count() && p_->laid_out < end; ++r) {
         const std::uint64_t to = std::min(model_.run_end(r), end);
         if (to <= p_->laid_out) continue;
