@@ -1,5 +1,7 @@
 #include "app/mw.h"
 
+#include <chrono>
+
 #include "app/mw_speech.h"
 #include "app/preference_commands.h"
 #include "app/startup.h"
@@ -168,7 +170,13 @@ void tarv_mw::OnTimer()
 bool tarv_mw::on_socket_readable()
 {
     if (!mw_ready) return false;
-    const bool more = connection.on_socket_readable();
+    // Under a flood, reading goes on for a good part of a frame before the
+    // window draws what came: drawing after every few kilobytes would cost
+    // the flood half its speed, drawing less often leaves the player blind.
+    const auto started = std::chrono::steady_clock::now();
+    bool more = connection.on_socket_readable();
+    while (more && std::chrono::steady_clock::now() - started < std::chrono::milliseconds(flood_read_slice_ms))
+        more = connection.on_socket_readable();
     if (tick_needed()) view_->wake_tick();
     return more;
 }

@@ -97,8 +97,11 @@ tarv_ansi_display::~tarv_ansi_display()
 
 void tarv_ansi_display::text_changed(const tarv_text_change& change)
 {
-    // Cheap: a toolkit scrollbar is set once the text is on the screen.
-    update_scrollbar(change.kind == tarv_text_change_kind::appended);
+    // Text that starts no new line leaves the scrollbar as it was.
+    const bool appended = change.kind == tarv_text_change_kind::appended;
+    if (appended && text.current_line() == scrollbar_line_) return;
+    // A toolkit scrollbar is set once the text is on the screen.
+    update_scrollbar(appended);
     if (change.kind == tarv_text_change_kind::cleared || change.kind == tarv_text_change_kind::shown) Refresh();
 }
 
@@ -694,6 +697,7 @@ void tarv_ansi_display::reveal_lines(int first, int last)
 
 void tarv_ansi_display::update_scrollbar(bool after_text)
 {
+    scrollbar_line_ = text.current_line();
     int v = text.get_visible_line_count();
     int q, r;
     if (text.top_anchored()) {

@@ -256,6 +256,7 @@ private:
     std::function<void()> on_follow_changed_;
     std::function<bool()> focus_to_command_line_;
     bool scrollbar_shown_ = true;
+    int scrollbar_line_ = -1;  // the newest line when the scrollbar was last set
     bool keep_following_ = false;  // popup windows: scrolling back never stops following
     bool framed_ = true;
     tarv_wheel_notches wheel_;
