@@ -14,6 +14,7 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "aliases/alias_book.h"
 #include "rules/rules.h"
 #include "speech/speech.h"
 #include "input/word_set.h"
@@ -36,6 +37,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     // the window draws at least every few ticks however much arrives.
     connection.set_read_budget_ms(tarv_game_connection::event_read_budget_ms);
     create_rules();
+    create_aliases();
     main_display = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
     main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     output_display = main_display.get();
@@ -70,6 +72,8 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     main_display->set_follow_listener([this] {
         if (status_bar) status_bar->Refresh();
     });
+    connection.status().set_listener([this] { show_connection_status(); });
+    show_connection_status();
     TConfig::instance().set_view(this);
     start_session_log();
     completion_words = std::make_unique<tarv_word_set>();
@@ -170,20 +174,28 @@ void tarv_mw::OnTimer()
 bool tarv_mw::on_socket_readable()
 {
     if (!mw_ready) return false;
+    // A block read, and the lines it completed said now, not a tick later.
+    auto read_block = [this] {
+        const bool more = connection.on_socket_readable();
+        if (speech) speech->hand_over_lines();
+        return more;
+    };
     // Under a flood, reading goes on for a good part of a frame before the
     // window draws what came: drawing after every few kilobytes would cost
     // the flood half its speed, drawing less often leaves the player blind.
     const auto started = std::chrono::steady_clock::now();
-    bool more = connection.on_socket_readable();
+    bool more = read_block();
     while (more && std::chrono::steady_clock::now() - started < std::chrono::milliseconds(flood_read_slice_ms))
-        more = connection.on_socket_readable();
+        more = read_block();
     if (tick_needed()) view_->wake_tick();
     return more;
 }
 
 bool tarv_mw::tick_needed() const
 {
+    // The slow tick must not run past the end of a reconnect countdown.
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
+           connection.reconnect_due_within(1000) ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
            main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
            (speech && speech->needs_tick()) || session_log->has_pending();
@@ -340,6 +352,7 @@ tarv_button_actions tarv_mw::button_actions()
 {
     tarv_button_actions actions;
     actions.send_command = [this](const char* command, bool echo) { process_command(command, echo); };
+    actions.key_command = [this](const char* command) { process_key_command(command); };
     // The keyboard goes back to the command line now and again on the next
     // tick, in case the toolkit moves it to the clicked window afterwards.
     actions.after_click = [this] {
@@ -428,11 +441,32 @@ void tarv_mw::select_history_set(int set)
     if (set == 0) session_log->session_ended();
 }
 
+void tarv_mw::set_play_state(int state)
+{
+    play_state_ = state;
+    show_connection_status();
+}
+
+void tarv_mw::show_connection_status()
+{
+    const tarv_connection_status& status = connection.status();
+    tarv_color color = color_light_grey;
+    if (status.state() == tarv_link_state::connected)
+        color = color_green;
+    else if (status.state() != tarv_link_state::offline)
+        color = color_yellow;
+    const bool playing = play_state_ == PLAYING;
+    status_bar->set_connection_text(status.text(), color, !playing);
+    // While no character plays, the bar is where the connection's state shows.
+    if (!playing) status_bar->Show(TConfig::instance().status_bar() != 0);
+}
+
 void tarv_mw::reset_panels_after_disconnect()
 {
     update_automap_visibility();
     fkey_manager->set_active(false);
     status_bar->reset_values();
+    show_connection_status();
     status_display->reset_values();
     group_display->clear_group();
 }
@@ -578,8 +612,9 @@ void tarv_mw::show_panel(tarv_config_panel panel, bool shown)
 {
     if (panel == tarv_config_panel::main_scrollbar) main_display->set_scrollbar_enable(shown);
     // The status bar appears only while playing; the login shows it.
-    if (panel == tarv_config_panel::status_bar && (play_state_ == PLAYING || !shown)) status_bar->Show(shown);
-    if (panel == tarv_config_panel::sky_bar) status_bar->sky_bar.Show(shown);
+    // The bar has something to show in every state: the connection's, at least.
+    if (panel == tarv_config_panel::status_bar) status_bar->Show(shown);
+    if (panel == tarv_config_panel::sky_bar) status_bar->show_sky_bar(shown);
     layout_panels();
 }
 
@@ -632,6 +667,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 void tarv_mw::character_config_changed()
 {
     rules_->book().load();
+    aliases_->load();
     resync_theme_menus();
     resync_menus();
 }
@@ -864,6 +900,7 @@ void tarv_mw::switch_character_config(const char* name)
     // then makes the process fonts follow the record.
     ::switch_character_config(name);
     session_log->set_character(name ? name : "");
+    if (speech) speech->character_changed();
     apply_text_font();
     apply_button_fonts();
 }

@@ -224,6 +224,7 @@ void tarv_char_config::reset_preferences() {
     defaults.button_font_size = button_font_size;
     defaults.popup_window_list = std::move(popup_window_list);
     defaults.rule_list = std::move(rule_list);
+    defaults.alias_list = std::move(alias_list);
     defaults.speech = std::move(speech);
     *this = std::move(defaults);
 }
@@ -292,6 +293,10 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
             read_rule_list(reader, record);
             continue;
         }
+        if (word_equals(tag, "alias_list")) {
+            tarv_read_alias_config(reader, record.alias_list);
+            continue;
+        }
         if (word_equals(tag, "speech")) {
             tarv_read_speech_config(reader, record.speech);
             continue;
@@ -353,6 +358,7 @@ void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& rec
         }
         writer.end_tag("rule_list", 1);
     }
+    tarv_write_alias_config(writer, record.alias_list);
     writer.end_tag("single_config", 1);
 }
 

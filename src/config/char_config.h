@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/alias_config.h"
 #include "config/speech_config.h"
 
 // Saved position and size of one popup window. A width of 0 means no size
@@ -91,9 +92,12 @@ struct tarv_char_config {
     // Written only when there are any, after everything else: a client that
     // does not know them skips the element whole.
     std::vector<tarv_stored_rule> rule_list;
+    // The player's aliases and command separator: the file's last element.
+    tarv_alias_config alias_list;
 
     // Back to the defaults for every display and behaviour field; the name,
-    // the fonts, the popup entries, the speech settings and the rules stay.
+    // the fonts, the popup entries, the speech settings, the rules and the
+    // aliases stay.
     void reset_preferences();
     // Brings every field into its accepted range.
     void normalize();

@@ -254,6 +254,17 @@ void TConfig::set_rule_list(std::vector<tarv_stored_rule> rules) {
     if (!current_->name.empty()) save_char_config(*current_);
 }
 
+const tarv_alias_config& TConfig::alias_list() const {
+    static const tarv_alias_config none;
+    return current_ ? current_->alias_list : none;
+}
+
+void TConfig::set_alias_list(tarv_alias_config aliases) {
+    if (!current_) return;
+    current_->alias_list = std::move(aliases);
+    if (!current_->name.empty()) save_char_config(*current_);
+}
+
 void TConfig::reset_char_config_to_defaults() {
     if (!current_) return;
     current_->reset_preferences();

@@ -122,6 +122,22 @@ bool tarv_speech_words_match(std::string_view text, const std::vector<std::strin
     return false;
 }
 
+bool tarv_speech_phrases_found(std::string_view text, const std::vector<std::string>& phrases)
+{
+    for (const auto& phrase : phrases) {
+        const std::size_t m = phrase.size();
+        if (m == 0 || m > text.size()) continue;
+        for (std::size_t at = 0; at + m <= text.size(); ++at) {
+            std::size_t k = 0;
+            while (k < m &&
+                   lower(static_cast<unsigned char>(text[at + k])) == lower(static_cast<unsigned char>(phrase[k])))
+                ++k;
+            if (k == m) return true;
+        }
+    }
+    return false;
+}
+
 bool tarv_speech_has_words(std::string_view text)
 {
     for (char ch : text)
@@ -168,7 +184,8 @@ tarv_speech_choice tarv_speech_line_filter::choose(const tarv_completed_line& li
     }
     // A rule's mark is the player's explicit word; the lists come after it.
     const bool marked_urgent = line.marks && line.marks->speech == tarv_line_speech::urgent;
-    if (!marked_urgent && rules.ignored_words && tarv_speech_words_match(line.text, *rules.ignored_words))
+    if (!marked_urgent && line.origin == tarv_line_origin::game && rules.ignored_words &&
+        tarv_speech_phrases_found(line.text, *rules.ignored_words))
         return choice;
     const bool urgent =
         marked_urgent || (rules.urgent_words && tarv_speech_words_match(line.text, *rules.urgent_words));

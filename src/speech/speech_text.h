@@ -16,6 +16,9 @@ std::string tarv_spoken_text(std::string_view text);
 // True when one of the words or phrases occurs in text as whole words,
 // without regard to case.
 bool tarv_speech_words_match(std::string_view text, const std::vector<std::string>& words);
+// True when one of the phrases occurs anywhere in text, inside words too
+// ("hp" in "40hp"), without regard to case.
+bool tarv_speech_phrases_found(std::string_view text, const std::vector<std::string>& phrases);
 
 enum class tarv_speech_kind : unsigned char {
     none,    // not spoken
@@ -38,6 +41,8 @@ struct tarv_speech_choice {
 // What the player chose about lines in general.
 struct tarv_speech_line_rules {
     const std::vector<std::string>* urgent_words = nullptr;
+    // Found inside words too; the client's own messages are never ignored
+    // (the replies to "//speech" among them).
     const std::vector<std::string>* ignored_words = nullptr;
     bool speak_popups = false;
     // The channel window takes channel lines: they are said there, with

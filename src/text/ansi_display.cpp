@@ -78,17 +78,6 @@ tarv_ansi_display::tarv_ansi_display(const tarv_font* font, int x, int y, int wi
     layout_display();
 }
 
-std::string tarv_ansi_display::accessible_text() const
-{
-    std::string out;
-    const int count = text.line_count();
-    for (int i = std::max(0, count - accessible_lines); i < count; ++i) {
-        if (!out.empty()) out += '\n';
-        out += text.line_text(i);
-    }
-    return out;
-}
-
 tarv_ansi_display::~tarv_ansi_display()
 {
     text.unobserve(this);

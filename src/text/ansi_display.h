@@ -97,9 +97,6 @@ public:
 
     void update_content(bool rebuild) override;
     void render(tarv_bitmap& surface) override;
-    // Screen readers read the newest lines, oldest first.
-    static constexpr int accessible_lines = 50;
-    std::string accessible_text() const override;
     bool animation_callback(int elapsed_ms) override;
     void on_mouse(const tarv_mouse_event& event) override;
     void on_focus() override;

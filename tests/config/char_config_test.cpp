@@ -75,6 +75,8 @@ const char* const bob_file =
     "    <move_alert>0</move_alert>\n"
     "    <speak_popups>0</speak_popups>\n"
     "    <cancel_on_send>1</cancel_on_send>\n"
+    "    <speak_prompt>1</speak_prompt>\n"
+    "    <skip_after>30</skip_after>\n"
     "    <urgent_words>\n"
     "    </urgent_words>\n"
     "    <ignored_words>\n"
@@ -129,9 +131,9 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     r.channel_window_dupe = 0, r.colorflash_enable = 0;
     r.speech.urgent_words = {"tells you", "Bea & <Cat>"};
     r.speech.ignored_words = {"auction"};
-    r.speech.rate = -40, r.speech.pitch = 20, r.speech.volume = 100, r.speech.voice = "plain";
+    r.speech.rate = -40, r.speech.pitch = 20, r.speech.volume = 100, r.speech.voice = "M\xc4\x81ori 50% voice";
     r.speech.language = "en-GB", r.speech.hp_alert = 30, r.speech.mana_alert = 5, r.speech.move_alert = 100;
-    r.speech.speak_popups = 1, r.speech.cancel_on_send = 0;
+    r.speech.speak_popups = 1, r.speech.cancel_on_send = 0, r.speech.speak_prompt = 2, r.speech.skip_after = 90;
     tarv_popup_geometry second;
     second.name = "who";
     r.popup_window_list.push_back(second);
@@ -157,12 +159,17 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     EXPECT_EQ(back.speech.urgent_words, r.speech.urgent_words);
     EXPECT_EQ(back.speech.language, "en-GB");
     EXPECT_EQ(back.speech.cancel_on_send, 0);
+    // A voice's name as the speech service gives it (UTF-8) comes back whole.
+    EXPECT_EQ(back.speech.voice, "M\xc4\x81ori 50% voice");
+    EXPECT_EQ(back.speech.speak_prompt, 2);
+    EXPECT_EQ(back.speech.skip_after, 90);
 }
 
 TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
     const std::string file = "<single_config><name>Bob</name><speech>"
                              "<rate>500</rate><pitch>-500</pitch><hp_alert>-3</hp_alert><speak_popups>3</speak_popups>"
-                             "<voice>my 'voice</voice>"
+                             "<speak_prompt>7</speak_prompt><skip_after>1</skip_after>"
+                             "<voice>  my   'voice (caf%E9) </voice>"
                              "<urgent_words><word>  tells   you </word><word></word><word>tells you</word>"
                              "<other>x</other></urgent_words>"
                              "<ignored_words><word> </word></ignored_words>"
@@ -172,7 +179,11 @@ TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
     EXPECT_EQ(back.speech.pitch, -100);
     EXPECT_EQ(back.speech.hp_alert, 0);
     EXPECT_EQ(back.speech.speak_popups, 1);
-    EXPECT_EQ(back.speech.voice, "myvoice");
+    EXPECT_EQ(back.speech.speak_prompt, tarv_speech_config::prompt_always);
+    EXPECT_EQ(back.speech.skip_after, tarv_speech_config::min_skip_after);
+    // A voice's name keeps its blanks and quotes; a byte that is not UTF-8
+    // is read as Latin-1.
+    EXPECT_EQ(back.speech.voice, "my 'voice (caf\xc3\xa9)");
     EXPECT_EQ(back.speech.urgent_words, std::vector<std::string>{"tells you"});
     EXPECT_TRUE(back.speech.ignored_words.empty());
     // The element after the speech settings is read as usual.
@@ -182,9 +193,13 @@ TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
     tarv_speech_config big;
     for (int i = 0; i < 150; ++i) big.urgent_words.push_back("word " + std::to_string(i));
     big.ignored_words.push_back(std::string(1000, 'x'));
-    big.voice = "a\x01" "b c";
+    big.voice = "a\x01" "b c\xc2\x85";
     big.normalize();
-    EXPECT_EQ(big.voice, "abc");
+    EXPECT_EQ(big.voice, "ab c");
+    // Cut to size, never inside a character.
+    big.voice = std::string(99, 'v') + "\xc4\x81";
+    big.normalize();
+    EXPECT_EQ(big.voice, std::string(99, 'v'));
     EXPECT_EQ(big.urgent_words.size(), static_cast<std::size_t>(tarv_speech_config::max_words));
     EXPECT_EQ(big.ignored_words[0].size(), static_cast<std::size_t>(tarv_speech_config::max_word_length));
 }

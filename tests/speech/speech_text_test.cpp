@@ -57,6 +57,27 @@ TEST(SpokenText, WordsMatchWholeWordsWithoutRegardToCase)
     EXPECT_FALSE(tarv_speech_words_match("anything", {""}));
 }
 
+TEST(SpokenText, IgnoredPhrasesAreFoundInsideWordsToo)
+{
+    const std::vector<std::string> phrases = {"hp", "auction:"};
+    struct found_case {
+        const char* line;
+        bool found;
+    };
+    const std::vector<found_case> cases = {
+        {"<40hp 20mn>", true},
+        {"HP restored.", true},
+        {"the chapel bell", false},
+        {"[AUCTION:] a sword", true},
+        {"auction a sword", false},
+        {"h", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tarv_speech_phrases_found(c.line, phrases), c.found) << c.line;
+    EXPECT_FALSE(tarv_speech_phrases_found("anything", {}));
+    EXPECT_FALSE(tarv_speech_phrases_found("anything", {""}));
+}
+
 // The speech listener's decisions, heard from real displays. An earlier
 // listener stands for the player's rules.
 class Rules : public tarv_line_listener {
