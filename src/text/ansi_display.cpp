@@ -220,6 +220,8 @@ void tarv_ansi_display::on_focus()
 void tarv_ansi_display::process_ansi_text(const char* bytes, std::size_t length)
 {
     if (!bytes || length == 0) return;
+    // The block's pieces (one per colour change) are told as one append.
+    tarv_text_model::append_batch batch(text.model());
     char work[work_buffer_size];
     int n = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);

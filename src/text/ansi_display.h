@@ -105,7 +105,13 @@ public:
     // are shown; nullptr: nobody listens.
     void set_line_feed(const tarv_line_feed* feed, tarv_line_place place, std::string where = {});
     // Who writes the text printed from now on (the game unless said).
-    void set_line_origin(tarv_line_origin origin) { origin_ = origin; }
+    void set_line_origin(tarv_line_origin origin)
+    {
+        // Text of one origin is told before text of another: a reader
+        // tells the player's echoed commands from the game's text.
+        if (origin != origin_) text.model().tell_appends();
+        origin_ = origin;
+    }
     tarv_line_origin line_origin() const { return origin_; }
 
     // Interpreter.

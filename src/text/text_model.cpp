@@ -154,6 +154,11 @@ void tarv_text_model::append(const char* text, std::size_t length)
         const tarv_run_style cut = style_ | tarv_style::cut;
         push_run(at + kept, cut, tarv_style::look(cut));
     }
+    if (batch_depth_ > 0) {
+        if (!appends_untold_) untold_from_ = at;
+        appends_untold_ = true;
+        return;
+    }
     tell(tarv_text_change_kind::appended, at, store_.stream_end());
 }
 
@@ -181,6 +186,7 @@ void tarv_text_model::push_run(std::uint64_t start, tarv_run_style style, std::u
 
 void tarv_text_model::clear()
 {
+    tell_appends();
     column_ = 0;
     skip_leading_newlines_ = true;
     skipped_newlines_ = 0;
@@ -202,6 +208,7 @@ void tarv_text_model::clear()
 
 void tarv_text_model::release()
 {
+    tell_appends();
     if (!held_) return;
     held_ = false;
     if (text_begin_ == 0) return;
@@ -231,7 +238,11 @@ void tarv_text_model::release()
     if (store_.stream_end() > 0) tell(tarv_text_change_kind::appended, 0, store_.stream_end());
 }
 
-void tarv_text_model::tell_rewrapped() { tell(tarv_text_change_kind::rewrapped, text_begin_, store_.stream_end()); }
+void tarv_text_model::tell_rewrapped()
+{
+    tell_appends();
+    tell(tarv_text_change_kind::rewrapped, text_begin_, store_.stream_end());
+}
 
 // ---- hidden and restyled text ----
 
@@ -264,6 +275,7 @@ bool tarv_text_model::restyle_runs(std::uint64_t from, std::uint64_t to, F&& cha
 
 void tarv_text_model::hide(std::uint64_t from, std::uint64_t to)
 {
+    tell_appends();
     const bool changed = restyle_runs(from, to, [&](tarv_run_style old) {
         if (!(old & tarv_style::hidden)) ++masked_runs_;
         return static_cast<tarv_run_style>(old | tarv_style::hidden);
@@ -275,6 +287,7 @@ void tarv_text_model::hide(std::uint64_t from, std::uint64_t to)
 
 void tarv_text_model::restyle(std::uint64_t from, std::uint64_t to, tarv_run_style style)
 {
+    tell_appends();
     constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
     if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }))
         tell(tarv_text_change_kind::restyled, std::max(from, text_begin_), std::min(to, store_.stream_end()));
@@ -282,6 +295,7 @@ void tarv_text_model::restyle(std::uint64_t from, std::uint64_t to, tarv_run_sty
 
 void tarv_text_model::set_show_hidden(bool show)
 {
+    tell_appends();
     if (show == show_hidden_) return;
     show_hidden_ = show;
     if (masked_runs_ == 0) return;

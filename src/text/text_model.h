@@ -81,7 +81,11 @@ public:
     void clear();
     // While held, appended text is stored and told but a view keeps showing
     // what it had; release makes the stored text the model's text again.
-    void hold() { held_ = true; }
+    void hold()
+    {
+        tell_appends();
+        held_ = true;
+    }
     void release();
     bool held() const { return held_; }
 
@@ -105,6 +109,32 @@ public:
     // order they began listening.
     void observe(tarv_text_observer* observer) { changes_.add(observer); }
     void unobserve(tarv_text_observer* observer) { changes_.remove(observer); }
+
+    // While a batch is open, appends are told as one when it closes: a
+    // block of text with a colour change every few words costs whoever
+    // listens one notice, not dozens. Any other change tells the appends
+    // before it first, so the order of changes stays as it happened.
+    // Batches nest; the outermost tells.
+    class append_batch {
+    public:
+        explicit append_batch(tarv_text_model& model) : model_(model) { ++model_.batch_depth_; }
+        ~append_batch()
+        {
+            if (--model_.batch_depth_ == 0) model_.tell_appends();
+        }
+        append_batch(const append_batch&) = delete;
+        append_batch& operator=(const append_batch&) = delete;
+
+    private:
+        tarv_text_model& model_;
+    };
+    // Tells the appends of an open batch now (the batch goes on).
+    void tell_appends()
+    {
+        if (!appends_untold_) return;
+        appends_untold_ = false;
+        tell(tarv_text_change_kind::appended, untold_from_, store_.stream_end());
+    }
 
     // Reading.
     const tarv_text_arena& store() const { return store_; }
@@ -153,6 +183,9 @@ private:
     void push_run(std::uint64_t start, tarv_run_style style, std::uint64_t look);
 
     tarv_text_notice changes_;
+    int batch_depth_ = 0;
+    bool appends_untold_ = false;
+    std::uint64_t untold_from_ = 0;  // where the appends not yet told begin
     tarv_text_arena store_;
     tarv_paged_array<tarv_text_run, 14, true> runs_;
     // First start of each page of runs, kept plain: a lookup by position
