@@ -1,6 +1,7 @@
 #include "app/mw.h"
 
 #include <chrono>
+#include <optional>
 
 #include "app/mw_speech.h"
 #include "app/preference_commands.h"
@@ -136,6 +137,18 @@ void tarv_mw::OnTimer()
 
     connection.socket_handler();
 
+    if (std::optional<std::string> name = login_pacer_.take_due()) {
+        apply_character_switch(*name);
+        // What the login tag did with the settings then current, again.
+        update_automap_visibility();
+        const tarv_tag_settings s = tag_settings();
+        show_panel(tarv_config_panel::status_bar, s.status_bar);
+        show_panel(tarv_config_panel::sky_bar, s.sky_bar);
+        set_status_display_bars(s.hpbar_enable, s.exp_display, s.enemy_hpbar_enable);
+        layout_panels();
+        status_dirty = 1;
+    }
+
     run_animations(20);
     find_bar->tick();
 
@@ -198,7 +211,7 @@ bool tarv_mw::tick_needed() const
            connection.reconnect_due_within(1000) ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
            main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
-           (speech && speech->needs_tick()) || session_log->has_pending();
+           (speech && speech->needs_tick()) || session_log->has_pending() || login_pacer_.waiting();
 }
 
 void tarv_mw::flush_partial_line()
@@ -438,7 +451,10 @@ void tarv_mw::select_history_set(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
     // The history follows the connection: 0 is its end.
-    if (set == 0) session_log->session_ended();
+    if (set == 0) {
+        session_log->session_ended();
+        login_pacer_.connection_ended();
+    }
 }
 
 void tarv_mw::set_play_state(int state)
@@ -526,7 +542,16 @@ void tarv_mw::flash_automap()
 
 void tarv_mw::set_title(const char* title)
 {
-    view_->set_title(title);
+    // The title may hold a name from the server: its control bytes (C0, DEL
+    // and C1 in Latin-1) are no part of a window title.
+    std::string shown = title ? title : "";
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || (byte >= 127 && byte < 160)) c = '?';
+    }
+    if (shown == title_) return;
+    title_ = shown;
+    view_->set_title(shown.c_str());
 }
 
 const char* tarv_mw::game_host()
@@ -561,8 +586,12 @@ void tarv_mw::demux_text(const char* text, int length)
     if (channel_divert) {
         channel_window->display_socket_data(text, length);
         const TConfig& c = TConfig::instance();
-        if (!c.channel_window_enable() || c.channel_window_dupe())
+        if (!c.channel_window_enable() || c.channel_window_dupe()) {
+            // The channel's display heard these lines first.
+            main_display->set_heard_elsewhere(true);
             main_display->process_ansi_text(text, static_cast<std::size_t>(length));
+            main_display->set_heard_elsewhere(false);
+        }
     } else {
         output_display->process_ansi_text(text, static_cast<std::size_t>(length));
     }
@@ -896,13 +925,28 @@ tarv_tag_settings tarv_mw::tag_settings() const
 
 void tarv_mw::switch_character_config(const char* name)
 {
-    // Re-ticks, re-themes and re-lays out through character_config_changed,
-    // then makes the process fonts follow the record.
-    ::switch_character_config(name);
-    session_log->set_character(name ? name : "");
-    if (speech) speech->character_changed();
-    apply_text_font();
-    apply_button_fonts();
+    const std::string wanted = name ? name : "";
+    // The character in play again (a login after a reconnect) needs no
+    // switch, only a new session in its log.
+    if (!login_pacer_.waiting() && !wanted.empty() && wanted == TConfig::instance().name()) {
+        session_log->set_character(wanted);
+        return;
+    }
+    // A flood of logins waits for the tick, which makes the newest one.
+    if (login_pacer_.switch_now(wanted)) apply_character_switch(wanted);
+}
+
+void tarv_mw::apply_character_switch(const std::string& name)
+{
+    if (name.empty() || name != TConfig::instance().name()) {
+        // Re-ticks, re-themes and re-lays out through character_config_changed,
+        // then makes the process fonts follow the record.
+        ::switch_character_config(name.c_str());
+        if (speech) speech->character_changed();
+        apply_text_font();
+        apply_button_fonts();
+    }
+    session_log->set_character(name);
 }
 
 void tarv_mw::clear_password_mode()

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/layout.h"
+#include "app/login_pacer.h"
 #include "app/menus.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
@@ -234,6 +235,8 @@ public:
 
     // The player's rules (mw_rules.cpp): the first listener of line_feed.
     tarv_rules& rules() { return *rules_; }
+    // Paces the character switches of the server's login tags.
+    tarv_login_pacer& login_pacer() { return login_pacer_; }
     void show_rules_dialog();
     // The lines the rules hid, shown again or left out in the main display
     // and the channel tabs, for this session (Preferences / Show Hidden
@@ -460,6 +463,8 @@ private:
     void create_aliases();
     // A typed line (echo) or a key's command (no echo), aliases applied.
     void run_player_command(const char* text, bool echo);
+    // The switch a login asks for, made now.
+    void apply_character_switch(const std::string& name);
     void orderly_exit();
     void start_session_log();
     void close_session_log();
@@ -499,6 +504,9 @@ private:
     std::unique_ptr<tarv_rule_outputs> rule_outputs_;
     std::unique_ptr<tarv_rules> rules_;
     std::unique_ptr<tarv_alias_book> aliases_;
+    tarv_login_pacer login_pacer_;
+    // The window's title as last set.
+    std::string title_;
     tarv_status_values status_values_;
     int play_state_ = NOT_PLAYING;
     bool display_changed_ = false;

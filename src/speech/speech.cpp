@@ -133,7 +133,6 @@ void tarv_speech::turn_on()
 {
     if (on_) return;
     on_ = true;
-    filter_.forget();
     last_prompt_.clear();
     for (bool& a : alerted_) a = false;
     service_.start(voice(), host_.speech_config().skip_after);

@@ -45,22 +45,17 @@ struct tarv_speech_line_rules {
     // (the replies to "//speech" among them).
     const std::vector<std::string>* ignored_words = nullptr;
     bool speak_popups = false;
-    // The channel window takes channel lines: they are said there, with
-    // their channel's name first.
+    // The channel window is shown: channel lines are said with their
+    // channel's name first (without it they are said as the main display
+    // shows them).
     bool channel_window = false;
 };
 
 // Decides about one completed line, cheaply: a flood passes here line by
-// line, and the spoken form is made only for lines that will be said. It
-// remembers the channel lines it said
-// so that their copies in the main display (duplicated channel sends) are
-// not said twice.
+// line, and the spoken form is made only for lines that will be said. A
+// line is said at its first hearing only: the main display's copy of a
+// channel line (duplicated channel sends) is not said again.
 class tarv_speech_line_filter {
 public:
     tarv_speech_choice choose(const tarv_completed_line& line, const tarv_speech_line_rules& rules);
-    void forget() { recent_channel_lines_.clear(); }
-
-private:
-    static constexpr std::size_t recent_limit = 32;
-    std::vector<std::string> recent_channel_lines_;
 };

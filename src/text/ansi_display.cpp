@@ -328,11 +328,16 @@ void tarv_ansi_display::set_line_feed(const tarv_line_feed* feed, tarv_line_plac
 
 void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, std::uint64_t at)
 {
+    // A line is either a copy or not: what was begun the other way goes to
+    // the listeners as it stands, as a prompt would.
+    if (!line_text_.empty() && line_heard_elsewhere_ != heard_elsewhere_)
+        complete_line(true, line_begin_ + line_text_.size());
     const char* p = text_in;
     const char* end = text_in + length;
     auto begin_line = [&] {
         if (!line_text_.empty()) return;
         line_start_origin_ = origin_;
+        line_heard_elsewhere_ = heard_elsewhere_;
         line_begin_ = at + static_cast<std::uint64_t>(p - text_in);
     };
     while (p < end) {
@@ -373,6 +378,7 @@ void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
         line.place = place_;
         line.where = where_;
         line.prompt = prompt;
+        line.first_hearing = !line_heard_elsewhere_;
         line.marks = &marks;
         line_feed_->deliver(line);
         apply_line_marks(marks, end);

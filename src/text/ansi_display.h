@@ -113,6 +113,11 @@ public:
         origin_ = origin;
     }
     tarv_line_origin line_origin() const { return origin_; }
+    // The text printed from now on is a copy of text another display's
+    // listeners have heard already: its lines are not first hearings. A
+    // line begun the other way ends, as a prompt would, when text of the
+    // other kind arrives.
+    void set_heard_elsewhere(bool copy) { heard_elsewhere_ = copy; }
 
     // Interpreter.
     void process_ansi_text(const char* bytes, std::size_t length);
@@ -280,6 +285,8 @@ private:
     std::vector<tarv_line_span> line_spans_;
     tarv_line_marks line_marks_;
     tarv_line_origin line_start_origin_ = tarv_line_origin::game;
+    bool line_heard_elsewhere_ = false;
+    bool heard_elsewhere_ = false;
     std::uint64_t line_begin_ = 0;  // where the line lies in the text store
     tarv_line_origin origin_ = tarv_line_origin::game;
     const tarv_line_feed* line_feed_ = nullptr;

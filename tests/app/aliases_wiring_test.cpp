@@ -177,9 +177,14 @@ TEST_F(AliasesInTheWindow, AliasesComeAndGoWithTheCharacter)
         config_test::read_file(config_test::dir() + "/char_configs/" + character + ".cfg");
     EXPECT_NE(file.find("<name>k</name>"), std::string::npos) << file;
 
+    // Switches a quarter second apart, as real logins are, so none waits
+    // for the pacer.
+    std::int64_t now = 0;
+    mw->login_pacer().set_clock([&] { return now; });
     mw->switch_character_config("Someone Else");
     type("k rat&&look");
     expect_sent("k rat&&look\n");
+    now += tarv_login_pacer::min_interval_ms;
     mw->switch_character_config(character.c_str());
     type("k rat&&look");
     expect_sent("kill rat\nlook\n");
