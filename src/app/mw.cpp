@@ -349,7 +349,8 @@ void tarv_mw::layout_panels()
     group_display->Refresh();
     apply_group(*popup_manager, layout.popup_manager);
     apply_group(*channel_window, layout.channel_window);
-    main_display->scroll_to_end();
+    // A player reading back stays on the text read.
+    if (main_display->text.following()) main_display->scroll_to_end();
 }
 
 void tarv_mw::redraw_button_groups()
@@ -382,6 +383,9 @@ bool tarv_mw::OnResize()
     int width = 0, height = 0;
     view_->client_size(&width, &height);
     if (!layout_accept_resize(mw_ready != 0, width, height, last_width, last_height)) return false;
+    // The player resizing the window returns to the newest text; other
+    // layouts (panels shown at a login, a font) leave the view on its text.
+    main_display->unfreeze_scrolling();
     layout_panels();
     view_->repaint();
     return true;

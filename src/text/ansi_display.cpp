@@ -108,8 +108,7 @@ void tarv_ansi_display::layout_display()
     int w = width(), h = height();
     int s = scrollbar.natural_width();
     scrollbar.place(w - s, 0, s, std::max(h, 1));
-    // A resize always returns to the newest text.
-    if (!text.following()) unfreeze_scrolling();
+    // A view scrolled back stays on its text: the text control keeps it.
     scrollbar.show(scrollbar_shown_);
     int e = scrollbar_shown_ ? s : 0;
     if (framed_)
@@ -636,6 +635,8 @@ void tarv_ansi_display::scroll_to_end()
 void tarv_ansi_display::scroll_by(int delta)
 {
     int v = text.get_visible_line_count();
+    // Lines newer than laid out yet are laid out as far as the view goes.
+    if (delta > 0) text.lay_out_through(text.display_line() + delta + v);
     int b = text.top_anchored() ? text.current_line() + 1 - v : text.current_line();
     int c = text.top_anchored() ? 0 : v - 1;
     long long wanted = static_cast<long long>(text.display_line()) + delta;

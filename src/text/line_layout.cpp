@@ -296,8 +296,9 @@ void tarv_line_layout::relayout_from(int line)
     // From a line that starts with a whole character.
     while (line > 0 && p_->lines[static_cast<std::size_t>(line)].lead() != 0) --line;
     const tarv_textctrl_line first = p_->lines[static_cast<std::size_t>(line)];
+    const std::uint64_t to = tail_pending_ ? p_->laid_out : model_.end();
     restart_lines_at(line, first.start(), first.column());
-    lay_out_to(model_.end());
+    lay_out_to(to);
 }
 
 void tarv_line_layout::lay_out_to(std::uint64_t end)
@@ -323,6 +324,12 @@ void tarv_line_layout::lay_out_to(std::uint64_t end)
 int tarv_line_layout::line_at(std::uint64_t position) const
 {
     if (prefix_ && position < main_.origin) finish_now();
+    if (tail_pending_ && position >= main_.laid_out) {
+        // Newer text than laid out: lay it out that far.
+        auto* self = const_cast<tarv_line_layout*>(this);
+        self->lay_out_to(std::min(position + 1, model_.end()));
+        if (main_.laid_out >= model_.end()) self->tail_pending_ = false;
+    }
     const part* const p_ = &main_;
     const std::size_t n = p_->lines.size();
     for (std::size_t i = n; i > 0 && i + 4 > n; --i)
@@ -415,6 +422,7 @@ void tarv_line_layout::start_part(part& p, std::uint64_t origin)
 void tarv_line_layout::reset()
 {
     prefix_.reset();
+    tail_pending_ = false;
     base_ = 0;
     p_ = &main_;
     start_part(main_, model_.shown_begin());
@@ -428,12 +436,13 @@ void tarv_line_layout::lay_out_all()
     changed_ = 0;
 }
 
-bool tarv_line_layout::lay_out_shown_first(int rows, int guess_base)
+bool tarv_line_layout::lay_out_around(std::uint64_t at_position, int rows, int guess_line)
 {
     reset();
     if (model_.held()) return false;
     const std::uint64_t origin = model_.shown_begin();
     const std::uint64_t end = model_.end();
+    const std::uint64_t at = std::clamp(at_position, origin, end);
     // Enough text for `rows` rows: as many line ends, or as many bytes as
     // would fill them at the narrowest character. The first line of it
     // begins after a shown line end, as it would in the whole layout.
@@ -445,45 +454,85 @@ bool tarv_line_layout::lay_out_shown_first(int rows, int guess_base)
         lay_out_to(end);
         return false;
     }
-    std::uint64_t at = end;
-    int ends = 0;
     std::uint64_t tail = 0;
-    const std::uint64_t stop = end - look_back;
-    char buffer[4096];
-    while (at > stop && tail == 0) {
-        const std::uint64_t from = std::max(stop, at - sizeof buffer);
-        std::size_t got = 0;
-        model_.store().for_each_piece(from, at - from, [&](const char* p, std::size_t k) {
-            std::memcpy(buffer + got, p, k);
-            got += k;
-        });
-        for (std::size_t i = got; i > 0; --i) {
-            const std::uint64_t position = from + i - 1;
-            if (buffer[i - 1] != '\n' || !model_.position_shown(position)) continue;
-            if (++ends > rows || end - position >= enough) {
-                tail = position + 1;
-                break;
+    if (at - origin > look_back) {
+        int ends = 0;
+        std::uint64_t from_here = at;
+        const std::uint64_t stop = at - look_back;
+        char buffer[4096];
+        while (from_here > stop && tail == 0) {
+            const std::uint64_t from = std::max(stop, from_here - sizeof buffer);
+            std::size_t got = 0;
+            model_.store().for_each_piece(from, from_here - from, [&](const char* p, std::size_t k) {
+                std::memcpy(buffer + got, p, k);
+                got += k;
+            });
+            for (std::size_t i = got; i > 0; --i) {
+                const std::uint64_t position = from + i - 1;
+                if (buffer[i - 1] != '\n' || !model_.position_shown(position)) continue;
+                if (++ends > rows || at - position >= enough) {
+                    tail = position + 1;
+                    break;
+                }
             }
+            from_here = from;
         }
-        at = from;
     }
-    if (tail == 0) {
+    // Newer text than the view needs is laid out on the ticks too.
+    const std::uint64_t stop = end - at > 2 * enough ? at + 2 * enough : end;
+    if (tail == 0 && stop == end) {
         lay_out_to(end);
         return false;
     }
-    // The newest text now; what comes before it on the next ticks.
-    prefix_ = std::make_unique<part>();
-    start_part(*prefix_, origin);
-    prefix_->lines.set_sealing(sealing_);
-    start_part(main_, tail);
-    lay_out_to(end);
-    base_ = std::max(guess_base - main_.last, 1);
+    if (tail != 0) {
+        // What is shown now; what comes before it on the next ticks.
+        prefix_ = std::make_unique<part>();
+        start_part(*prefix_, origin);
+        prefix_->lines.set_sealing(sealing_);
+        start_part(main_, tail);
+    }
+    lay_out_to(stop);
+    tail_pending_ = stop < end;
+    if (prefix_) {
+        const int line_of_at = line_at(at) - base_;
+        base_ = std::max(guess_line - line_of_at, 1);
+    }
     changed_ = 0;
     return true;
 }
 
+bool tarv_line_layout::finish_tail()
+{
+    if (!tail_pending_) return false;
+    part* const was = p_;
+    p_ = &main_;
+    lay_out_to(model_.end());
+    p_ = was;
+    tail_pending_ = false;
+    return true;
+}
+
+void tarv_line_layout::lay_out_through(int line)
+{
+    while (tail_pending_ && last_line() < line) {
+        const std::uint64_t to = std::min(model_.end(), main_.laid_out + 65536);
+        lay_out_to(to);
+        if (to >= model_.end()) tail_pending_ = false;
+    }
+}
+
 bool tarv_line_layout::continue_pending(std::uint64_t budget)
 {
+    if (tail_pending_) {
+        const std::uint64_t left = model_.end() - main_.laid_out;
+        if (budget < left) {
+            lay_out_to(main_.laid_out + std::max<std::uint64_t>(budget, 1));
+            return true;
+        }
+        lay_out_to(model_.end());
+        tail_pending_ = false;
+        if (budget != UINT64_MAX) return prefix_ != nullptr;
+    }
     if (!prefix_) return false;
     p_ = prefix_.get();
     const std::uint64_t left = main_.origin - prefix_->laid_out;
@@ -522,7 +571,7 @@ void tarv_line_layout::join_prefix()
         head.column = main_.column;
         head.unbreakable = main_.unbreakable;
     } else {
-        lay_out_to(model_.end());
+        lay_out_to(tail_pending_ ? main_.laid_out : model_.end());
     }
     p_ = &main_;
     main_ = std::move(head);
@@ -535,7 +584,8 @@ void tarv_line_layout::join_prefix()
 int tarv_line_layout::lay_out_new_text()
 {
     changed_ = INT_MAX;
-    if (model_.held()) return changed_;
+    // New text waits behind the newer text not yet laid out.
+    if (model_.held() || tail_pending_) return changed_;
     const std::uint64_t origin = model_.shown_begin();
     if (!prefix_ && p_->laid_out < origin && p_->last == 0 && p_->lines[0].start() == p_->laid_out) {
         // Newlines that begin the text are never shown: the first line
@@ -556,6 +606,8 @@ int tarv_line_layout::text_hidden(std::uint64_t from, std::uint64_t to)
 {
     changed_ = INT_MAX;
     if (model_.held() || model_.show_hidden()) return changed_;
+    // Text not laid out yet is laid out hidden when its turn comes.
+    if (tail_pending_ && from >= main_.laid_out) return changed_;
     if (prefix_ && from < main_.origin) finish_now();
     const int line = line_at(from) - base_;
     const tarv_textctrl_line first = p_->lines[static_cast<std::size_t>(line)];

@@ -55,11 +55,18 @@ public:
     // numbered from guess_base on (where they were before, say); when the
     // older ones join them they take their true numbers. False when all
     // were laid out at once (a short text).
-    bool lay_out_shown_first(int rows, int guess_base);
+    bool lay_out_shown_first(int rows, int guess_base) { return lay_out_around(model_.end(), rows, guess_base); }
+    // The same for a view scrolled back to stored position `at`: the lines
+    // around it now, numbered so that the one holding it is about
+    // guess_line; the older lines and the newer ones on the ticks.
+    bool lay_out_around(std::uint64_t at, int rows, int guess_line);
     // Lays out about `budget` bytes of the older lines; false once none are
     // left (the lines may then be numbered anew).
     bool continue_pending(std::uint64_t budget);
-    bool pending() const { return prefix_ != nullptr; }
+    bool pending() const { return prefix_ != nullptr || tail_pending_; }
+    // The newest lines too (a view that follows needs them): false when
+    // none were left.
+    bool finish_tail();
     // Told when the older lines joined: each line's number grew by delta.
     void set_renumber_listener(std::function<void(int delta)> listener) { renumbered_ = std::move(listener); }
 
@@ -74,6 +81,8 @@ public:
                     std::vector<tarv_run_style>* styles) const;
     // The display line showing stored position p (or the one before it).
     int line_at(std::uint64_t position) const;
+    // Lays the newer lines out up to line n, if they were left for later.
+    void lay_out_through(int line);
     // Stored text up to here is in the lines.
     std::uint64_t laid_out() const { return main_.laid_out; }
     std::size_t capacity() const { return main_.lines.capacity(); }
@@ -126,6 +135,7 @@ private:
     const tarv_text_model& model_;
     part main_;                     // the lines shown, numbered from base_
     std::unique_ptr<part> prefix_;  // the older lines, while laid out later
+    bool tail_pending_ = false;     // the newer text than main_ laid out later
     part* p_ = &main_;              // the part being laid out
     int base_ = 0;
     int width_ = 1;

@@ -173,17 +173,29 @@ void tarv_textctrl::rewrap_lines()
     if (following_ && !top_anchored_ && !model_.held()) {
         // What is shown first: a width change over a long scrollback costs
         // only the lines on screen; the older ones follow on the ticks.
-        const int rows = std::max(2 * get_visible_line_count(), 64);
-        if (layout_.lay_out_shown_first(rows, current_line())) add_to_animation_list(this);
+        if (layout_.lay_out_shown_first(layout_rows(), current_line())) add_to_animation_list(this);
     } else {
-        const std::uint64_t anchor = view_anchor();
-        const int beyond = display_line_ - std::min(display_line_, current_line());
-        layout_.lay_out_all();
-        restore_view(anchor, beyond);
+        relayout_keeping_view();
     }
     lines_changed(0);
     redraw_all_ = true;
     model_.tell_rewrapped();
+}
+
+int tarv_textctrl::layout_rows() const { return std::max(2 * get_visible_line_count(), 64); }
+
+void tarv_textctrl::relayout_keeping_view()
+{
+    // The view stays on the text it showed, and only the lines around it
+    // are laid out now.
+    const std::uint64_t anchor = view_anchor();
+    const int beyond = display_line_ - std::min(display_line_, current_line());
+    if (top_anchored_ || model_.held()) {
+        layout_.lay_out_all();
+    } else if (layout_.lay_out_around(anchor, layout_rows(), std::clamp(display_line_, 0, current_line()))) {
+        add_to_animation_list(this);
+    }
+    restore_view(anchor, beyond);
 }
 
 void tarv_textctrl::release_layout()
@@ -226,10 +238,11 @@ void tarv_textctrl::text_changed(const tarv_text_change& change)
         break;
     }
     case kind::shown: {
-        const std::uint64_t anchor = view_anchor();
-        const int beyond = display_line_ - std::min(display_line_, current_line());
-        layout_.lay_out_all();
-        restore_view(anchor, beyond);
+        if (following_ && !top_anchored_) {
+            if (layout_.lay_out_shown_first(layout_rows(), current_line())) add_to_animation_list(this);
+        } else {
+            relayout_keeping_view();
+        }
         lines_changed(0);
         Refresh();
         break;
@@ -323,8 +336,9 @@ void tarv_textctrl::set_display_line(int n)
 
 void tarv_textctrl::set_following(bool on)
 {
-    // A view that stops following may go anywhere: every line is laid out.
-    if (!on) finish_layout();
+    // A view that follows shows the newest lines: they are laid out now.
+    // Older ones are laid out when read.
+    if (on && layout_.finish_tail() && owner_) owner_->update_scrollbar();
     following_ = on;
     if (on) split_mark_ = current_line();
 }
@@ -723,7 +737,11 @@ tarv_color tarv_textctrl::current_flash_color()
 bool tarv_textctrl::animation_callback(int elapsed_ms)
 {
     // The older lines after a width change, a slice a tick (a few ms).
-    if (layout_.pending() && !layout_.continue_pending(layout_slice_bytes) && owner_) owner_->update_scrollbar();
+    if (layout_.pending()) {
+        if (!layout_.continue_pending(layout_slice_bytes) && owner_) owner_->update_scrollbar();
+        // A view scrolled back may show the newest lines below its own.
+        if (!following_) Refresh();
+    }
     flash_elapsed_ms += elapsed_ms;
     if (flash_elapsed_ms >= flash_period_ms) {
         flash_elapsed_ms = elapsed_ms < flash_period_ms ? flash_elapsed_ms - flash_period_ms : 0;

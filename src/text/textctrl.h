@@ -137,6 +137,10 @@ public:
     }
     std::vector<tarv_line_piece> line_pieces(int line) const;
     int line_at(std::uint64_t position) const { return layout_.line_at(position); }
+    // Newer lines left for later are laid out up to line n.
+    void lay_out_through(int line) { layout_.lay_out_through(line); }
+    // Where line n begins in the store.
+    std::uint64_t line_start(int line) const { return layout_.line_start(line); }
     std::size_t raw_chunk_count() const { return model_.append_count(); }
     const tarv_text_arena& text_store() const { return model_.store(); }
     std::uint64_t text_begin() const { return model_.begin(); }
@@ -254,6 +258,8 @@ private:
     void finish_layout();
     // The store position the anchor line begins at, and back after a relayout.
     std::uint64_t view_anchor() const;
+    int layout_rows() const;
+    void relayout_keeping_view();
     void restore_view(std::uint64_t anchor, int beyond);
     tarv_text_mark mark_at(const tarv_text_pos& pos) const;
     tarv_text_pos pos_of(const tarv_text_mark& mark) const;

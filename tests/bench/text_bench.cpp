@@ -199,6 +199,36 @@ void BM_ResizeEvent20MB(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeEvent20MB)->Unit(benchmark::kMillisecond);
 
+// The same while the player reads back in the middle of the 20 MB: the
+// lines around the view are laid out first, and the view stays on its text
+// (moved counts the events after which it showed other text).
+void BM_ResizeEvent20MBScrolledBack(benchmark::State& state)
+{
+    static const std::string s = make_stream(20 << 20);
+    tarv_ansi_display d(&bench_font(), 0, 0, 880 + 20, 434);
+    feed(d, s);
+    d.freeze_scrolling();
+    d.scroll_to_position(d.text.line_count() / 2);
+    auto bottom = [&] { return std::min(d.text.display_line(), d.text.current_line()); };
+    std::uint64_t shown = d.text.line_start(bottom());
+    int width = 900;
+    long moved = 0;
+    for (auto _ : state) {
+        width = width == 900 ? 700 : 900;
+        d.set_size(width, 434);
+        const tarv_bitmap* b = d.text.paint();
+        benchmark::DoNotOptimize(b);
+        state.PauseTiming();
+        // Reading a line by number lays everything out: not timed.
+        if (d.text.line_at(shown) != bottom()) ++moved;
+        shown = d.text.line_start(bottom());
+        state.ResumeTiming();
+    }
+    state.counters["moved"] = static_cast<double>(moved);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size()));
+}
+BENCHMARK(BM_ResizeEvent20MBScrolledBack)->Unit(benchmark::kMillisecond)->Iterations(40);
+
 // One full repaint of an 880 x 430 text area full of coloured text.
 void BM_Repaint(benchmark::State& state)
 {

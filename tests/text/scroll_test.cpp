@@ -2,6 +2,8 @@
 // and the layout of a display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,7 +201,7 @@ TEST_F(ScrollTest, TopAnchoredDisplaysShowTheirTextFromTheTop)
     EXPECT_EQ(p.scrollbar.position, 16);
 }
 
-TEST_F(ScrollTest, LayoutLeavesRoomForFrameAndScrollbarAndReturnsToTheEnd)
+TEST_F(ScrollTest, LayoutLeavesRoomForFrameAndScrollbarAndKeepsAViewScrolledBack)
 {
     EXPECT_EQ(d.text.x(), 2);
     EXPECT_EQ(d.text.y(), 2);
@@ -216,9 +218,65 @@ TEST_F(ScrollTest, LayoutLeavesRoomForFrameAndScrollbarAndReturnsToTheEnd)
     fill(d);
     d.freeze_scrolling();
     d.page_up();
+    const std::string shown = d.text.line_text(bottom());
     d.set_size(300, 204);
+    EXPECT_FALSE(d.is_following());
+    EXPECT_EQ(d.text.line_text(bottom()), shown);
+    d.unfreeze_scrolling();
+    d.set_size(200, 104);
     EXPECT_TRUE(d.is_following());
     EXPECT_EQ(bottom(), d.text.current_line());
+}
+
+// A long scrollback read in its middle: whatever lays the text out anew
+// (a width, a font, hidden lines shown, new text, a connection's messages)
+// leaves the view on the text it showed, before and after the older and
+// newer lines are laid out on the ticks; scrolling down reaches the newest.
+TEST_F(ScrollTest, AViewScrolledBackInALongScrollbackStaysOnItsText)
+{
+    tarv_ansi_display big{font.get(), 0, 0, 400, 104};
+    std::string s;
+    for (int i = 0; i < 40000; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "line %06d \x1b[3%dmof the long evening, words to wrap at a narrower width\n", i,
+                      1 + i % 7);
+        s += line;
+    }
+    big.process_ansi_text(s.data(), s.size());
+    big.freeze_scrolling();
+    big.scroll_to_position(big.text.line_count() / 2);
+    auto view_text = [&] { return big.text.line_text(std::min(big.text.display_line(), big.text.current_line())); };
+    const std::string first = view_text();
+    ASSERT_EQ(first.rfind("line ", 0), 0u) << first;
+
+    const std::function<void()> relayouts[] = {
+        [&] { big.set_size(300, 104); },
+        [&] { big.set_size(500, 154); },
+        [&] { big.set_scrollbar_shown(false); },
+        [&] { big.text.set_wrap(false); },
+        [&] { big.text.set_wrap(true); },
+        [&] { big.set_show_hidden(true); },
+        [&] { big.print_text("\nConnection lost. Reconnecting in 5 s.\n"); },
+        [&] { big.process_ansi_text("\x1b[32mMore text of the game\n", 27); },
+    };
+    std::string shown = first;
+    for (const auto& relayout : relayouts) {
+        relayout();
+        EXPECT_FALSE(big.is_following());
+        // The text at the bottom of the view holds what it held (a line
+        // may now begin later in it, or earlier).
+        const std::string now = view_text();
+        EXPECT_TRUE(now.find(shown.substr(0, 11)) != std::string::npos || shown.find(now.substr(0, 11)) != std::string::npos)
+            << "was \"" << shown << "\", now \"" << now << "\"";
+        shown = now;
+    }
+    // Every older line laid out (reading the first does it): the same text.
+    ASSERT_EQ(big.text.line_text(0).rfind("line 000000", 0), 0u);
+    EXPECT_EQ(view_text(), shown);
+    // Down to the end: the newest text, where the view follows again.
+    for (int i = 0; i < 100000 && !big.is_following(); ++i) big.page_down();
+    EXPECT_TRUE(big.is_following());
+    EXPECT_EQ(big.text.line_text(big.text.current_line() - 1), "More text of the game");
 }
 
 TEST_F(ScrollTest, RepaintDrawsFromTheBottomUpWithAMarginUnderTheAnchorLine)
