@@ -224,7 +224,8 @@ void tarv_textctrl::text_changed(const tarv_text_change& change)
         request_text_paint();
         break;
     case kind::restyled:
-        if (!model_.held()) note_changed_line(layout_.line_at(change.from));
+        // Text not laid out yet takes its colours when it is.
+        if (!model_.held() && change.from < layout_.laid_out()) note_changed_line(layout_.line_at(change.from));
         request_text_paint();
         break;
     case kind::hidden: {
