@@ -93,7 +93,7 @@ void name_panels_for_screen_readers(tarv_mw& core)
 
 tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, const wxSize& size)
     : tarv_frame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
-      socket_watch_([this] { core_->on_socket_readable(); }),
+      socket_watch_([this] { return core_->on_socket_readable(); }),
       main_timer_(this, ID_MAIN_TIMER),
       ping_timer_(this, ID_PING_TIMER),
       save_timer_(this, ID_SAVE_TIMER)
@@ -129,7 +129,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     core_->attach_input(&input_host_->core(), &input_host_->line_edit()->core());
     display_host_ = new tarv_ansi_display_host(this, core_->main_display.get(), false);
     reader_bridge_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, *core_->main_display, tarv_reader_text::options{});
-    core_->main_display->focus_to_command_line = [this] { return transfer_focus_main(display_host_) != 0; };
+    core_->main_display->set_focus_handler([this] { return transfer_focus_main(display_host_) != 0; });
 
     // Every button of the three groups gets its own window.
     auto add_button_host = [this](tarv_embedded_window& button) {

@@ -45,8 +45,6 @@ void tarv_mw::clear_channel_divert()
 
 void tarv_mw::demux_block_begin()
 {
-    main_display->text_arrived = 0;
-    output_display->text_arrived = 0;
     channel_window->begin_block();
 }
 
@@ -83,7 +81,7 @@ void tarv_mw::close_all_popups()
     if (!popup_manager) return;
     // Text still going to a popup must not outlive its display.
     if (output_display != main_display.get()) {
-        if (output_display && output_display->updates_suspended) output_display->resume_updates();
+        if (output_display && output_display->updates_suspended()) output_display->resume_updates();
         output_display = main_display.get();
     }
     popup_manager->close_all_popups();

@@ -71,8 +71,6 @@ void tarv_mw::set_show_hidden_lines(bool show)
     main_display->set_show_hidden(show);
     channel_window->set_show_hidden(show);
     set_menu_check(MENU_SHOW_HIDDEN, show);
-    // The matches of an open search are counted again among the lines shown.
-    if (find_bar) find_bar->lines_changed();
     display_changed_ = true;
 }
 
