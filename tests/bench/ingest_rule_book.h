@@ -7,8 +7,9 @@
 // three are phrases, four regular expressions (some with small gaps, as
 // `(?i)\bdark\w* (?:\w+ ){0,3}bridge\b`) and three hide lines. A fifth of
 // the words, some phrases and expressions and a few hides occur in the
-// reference stream (game_stream.py): a line of it gets a few highlights and
-// a line in about fifty is hidden.
+// reference stream (game_stream.py): with 200 rules a line of it gets two
+// highlights on average, one in seven is coloured whole, one in thirty is
+// hidden and one in a hundred copied to a tab.
 //
 // bench_rule_book is the older mix for benchmarks that bring their own
 // lists: three rules in five are words, the others regular expressions.
@@ -101,8 +102,8 @@ inline const char* const expressions[] = {
     "\\bmana\\b.{0,10}\\bpotion\\b",
     "(?i)\\bsword (?:\\w+ ){0,2}shield\\b",
     "^\\w+ says '",
-    "(?i)\\bstone\\b \\w+ \\bover\\b",
     "\\bhealing\\b",
+    "(?i)\\bstone\\b \\w+ \\bover\\b",
     "(?i)\\bwest\\w* (?:\\w+ ){0,3}river\\b",
     "^(?:Ann|Bob|Wren) gossips",
     "\\b(\\d+) (?:gold|silver) coins\\b",
@@ -114,10 +115,10 @@ inline const char* const expressions[] = {
 inline const char* const expression_actions[] = {"highlight bright-white", "highlight line dim-cyan", "silence",
                                                  "tab Combat"};
 inline const char* const hides[] = {
-    "re:^(?:rain|wind|lantern)\\b", "auctions", "re:\\bcobblestones\\b.*\\bcobblestones\\b", "Town crier",
+    "re:^rain falls\\b", "auctions", "re:\\bcobblestones\\b.*\\bcobblestones\\b", "Town crier",
     "re:^the (?:\\w+ ){0,2}howls", "gossips", "re:(?i)^\\w+ flickers", "is looking for a group", "re:softly$",
     "re:^\\[newbie\\]", "has logged in", "re:\\bbag\\b.*\\bbag\\b.*\\bbag\\b", "has logged out", "re:^A \\w+ arrives",
-    "re:^(?:hello|says) ", "Pudding", "re:^You hear", "The weather changes", "re:(?i)^an? (?:\\w+ )?bag\\b",
+    "re:^says hello", "Pudding", "re:^You hear", "The weather changes", "re:(?i)^an? (?:\\w+ )?bag\\b",
     "lamplighter", "re:^\\*\\*\\*", "bakery", "re:toward toward", "re:^you you", "Advertisement", "re:^\\d+$",
     "re:(?i)\\bvote for\\b", "re:misses misses", "re:^Info:", "re:^through the"};
 
