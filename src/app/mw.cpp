@@ -623,7 +623,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 
 void tarv_mw::character_config_changed()
 {
-    rules_->book().load();
+    load_rules();
     resync_theme_menus();
     resync_menus();
 }

@@ -439,6 +439,9 @@ public:
 
 private:
     void create_rules();
+    // The current character's rules into use; what the player is to be
+    // told of them comes with the next tick.
+    void load_rules();
     void orderly_exit();
     void start_session_log();
     void close_session_log();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "config/config_test_env.h"
@@ -114,7 +115,19 @@ TEST_F(RuleBook, AloneOrWithHelpItExplainsItself)
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
-TEST_F(RuleBook, ACharacterFileWithADamagedRuleLoadsTheRestAndSaysWhich)
+// The rules of a character file in the order the file keeps them.
+std::vector<std::string> saved_patterns(const std::string& path)
+{
+    std::vector<std::string> out;
+    const std::string text = config_test::read_file(path);
+    for (std::size_t at = text.find("<pattern>"); at != std::string::npos; at = text.find("<pattern>", at + 1)) {
+        const std::size_t from = at + 9;
+        out.push_back(text.substr(from, text.find("</pattern>", from) - from));
+    }
+    return out;
+}
+
+TEST_F(RuleBook, ADamagedRuleIsKeptInItsPlaceAndTheRestWork)
 {
     config_test::write_file(config_test::dir() + "/char_configs/Dora.cfg",
                             "<single_config><name>Dora</name><rule_list>"
@@ -125,20 +138,58 @@ TEST_F(RuleBook, ACharacterFileWithADamagedRuleLoadsTheRestAndSaysWhich)
                             "<rule><pattern>tells</pattern><enabled>0</enabled><action>tab Tells</action></rule>"
                             "</rule_list></single_config>");
     TConfig::instance().switch_character_config("Dora");
-    book.load();
+    const std::string told = book.load();
     ASSERT_EQ(book.count(), 2);
     EXPECT_EQ(book.rules()[0].pattern, "rat");
     EXPECT_EQ(book.rules()[1].pattern, "tells");
     EXPECT_FALSE(book.rules()[1].enabled);
-    const std::string log = config_test::log_text();
-    EXPECT_NE(log.find("rule 2 of 'Dora' is damaged and left out: the regular expression is refused: missing )"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("rule 3 of 'Dora' is damaged and left out: 'explode' is no action"), std::string::npos) << log;
-    // Another character has rules of its own.
+    EXPECT_EQ(told,
+              "\nYour character file holds 4 rules; 2 are in use. The 2 others are kept in the file as they are, "
+              "unused:\n  rule 2 (the regular expression is refused: missing ): (a+)\n  rule 3 ('explode' is no "
+              "action: highlight, hide, sound, tab, speak or silence)\n");
+    EXPECT_NE(config_test::log_text().find("rule 3 of 'Dora' cannot be used and is kept as it is: 'explode'"),
+              std::string::npos);
+    // Edits keep them where they were; the listing says they are there.
+    run("remove 1");
+    run("add hide bakery");
+    run("up 2");
+    EXPECT_EQ(saved_patterns(config_test::dir() + "/char_configs/Dora.cfg"),
+              (std::vector<std::string>{"(a+", "crier", "bakery", "tells"}));
+    EXPECT_NE(config_test::read_file(config_test::dir() + "/char_configs/Dora.cfg").find("<action>explode</action>"),
+              std::string::npos);
+    EXPECT_EQ(run("list"), "\nRules (2):\n  1. bakery  ->  hide\n  2. tells  ->  tab Tells  (off)\n(2 more in the "
+                           "character file, kept unused.)\n");
+    // Told once: loading the character again says nothing new.
     TConfig::instance().switch_character_config(name);
-    book.load();
+    EXPECT_EQ(book.load(), "");
     EXPECT_EQ(book.count(), 0);
+    TConfig::instance().switch_character_config("Dora");
+    EXPECT_EQ(book.load(), "");
+    EXPECT_EQ(book.count(), 2);
+}
+
+TEST_F(RuleBook, RulesPastWhatTheClientHoldsAreKeptForTheFile)
+{
+    std::vector<tarv_stored_rule> many(2000);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        many[i].pattern = "w" + std::to_string(i);
+        many[i].actions = {"hide"};
+    }
+    TConfig::instance().set_rule_list(many);
+    EXPECT_EQ(book.load(), "\nYour character file holds 2000 rules; 500 are in use. The 1500 others are kept in the "
+                           "file as they are, unused:\n  1500 rules past the 500 that Tessel holds\n");
+    ASSERT_EQ(book.count(), tarv_rule_book::max_rules);
+    EXPECT_EQ(book.rules().back().pattern, "w499");
+    EXPECT_EQ(run("add hide one more"), "\nNo rule added: there are 500 rules already.\n");
+    // An edit writes all 2,000 back, the new one among those in use.
+    run("remove 500");
+    run("add hide one more");
+    const std::vector<std::string> saved = saved_patterns(file());
+    ASSERT_EQ(saved.size(), 2000u);
+    EXPECT_EQ(saved[498], "w498");
+    EXPECT_EQ(saved[499], "one more");
+    EXPECT_EQ(saved[500], "w500");
+    EXPECT_EQ(saved[1999], "w1999");
 }
 
 TEST_F(RuleBook, RulesMadeBeforeLoginBelongToTheFirstCharacter)
