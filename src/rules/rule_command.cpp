@@ -26,7 +26,8 @@ const char* const help_text =
     "\n//rule hidden on                     show the lines rules hid, in saved logfiles too"
     "\n//rule hidden off                    leave them out again"
     "\nPATTERN is words, found whole and in any case anywhere in a line, or after re: a"
-    "\nregular expression (re:^\\w+ tells you). Preferences / Rules... edits them too."
+    "\nregular expression (re:^\\w+ tells you), blanks at its end and all; \\re: begins words that"
+    "\nstart with re:. Preferences / Rules... edits them too."
     "\n";
 
 // A rule number as the player counts: 1 to a few digits, nothing else.

@@ -103,6 +103,43 @@ TEST_F(RuleBook, WhatIsRefusedChangesNothing)
     EXPECT_EQ(config_test::read_file(file()), saved);
 }
 
+TEST_F(RuleBook, WhatIsTypedIsKeptAsTyped)
+{
+    // The blank at the end is the expression's: "you " and not "your".
+    EXPECT_EQ(run("add hide re:you "), "\nRule added:\n  1. re:you   ->  hide\n");
+    EXPECT_EQ(run("add highlight red \\re:member"), "\nRule added:\n  2. \\re:member  ->  highlight red\n");
+    ASSERT_EQ(book.count(), 2);
+    EXPECT_EQ(book.rules()[0].pattern, "you ");
+    EXPECT_FALSE(book.rules()[1].regex);
+    EXPECT_EQ(book.rules()[1].pattern, "re:member");
+    EXPECT_NE(config_test::read_file(file()).find("<pattern>you </pattern>"), std::string::npos);
+    // As the next start reads them.
+    book.load();
+    EXPECT_EQ(book.rules()[0].pattern, "you ");
+    EXPECT_EQ(book.rules()[1].pattern, "re:member");
+    EXPECT_EQ(run("list"), "\nRules (2):\n  1. re:you   ->  hide\n  2. \\re:member  ->  highlight red\n");
+}
+
+TEST_F(RuleBook, RegularExpressionsTooCostlyTogetherAreRefused)
+{
+    // 400 steps each: fifty of them are all RE2 may be given.
+    const std::string costly = "add hide re:(?:a|b){394}";
+    const std::string tags = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+    for (char tag : tags) ASSERT_EQ(run((costly + "x" + tag).c_str()).find("Rule added"), 1u) << tag;
+    const std::string refused = run((costly + "yz").c_str());
+    EXPECT_NE(refused.find("No rule added: your regular expressions together would be too costly to match in time"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(book.count(), 50);
+    // Plain words cost little and are still taken; switched off, an
+    // expression makes room, and switching it on again is refused.
+    EXPECT_NE(run("add hide rat").find("Rule added"), std::string::npos);
+    run("off 1");
+    EXPECT_NE(run((costly + "y").c_str()).find("Rule added"), std::string::npos);
+    EXPECT_NE(run("on 1").find("Nothing changed: your regular expressions together would be too costly"),
+              std::string::npos);
+}
+
 TEST_F(RuleBook, AloneOrWithHelpItExplainsItself)
 {
     const std::string help = run("");

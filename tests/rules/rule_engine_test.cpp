@@ -148,15 +148,44 @@ TEST_F(RuleEngine, TheClientsOwnLinesAreOnlyColoured)
 
 TEST_F(RuleEngine, PopupLinesAreLeftAloneAndChannelLinesAreNotCopiedIntoTheirOwnTab)
 {
+    // The window's displays, each with its place, all heard by the rules.
+    tarv_ansi_display popup{font.get(), 0, 0, 1000, 104};
+    tarv_ansi_display gossip{font.get(), 0, 0, 1000, 104};
+    popup.set_line_feed(&feed, tarv_line_place::popup, "Score");
+    gossip.set_line_feed(&feed, tarv_line_place::channel, "gossip");
     engine.set_rules({make_rule("rat", {"hide", "tab gossip", "tab Rats"})});
-    display.set_line_feed(&feed, tarv_line_place::popup, "Score");
-    game("Rats chased: 3 rat\n");
-    ASSERT_EQ(later.lines.size(), 1u);
+    popup.process_ansi_text("Rats chased: 3 rat\n", 19);
+    gossip.process_ansi_text("[gossip] Ann: a rat!\n", 21);
+    game("A rat squeaks.\n");
+    ASSERT_EQ(later.lines.size(), 3u);
     EXPECT_FALSE(later.lines[0].marks.hidden);
-    display.set_line_feed(&feed, tarv_line_place::channel, "gossip");
-    game("[gossip] Ann: a rat!\n");
-    EXPECT_TRUE(later.lines.back().marks.hidden);
-    EXPECT_EQ(outputs.copies, std::vector<std::string>{"Rats: [gossip] Ann: a rat!"});
+    EXPECT_TRUE(later.lines[1].marks.hidden);
+    EXPECT_TRUE(later.lines[2].marks.hidden);
+    EXPECT_EQ(popup.dump_lines(), (std::vector<std::string>{"Rats chased: 3 rat", ""}));
+    EXPECT_EQ(gossip.dump_lines(), (std::vector<std::string>{""}));
+    EXPECT_EQ(outputs.copies, (std::vector<std::string>{"Rats: [gossip] Ann: a rat!", "gossip: A rat squeaks.",
+                                                        "Rats: A rat squeaks."}));
+}
+
+TEST_F(RuleEngine, APromptWaitingInOneDisplayLeavesTheOthersLinesTheirCopies)
+{
+    tarv_ansi_display gossip{font.get(), 0, 0, 1000, 104};
+    gossip.set_line_feed(&feed, tarv_line_place::channel, "gossip");
+    engine.set_rules({make_rule("rat", {"tab Rats", "sound squeak"})});
+    game("Ann: a rat");
+    display.flush_partial_line();
+    // Meanwhile a channel line the same rule finds.
+    now += tarv_rule_engine::sound_interval_ms;
+    gossip.process_ansi_text("[gossip] Ann: a rat!\n", 21);
+    now += tarv_rule_engine::sound_interval_ms;
+    game(" ran off\n");
+    // The prompt was copied and sounded once, the channel line too; the
+    // completed line was the prompt's.
+    EXPECT_EQ(outputs.copies, (std::vector<std::string>{"Rats: Ann: a rat", "Rats: [gossip] Ann: a rat!"}));
+    EXPECT_EQ(outputs.sounds, (std::vector<std::string>{"squeak", "squeak"}));
+    // A new line finds it again.
+    game("Another rat.\n");
+    EXPECT_EQ(outputs.copies.back(), "Rats: Another rat.");
 }
 
 TEST_F(RuleEngine, OneTabGetsOneCopyAndOneSoundRingsOnceInAFlood)
