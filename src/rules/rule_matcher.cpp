@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "rules/rule_syntax.h"
 #include "support/debug_log.h"
@@ -66,21 +67,98 @@ std::int64_t steady_ns()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A compiled database of the scanner, shared: databases are only read.
+using shared_db = std::shared_ptr<hs_database_t>;
+
+shared_db own(hs_database_t* db)
+{
+    return shared_db(db, [](hs_database_t* d) {
+        if (d) hs_free_database(d);
+    });
+}
+
+// What the scanner made of a list of patterns: the database, and the
+// positions of the patterns it refused.
+struct compiled {
+    shared_db db;
+    std::vector<std::size_t> refused;
+};
+
+// The databases made lately, by what they were made from: a character's
+// rules taken again (at every login, and when a plain rule changes) are not
+// compiled again, and switching between characters compiles nothing.
+struct recent_compile {
+    bool literal = false;
+    std::vector<std::string> source;
+    compiled result;
+};
+constexpr std::size_t recent_compiles = 6;
+
+std::vector<recent_compile>& recent()
+{
+    static std::vector<recent_compile> list;
+    return list;
+}
+
+compiled compile_cached(const std::vector<std::string>& source, bool literal)
+{
+    auto& list = recent();
+    for (auto at = list.begin(); at != list.end(); ++at) {
+        if (at->literal != literal || at->source != source) continue;
+        std::rotate(list.begin(), at, at + 1);
+        return list.front().result;
+    }
+    compiled result;
+    std::vector<std::size_t> left(source.size());
+    for (std::size_t k = 0; k < left.size(); ++k) left[k] = k;
+    while (!left.empty()) {
+        std::vector<const char*> text;
+        std::vector<std::size_t> lengths;
+        std::vector<unsigned> ids;
+        for (std::size_t k : left) {
+            text.push_back(source[k].c_str());
+            lengths.push_back(source[k].size());
+            ids.push_back(static_cast<unsigned>(k));
+        }
+        std::vector<unsigned> flags(left.size(), literal ? HS_FLAG_CASELESS : HS_FLAG_ALLOWEMPTY | HS_FLAG_SINGLEMATCH);
+        hs_database_t* db = nullptr;
+        hs_compile_error_t* error = nullptr;
+        const hs_error_t status =
+            literal ? hs_compile_lit_multi(text.data(), flags.data(), ids.data(), lengths.data(),
+                                           static_cast<unsigned>(left.size()), HS_MODE_BLOCK, nullptr, &db, &error)
+                    : hs_compile_multi(text.data(), flags.data(), ids.data(), static_cast<unsigned>(left.size()),
+                                       HS_MODE_BLOCK, nullptr, &db, &error);
+        if (status == HS_SUCCESS) {
+            result.db = own(db);
+            break;
+        }
+        const int bad = error ? error->expression : -1;
+        TARV_LOG(2, "tarv_rule_matcher::compile() - the scanner refused %s: %s.\n",
+                 bad >= 0 ? "a pattern" : "the patterns", error ? error->message : "?");
+        hs_free_compile_error(error);
+        if (bad < 0 || static_cast<std::size_t>(bad) >= left.size()) {
+            result.refused.insert(result.refused.end(), left.begin(), left.end());
+            break;
+        }
+        result.refused.push_back(left[static_cast<std::size_t>(bad)]);
+        left.erase(left.begin() + bad);
+    }
+    std::sort(result.refused.begin(), result.refused.end());
+    list.insert(list.begin(), recent_compile{literal, source, result});
+    if (list.size() > recent_compiles) list.pop_back();
+    return result;
+}
+
 }  // namespace
 
 struct tarv_rule_matcher::scanners {
-    hs_database_t* literals = nullptr;
-    hs_database_t* expressions = nullptr;
+    shared_db literals;
+    shared_db expressions;
     hs_scratch_t* scratch = nullptr;
-    // What they were made from: an unchanged list is not compiled again.
-    std::vector<std::string> literal_source;
-    std::vector<std::string> expression_source;
 
     ~scanners()
     {
         if (scratch) hs_free_scratch(scratch);
-        if (literals) hs_free_database(literals);
-        if (expressions) hs_free_database(expressions);
     }
 };
 
@@ -141,7 +219,6 @@ tarv_rule_matcher::~tarv_rule_matcher() = default;
 
 void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
 {
-    std::unique_ptr<scanners> old = std::move(scan_);
     scan_ = std::make_unique<scanners>();
     plain_.clear();
     scanned_rule_.clear();
@@ -200,80 +277,36 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
 
     // The plain patterns: literals in any case (ASCII: the patterns are).
     if (!literals.empty()) {
-        if (old && old->literals && old->literal_source == literals) {
-            std::swap(scan_->literals, old->literals);
+        compiled words = compile_cached(literals, true);
+        if (!words.refused.empty()) {
+            // Never seen (memory): the words are left out.
+            TARV_LOG(1, "Warning in tarv_rule_matcher::compile(), the scanner refused the words.\n");
+            for (const plain_rule& p : plain_) is_plain_[static_cast<std::size_t>(p.rule)] = false;
+            patterns_ -= static_cast<int>(plain_.size());
+            plain_.clear();
         } else {
-            std::vector<const char*> text;
-            std::vector<std::size_t> lengths;
-            std::vector<unsigned> flags(literals.size(), HS_FLAG_CASELESS);
-            std::vector<unsigned> ids;
-            for (std::size_t k = 0; k < literals.size(); ++k) {
-                text.push_back(literals[k].data());
-                lengths.push_back(literals[k].size());
-                ids.push_back(static_cast<unsigned>(k));
-            }
-            hs_compile_error_t* error = nullptr;
-            if (hs_compile_lit_multi(text.data(), flags.data(), ids.data(), lengths.data(),
-                                     static_cast<unsigned>(literals.size()), HS_MODE_BLOCK, nullptr,
-                                     &scan_->literals, &error) != HS_SUCCESS) {
-                // Never seen (memory): the words are left out.
-                TARV_LOG(1, "Warning in tarv_rule_matcher::compile(), the scanner refused the words: %s\n",
-                         error ? error->message : "?");
-                hs_free_compile_error(error);
-                scan_->literals = nullptr;
-                for (const plain_rule& p : plain_) is_plain_[static_cast<std::size_t>(p.rule)] = false;
-                patterns_ -= static_cast<int>(plain_.size());
-                plain_.clear();
-                literals.clear();
-            }
+            scan_->literals = std::move(words.db);
         }
-        scan_->literal_source = std::move(literals);
     }
 
     // The regular expressions: one automaton. One the scanner refuses
     // (too large, or a construct it lacks) is left to RE2.
-    while (!expressions.empty()) {
-        if (old && old->expressions && old->expression_source == expressions) {
-            std::swap(scan_->expressions, old->expressions);
-            break;
-        }
-        std::vector<const char*> text;
-        std::vector<unsigned> flags(expressions.size(), HS_FLAG_ALLOWEMPTY | HS_FLAG_SINGLEMATCH);
-        std::vector<unsigned> ids;
-        for (std::size_t k = 0; k < expressions.size(); ++k) {
-            text.push_back(expressions[k].c_str());
-            ids.push_back(static_cast<unsigned>(k));
-        }
-        hs_compile_error_t* error = nullptr;
-        if (hs_compile_multi(text.data(), flags.data(), ids.data(), static_cast<unsigned>(expressions.size()),
-                             HS_MODE_BLOCK, nullptr, &scan_->expressions, &error) == HS_SUCCESS)
-            break;
-        scan_->expressions = nullptr;
-        const int bad = error ? error->expression : -1;
-        TARV_LOG(2, "tarv_rule_matcher::compile() - the scanner refused %s: %s; RE2 matches it.\n",
-                 bad >= 0 ? "an expression" : "the expressions", error ? error->message : "?");
-        hs_free_compile_error(error);
-        auto to_re2 = [&](std::size_t k) {
-            const int rule = expression_rule[k];
+    if (!expressions.empty()) {
+        compiled automaton = compile_cached(expressions, false);
+        for (std::size_t k = automaton.refused.size(); k-- > 0;) {
+            const std::size_t at = automaton.refused[k];
+            const int rule = expression_rule[at];
             slow_.push_back(rule);
             if (std::find(re2_rules.begin(), re2_rules.end(), rule) == re2_rules.end()) re2_rules.push_back(rule);
-        };
-        if (bad < 0 || static_cast<std::size_t>(bad) >= expressions.size()) {
-            for (std::size_t k = 0; k < expressions.size(); ++k) to_re2(k);
-            expressions.clear();
-            expression_rule.clear();
-            break;
+            expression_rule.erase(expression_rule.begin() + static_cast<std::ptrdiff_t>(at));
         }
-        to_re2(static_cast<std::size_t>(bad));
-        expressions.erase(expressions.begin() + bad);
-        expression_rule.erase(expression_rule.begin() + bad);
+        scan_->expressions = std::move(automaton.db);
     }
     scanned_rule_ = std::move(expression_rule);
-    scan_->expression_source = std::move(expressions);
     std::sort(slow_.begin(), slow_.end());
     slow_count_ = static_cast<int>(slow_.size());
 
-    for (hs_database_t* db : {scan_->literals, scan_->expressions}) {
+    for (hs_database_t* db : {scan_->literals.get(), scan_->expressions.get()}) {
         if (db && hs_alloc_scratch(db, &scan_->scratch) != HS_SUCCESS) {
             TARV_LOG(1, "Warning in tarv_rule_matcher::compile(), no memory for the scanner.\n");
             scan_.reset();
@@ -336,6 +369,7 @@ void tarv_rule_matcher::scan_plain(std::string_view text)
         }
         scanned = joined_;
     }
+    found_count_.assign(plain_.size(), 0);
     struct context {
         tarv_rule_matcher* self;
         std::string_view text;
@@ -347,10 +381,15 @@ void tarv_rule_matcher::scan_plain(std::string_view text)
         const std::size_t begin = end - p.length;
         if (p.word_start && begin > 0 && is_word_byte(static_cast<unsigned char>(c->text[begin - 1]))) return 0;
         if (p.word_end && end < c->text.size() && is_word_byte(static_cast<unsigned char>(c->text[end]))) return 0;
+        // A line carries no more marks than this of one rule: a pattern
+        // found everywhere costs the line no more.
+        std::uint16_t& count = c->self->found_count_[id];
+        if (count >= max_found) return 0;
+        ++count;
         c->self->found_.push_back({id, static_cast<std::uint32_t>(end)});
         return 0;
     };
-    hs_scan(scan_->literals, scanned.empty() ? "" : scanned.data(), static_cast<unsigned>(scanned.size()), 0,
+    hs_scan(scan_->literals.get(), scanned.empty() ? "" : scanned.data(), static_cast<unsigned>(scanned.size()), 0,
             scan_->scratch, on_match, &ctx);
     std::sort(found_.begin(), found_.end(), [](const plain_found& a, const plain_found& b) {
         return a.plain != b.plain ? a.plain < b.plain : a.end < b.end;
@@ -376,7 +415,7 @@ void tarv_rule_matcher::match(std::string_view text, std::vector<int>* hits)
             static_cast<std::vector<int>*>(data)->push_back(static_cast<int>(id));
             return 0;
         };
-        hs_scan(scan_->expressions, text.empty() ? "" : text.data(), static_cast<unsigned>(text.size()), 0,
+        hs_scan(scan_->expressions.get(), text.empty() ? "" : text.data(), static_cast<unsigned>(text.size()), 0,
                 scan_->scratch, on_match, &scanned_hits_);
         for (int id : scanned_hits_) hits->push_back(scanned_rule_[static_cast<std::size_t>(id)]);
     }

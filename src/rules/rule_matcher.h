@@ -117,6 +117,9 @@ private:
     std::vector<std::uint32_t> joined_at_;  // where each of its characters was
     bool blanks_joined_ = false;
     std::vector<plain_found> found_;
+    std::vector<std::uint16_t> found_count_;  // of each plain rule
+    // Where a plain rule is found more often in a line, the rest is not kept.
+    static constexpr std::uint16_t max_found = 512;
     std::vector<int> scanned_hits_;
     bool started_ = false;  // the clock, with RE2's first work on the line
     std::int64_t started_ns_ = 0;

@@ -265,11 +265,12 @@ TEST_F(RuleEngine, TheRoomForMarksGoesToTheHigherRulesFirst)
 TEST_F(RuleEngine, ALineBegunBeforeAClearIsMarkedWhereItIsNow)
 {
     engine.set_rules({make_rule("the secret word", {"hide"}), make_rule("secret", {"highlight red"})});
-    game("the secret ");
+    game("A\nthe secret ");
     display.clear_display();
     game("word\nthe next line\n");
     // The line is heard whole; what is hidden is what the store holds of it.
-    ASSERT_EQ(later.lines.size(), 2u);
+    ASSERT_EQ(later.lines.size(), 3u);
+    later.lines.erase(later.lines.begin());
     EXPECT_EQ(later.lines[0].text, "the secret word");
     EXPECT_TRUE(later.lines[0].marks.hidden);
     EXPECT_EQ(display.render_list_text(), "word\nthe next line\n");
