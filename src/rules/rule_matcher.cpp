@@ -370,6 +370,7 @@ void tarv_rule_matcher::scan_plain(std::string_view text)
         scanned = joined_;
     }
     found_count_.assign(plain_.size(), 0);
+    found_total_ = 0;
     struct context {
         tarv_rule_matcher* self;
         std::string_view text;
@@ -377,6 +378,12 @@ void tarv_rule_matcher::scan_plain(std::string_view text)
     auto on_match = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* data) -> int {
         auto* c = static_cast<context*>(data);
         const plain_rule& p = c->self->plain_[id];
+        // Words found everywhere, by many rules: the scan stops, and the
+        // rule it stopped at is said to be cut short.
+        if (++c->self->found_total_ > max_found_total) {
+            c->self->cut_short_ = p.rule;
+            return 1;
+        }
         const auto end = static_cast<std::size_t>(to);
         const std::size_t begin = end - p.length;
         if (p.word_start && begin > 0 && is_word_byte(static_cast<unsigned char>(c->text[begin - 1]))) return 0;

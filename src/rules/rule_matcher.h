@@ -118,8 +118,11 @@ private:
     bool blanks_joined_ = false;
     std::vector<plain_found> found_;
     std::vector<std::uint16_t> found_count_;  // of each plain rule
-    // Where a plain rule is found more often in a line, the rest is not kept.
+    std::uint32_t found_total_ = 0;
+    // Where a plain rule is found more often in a line, the rest is not kept;
+    // past the total the scan of the words stops (a few milliseconds).
     static constexpr std::uint16_t max_found = 512;
+    static constexpr std::uint32_t max_found_total = 32768;
     std::vector<int> scanned_hits_;
     bool started_ = false;  // the clock, with RE2's first work on the line
     std::int64_t started_ns_ = 0;

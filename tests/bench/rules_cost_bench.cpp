@@ -103,6 +103,12 @@ std::vector<cost_case> cases()
         for (int i = 0; i < 500; ++i, p += " a") c.patterns.push_back(p);
         all.push_back(c);
     }
+    {
+        // Found everywhere, and no word whole.
+        cost_case c{"500 words a, aa, aaa... in aaaa", {}, std::vector<std::string>(20, std::string(6000, 'a'))};
+        for (int i = 1; i <= 500; ++i) c.patterns.push_back(std::string(static_cast<std::size_t>(i), 'a'));
+        all.push_back(c);
+    }
     return all;
 }
 
@@ -152,6 +158,6 @@ void BM_CostlyRules(benchmark::State& state)
     state.SetLabel(std::string(c.name) + (refusal.empty() ? "" : "; refused: " + refusal.substr(0, 60)));
 }
 
-BENCHMARK(BM_CostlyRules)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_CostlyRules)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 }  // namespace

@@ -54,13 +54,19 @@ void run_rules(const std::vector<tarv_rule>& rules, std::string_view text)
         alone.push_back(taken ? std::make_unique<RE2>(tarv_rule_expression(rule.pattern, rule.regex), options) : nullptr);
     }
     std::vector<int> hits;
-    for (std::string_view line : {std::string_view("A cellar rat sniffs; Bob tells you 'hi'"), text}) {
+    std::vector<std::string> lines = {"A cellar rat sniffs; Bob tells you 'hi'", std::string(text)};
+    // Every byte alone: where a class or a case differs, it shows.
+    for (int b = 0; b < 256; ++b) lines.emplace_back(1, static_cast<char>(b));
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::string_view line = lines[n];
         if (line.size() > 5999) line = line.substr(0, 5999);
-        tarv_line_marks marks;
-        tarv_completed_line completed;
-        completed.text = line;
-        completed.marks = &marks;
-        engine.line_completed(completed);
+        if (n < 2) {
+            tarv_line_marks marks;
+            tarv_completed_line completed;
+            completed.text = line;
+            completed.marks = &marks;
+            engine.line_completed(completed);
+        }
 
         matcher.match(line, &hits);
         if (matcher.cut_short() >= 0) continue;

@@ -163,6 +163,30 @@ TEST(RuleMatcher, AStoredPatternRe2RefusesIsLeftOutAndLogged)
     EXPECT_TRUE(log.contains("rule 1 left out: missing )"));
 }
 
+TEST(RuleMatcher, WordsFoundEverywhereByManyRulesStopTheScanAndSaySo)
+{
+    // "a", "a a", "a a a"...: on a line of "a a a ..." each is found at
+    // nearly every word, some 1.4 million places in all.
+    std::vector<tarv_rule> rules;
+    std::string words = "a";
+    for (int i = 0; i < 500; ++i, words += " a") rules.push_back(rule_for(words, false));
+    tarv_rule_matcher matcher;
+    matcher.compile(rules);
+    std::string line;
+    while (line.size() < 6000) line += "a ";
+    std::vector<int> hits;
+    matcher.match(line, &hits);
+    EXPECT_GE(matcher.cut_short(), 0);
+    EXPECT_FALSE(hits.empty());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    matcher.find_all(0, &ranges, 256);
+    EXPECT_EQ(ranges.size(), 256u);
+    // A line of the game is found whole again.
+    matcher.match("a a a", &hits);
+    EXPECT_EQ(matcher.cut_short(), -1);
+    EXPECT_EQ(hits, (std::vector<int>{0, 1, 2}));
+}
+
 TEST(RuleMatcher, FindAllStopsAtTheLimit)
 {
     tarv_rule_matcher matcher;
