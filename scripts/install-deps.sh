@@ -16,6 +16,7 @@ packages=(
   openbox x11-utils wmctrl
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
   libgtk-3-dev python3-pyatspi at-spi2-core dbus
+  orca python3-speechd
 )
 
 missing=()

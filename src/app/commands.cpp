@@ -40,6 +40,7 @@ const char* const command_list[] = {
     "\n//rule hidden [on|off]   - show the lines rules hid, or leave them out again",
     "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words",
     "\n//log [on|off]           - where today's session log is; logging on/off",
+    "\n//alias                  - your own commands: //alias add k kill $*, list, remove",
     "\n",
     "\nCommands Used While Disconnected -----------------------",
     "\nconnect <port>           - connect on a specified port",
@@ -79,6 +80,8 @@ constexpr const char* speech_keys_help[] = {
     "\nAlt E             - speak the area name and the exits",
     "\nAlt G             - speak the group",
     "\nAlt W             - speak the popup windows and channel tabs",
+    "\nAlt PgUp/PgDn     - speak the channel tab's previous/next line (first: its newest)",
+    "\nAlt O             - speak the text of the popup window opened last",
 };
 
 // The scrollback tools beyond the keys above.
@@ -117,6 +120,17 @@ void tarv_command_interpreter::process_command(const char* text, bool echo)
     if (!text) text = "";
     if (echo && host_.local_echo() && !host_.password_mode()) local_echo(text);
     if (client_command(text)) return;
+    if (host_.is_connected()) {
+        host_.send_line(text);
+        return;
+    }
+    disconnected_word(text, echo);
+}
+
+void tarv_command_interpreter::send_as_typed(const char* text, bool echo)
+{
+    if (!text) text = "";
+    if (echo && host_.local_echo() && !host_.password_mode()) local_echo(text);
     if (host_.is_connected()) {
         host_.send_line(text);
         return;
@@ -197,6 +211,8 @@ bool tarv_command_interpreter::client_command(const char* text)
         host_.main_debug_fill();
     } else if (matches(text, "//rule", 0) || matches(text, "//rules", 0)) {
         host_.rule_command(argument ? argument : "");
+    } else if (matches(text, "//alias", 0) || matches(text, "//aliases", 0)) {
+        host_.alias_command(argument ? argument : "");
     } else if (matches(text, "//speech", 4)) {
         host_.begin_client_message();
         host_.main_print_text(host_.speech_command(argument).c_str());
@@ -266,9 +282,19 @@ void tarv_command_interpreter::show_keyboard_help()
     host_.main_print_text("\nKeyboard controls you can use with this client:");
     host_.main_print_text("\n");
     for (const char* line : keyboard_help) host_.main_print_text(line);
-    if (host_.play_state() == state_playing)
+    if (host_.play_state() == state_playing) {
         host_.main_print_text("\nF1-F12            - trigger aliases 'f01' through 'f12'");
+        host_.main_print_text("\nShift, Control F1 - trigger aliases 'sf01', 'cf01' (and so on to F12)");
+    }
     host_.main_print_text("\nUp/Down           - look through previous commands");
+    const std::string separator = host_.command_separator();
+    if (!separator.empty()) {
+        std::string line = "\n" + separator;
+        line.resize(std::max<std::size_t>(line.size(), 19), ' ');
+        line += "- between commands: send them one after the other (look" + separator + "score)";
+        host_.main_print_text(line.c_str());
+    }
+    host_.main_print_text("\n\\ (first)         - send the line as typed, past your aliases (//alias: yours)");
     for (const char* line : scrollback_tools_help) host_.main_print_text(line);
     for (const char* line : speech_keys_help) host_.main_print_text(line);
     print_separator();

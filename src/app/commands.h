@@ -49,7 +49,11 @@ public:
 
     // Settings.
     virtual bool local_echo() const = 0;
+    // The dashed line under the echo of a command ("Command Separator").
     virtual bool cmd_separator() const = 0;
+    // The text that splits a typed line into several commands (the
+    // aliases' command_separator); empty when nothing does.
+    virtual std::string command_separator() const { return ";;"; }
     // Empty when the program was not started by a launcher.
     virtual const char* launcher_version_text() const = 0;
 
@@ -64,6 +68,8 @@ public:
     virtual void dispatch_tag(const char* name, const char* data, int length) = 0;
     // "//rule": the player's rules (argument: the text after the word).
     virtual void rule_command(const char* argument) { (void)argument; }
+    // "//alias": the player's aliases (argument: the text after the word).
+    virtual void alias_command(const char* argument) { (void)argument; }
     // "//speech": the reply to print.
     virtual std::string speech_command(const char* argument)
     {
@@ -81,6 +87,9 @@ public:
     // text has no line ending; echo is true for what the player typed or
     // clicked, false for what the client issues itself.
     void process_command(const char* text, bool echo);
+    // A command the player marked to go as typed (a leading backslash):
+    // echoed as any other, then sent without looking for client commands.
+    void send_as_typed(const char* text, bool echo);
 
     // Screens, also reached from the Help menu.
     void show_command_list();

@@ -77,6 +77,7 @@ constexpr tarv_menu_entry preferences_menu[] = {
     separator,
     {K::normal, MENU_RULES, "&Rules\u2026"},
     {K::check, MENU_SHOW_HIDDEN, "Show H&idden Lines"},
+    {K::normal, MENU_ALIASES, "&Aliases\u2026"},
     separator,
     {K::check, MENU_SESSION_LOGGING, "Log Sessions Automatically"},
     separator,
@@ -395,8 +396,10 @@ void tarv_mw::resync_menus()
     tarv_select_palette(c.font_colors_setting());
     if (play_state_ == PLAYING) {
         status_bar->Show(c.status_bar() != 0);
-        status_bar->sky_bar.Show(c.sky_bar() != 0);
+        status_bar->show_sky_bar(c.sky_bar() != 0);
         set_status_display_bars(c.hpbar_enable() != 0, c.exp_display() != 0, c.enemy_hpbar_enable() != 0);
+    } else {
+        show_connection_status();
     }
     automap_display->set_cell_size(c.automap_size());
     update_map_menu();
@@ -610,6 +613,7 @@ bool tarv_mw::run_menu_command(int id)
     case MENU_SESSION_LOGGING: set_session_logging(!c.session_logging()); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
     case MENU_RULES: show_rules_dialog(); return true;
+    case MENU_ALIASES: show_aliases_dialog(); return true;
     case MENU_SHOW_HIDDEN: set_show_hidden_lines(!show_hidden_lines()); return true;
 
     case MENU_DEFAULT_THEME:

@@ -62,10 +62,11 @@ enum tarv_menu_command : int {
     MENU_OPEN_LOG_FOLDER = 126,
     MENU_SHOW_HIDDEN = 128,
     MENU_RULES = 130,
+    MENU_ALIASES = 131,
 };
 
 // Every id is below this.
-inline constexpr int tarv_menu_id_limit = 131;
+inline constexpr int tarv_menu_id_limit = 132;
 
 // The menu bar, left to right.
 std::span<const tarv_menu_def> tarv_menu_bar();

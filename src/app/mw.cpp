@@ -1,5 +1,7 @@
 #include "app/mw.h"
 
+#include <optional>
+
 #include "app/mw_speech.h"
 #include "app/preference_commands.h"
 #include "app/startup.h"
@@ -12,6 +14,7 @@
 #include "draw/theme.h"
 #include "input/command_line.h"
 #include "input/input_window.h"
+#include "aliases/alias_book.h"
 #include "rules/rules.h"
 #include "speech/speech.h"
 #include "input/word_set.h"
@@ -30,6 +33,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 {
     mw_instance = this;
     create_rules();
+    create_aliases();
     main_display = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
     main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     output_display = main_display.get();
@@ -64,6 +68,8 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     main_display->on_follow_changed = [this] {
         if (status_bar) status_bar->Refresh();
     };
+    connection.status().set_listener([this] { show_connection_status(); });
+    show_connection_status();
     TConfig::instance().set_view(this);
     start_session_log();
     completion_words = std::make_unique<tarv_word_set>();
@@ -126,6 +132,18 @@ void tarv_mw::OnTimer()
 
     connection.socket_handler();
 
+    if (std::optional<std::string> name = login_pacer_.take_due()) {
+        apply_character_switch(*name);
+        // What the login tag did with the settings then current, again.
+        update_automap_visibility();
+        const tarv_tag_settings s = tag_settings();
+        show_panel(tarv_config_panel::status_bar, s.status_bar);
+        show_panel(tarv_config_panel::sky_bar, s.sky_bar);
+        set_status_display_bars(s.hpbar_enable, s.exp_display, s.enemy_hpbar_enable);
+        layout_panels();
+        status_dirty = 1;
+    }
+
     run_animations(20);
     find_bar->tick();
 
@@ -164,16 +182,21 @@ void tarv_mw::OnTimer()
 void tarv_mw::on_socket_readable()
 {
     if (!mw_ready) return;
+    const bool more = connection.on_socket_readable();
+    // The lines this reading completed are said now, not a tick later.
+    if (speech) speech->hand_over_lines();
     // Whatever this reading left waits for the tick, which comes soon.
-    if (connection.on_socket_readable() || tick_needed()) view_->wake_tick();
+    if (more || tick_needed()) view_->wake_tick();
 }
 
 bool tarv_mw::tick_needed() const
 {
+    // The slow tick must not run past the end of a reconnect countdown.
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
+           connection.reconnect_due_within(1000) ||
            animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
            main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
-           (speech && speech->needs_tick()) || session_log->has_pending();
+           (speech && speech->needs_tick()) || session_log->has_pending() || login_pacer_.waiting();
 }
 
 void tarv_mw::flush_partial_line()
@@ -327,6 +350,7 @@ tarv_button_actions tarv_mw::button_actions()
 {
     tarv_button_actions actions;
     actions.send_command = [this](const char* command, bool echo) { process_command(command, echo); };
+    actions.key_command = [this](const char* command) { process_key_command(command); };
     // The keyboard goes back to the command line now and again on the next
     // tick, in case the toolkit moves it to the clicked window afterwards.
     actions.after_click = [this] {
@@ -412,7 +436,30 @@ void tarv_mw::select_history_set(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
     // The history follows the connection: 0 is its end.
-    if (set == 0) session_log->session_ended();
+    if (set == 0) {
+        session_log->session_ended();
+        login_pacer_.connection_ended();
+    }
+}
+
+void tarv_mw::set_play_state(int state)
+{
+    play_state_ = state;
+    show_connection_status();
+}
+
+void tarv_mw::show_connection_status()
+{
+    const tarv_connection_status& status = connection.status();
+    tarv_color color = color_light_grey;
+    if (status.state() == tarv_link_state::connected)
+        color = color_green;
+    else if (status.state() != tarv_link_state::offline)
+        color = color_yellow;
+    const bool playing = play_state_ == PLAYING;
+    status_bar->set_connection_text(status.text(), color, !playing);
+    // While no character plays, the bar is where the connection's state shows.
+    if (!playing) status_bar->Show(TConfig::instance().status_bar() != 0);
 }
 
 void tarv_mw::reset_panels_after_disconnect()
@@ -420,6 +467,7 @@ void tarv_mw::reset_panels_after_disconnect()
     update_automap_visibility();
     fkey_manager->set_active(false);
     status_bar->reset_values();
+    show_connection_status();
     status_display->reset_values();
     group_display->clear_group();
 }
@@ -479,7 +527,16 @@ void tarv_mw::flash_automap()
 
 void tarv_mw::set_title(const char* title)
 {
-    view_->set_title(title);
+    // The title may hold a name from the server: its control bytes (C0, DEL
+    // and C1 in Latin-1) are no part of a window title.
+    std::string shown = title ? title : "";
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || (byte >= 127 && byte < 160)) c = '?';
+    }
+    if (shown == title_) return;
+    title_ = shown;
+    view_->set_title(shown.c_str());
 }
 
 const char* tarv_mw::game_host()
@@ -514,8 +571,12 @@ void tarv_mw::demux_text(const char* text, int length)
     if (channel_divert) {
         channel_window->display_socket_data(text, length);
         const TConfig& c = TConfig::instance();
-        if (!c.channel_window_enable() || c.channel_window_dupe())
+        if (!c.channel_window_enable() || c.channel_window_dupe()) {
+            // The channel's display heard these lines first.
+            main_display->set_heard_elsewhere(true);
             main_display->process_ansi_text(text, static_cast<std::size_t>(length));
+            main_display->set_heard_elsewhere(false);
+        }
     } else {
         output_display->process_ansi_text(text, static_cast<std::size_t>(length));
     }
@@ -570,8 +631,9 @@ void tarv_mw::show_panel(tarv_config_panel panel, bool shown)
 {
     if (panel == tarv_config_panel::main_scrollbar) main_display->set_scrollbar_enable(shown);
     // The status bar appears only while playing; the login shows it.
-    if (panel == tarv_config_panel::status_bar && (play_state_ == PLAYING || !shown)) status_bar->Show(shown);
-    if (panel == tarv_config_panel::sky_bar) status_bar->sky_bar.Show(shown);
+    // The bar has something to show in every state: the connection's, at least.
+    if (panel == tarv_config_panel::status_bar) status_bar->Show(shown);
+    if (panel == tarv_config_panel::sky_bar) status_bar->show_sky_bar(shown);
     layout_panels();
 }
 
@@ -624,6 +686,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 void tarv_mw::character_config_changed()
 {
     load_rules();
+    aliases_->load();
     resync_theme_menus();
     resync_menus();
 }
@@ -852,12 +915,28 @@ tarv_tag_settings tarv_mw::tag_settings() const
 
 void tarv_mw::switch_character_config(const char* name)
 {
-    // Re-ticks, re-themes and re-lays out through character_config_changed,
-    // then makes the process fonts follow the record.
-    ::switch_character_config(name);
-    session_log->set_character(name ? name : "");
-    apply_text_font();
-    apply_button_fonts();
+    const std::string wanted = name ? name : "";
+    // The character in play again (a login after a reconnect) needs no
+    // switch, only a new session in its log.
+    if (!login_pacer_.waiting() && !wanted.empty() && wanted == TConfig::instance().name()) {
+        session_log->set_character(wanted);
+        return;
+    }
+    // A flood of logins waits for the tick, which makes the newest one.
+    if (login_pacer_.switch_now(wanted)) apply_character_switch(wanted);
+}
+
+void tarv_mw::apply_character_switch(const std::string& name)
+{
+    if (name.empty() || name != TConfig::instance().name()) {
+        // Re-ticks, re-themes and re-lays out through character_config_changed,
+        // then makes the process fonts follow the record.
+        ::switch_character_config(name.c_str());
+        if (speech) speech->character_changed();
+        apply_text_font();
+        apply_button_fonts();
+    }
+    session_log->set_character(name);
 }
 
 void tarv_mw::clear_password_mode()

@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "app/layout.h"
+#include "app/login_pacer.h"
 #include "app/menus.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
@@ -35,6 +36,7 @@ class tarv_ansi_display;
 class tarv_rules;
 class tarv_rule_outputs;
 class tarv_rule_book;
+class tarv_alias_book;
 class tarv_input_window;
 class tarv_command_line;
 class tarv_find_bar;
@@ -137,6 +139,9 @@ public:
     // Preferences / Rules...: the list of the character's rules and its
     // editor; changes take effect as they are made.
     virtual void show_rules_dialog(tarv_rule_book& book) { (void)book; }
+    // Preferences / Aliases...: the character's aliases, their editor and
+    // the command separator; changes take effect as they are made.
+    virtual void show_aliases_dialog(tarv_alias_book& book) { (void)book; }
     // The desktop's screen reader says this now (Latin-1 text).
     virtual void announce_to_screen_reader(const std::string& text) { (void)text; }
 };
@@ -181,6 +186,9 @@ public:
     bool OnResize();
 
     void process_command(const char* text, bool echo) override;
+    // The player's own lines and keys, through their aliases (mw_aliases.cpp).
+    void process_typed_line(const char* text) override;
+    void process_key_command(const char* text) override;
     void send_line(const char* text) override { connection.send_line(text); }
     tarv_command_interpreter& commands() { return commands_; }
 
@@ -223,12 +231,18 @@ public:
 
     // The player's rules (mw_rules.cpp): the first listener of line_feed.
     tarv_rules& rules() { return *rules_; }
+    // Paces the character switches of the server's login tags.
+    tarv_login_pacer& login_pacer() { return login_pacer_; }
     void show_rules_dialog();
     // The lines the rules hid, shown again or left out in the main display
     // and the channel tabs, for this session (Preferences / Show Hidden
     // Lines, "//rule hidden"); Save Logfile writes what is shown.
     void set_show_hidden_lines(bool show);
     bool show_hidden_lines() const;
+
+    // The player's aliases (mw_aliases.cpp): loaded with the character.
+    tarv_alias_book& aliases() { return *aliases_; }
+    void show_aliases_dialog();
 
     // File / Save Logfile (logfile.cpp): asks for a file, then writes the
     // main display's scrollback into it as HTML or plain text and says so;
@@ -282,8 +296,9 @@ public:
     std::unique_ptr<tarv_speech> speech;
     // "Speak Game Text": remember keeps the choice in karthem.cfg.
     void set_speech(bool on, bool remember = true);
-    // At start: on for "--speech", by the system setting, or by the
-    // desktop's screen reader setting when the player never chose.
+    // At start: on for "--speech" or by the system setting. A desktop
+    // screen reader that runs leaves it off (two voices would talk over
+    // each other); the player may still switch it on.
     void start_speech_at_launch(bool for_this_run, bool desktop_reader);
 
     int exit_countdown = 0;
@@ -305,7 +320,7 @@ public:
     void main_refresh() override;
     void select_history_set(int set) override;
     int play_state() const override { return play_state_; }
-    void set_play_state(int state) override { play_state_ = state; }
+    void set_play_state(int state) override;
     void set_title(const char* title) override;
     void clear_hint_buttons() override;
     void reset_panels_after_disconnect() override;
@@ -390,6 +405,8 @@ public:
     void clear_channels() override;
     void dispatch_tag(const char* name, const char* data, int length) override;
     void rule_command(const char* argument) override;
+    void alias_command(const char* argument) override;
+    std::string command_separator() const override;
     std::string speech_command(const char* argument) override;
 
     // tarv_tag_host
@@ -442,10 +459,17 @@ private:
     // The current character's rules into use; what the player is to be
     // told of them comes with the next tick.
     void load_rules();
+    void create_aliases();
+    // A typed line (echo) or a key's command (no echo), aliases applied.
+    void run_player_command(const char* text, bool echo);
+    // The switch a login asks for, made now.
+    void apply_character_switch(const std::string& name);
     void orderly_exit();
     void start_session_log();
     void close_session_log();
     void print_as(tarv_line_origin origin, const char* text);
+    // The connection's state on the status bar (connection_status.h says it).
+    void show_connection_status();
     void flush_partial_line();
     void update_overlays();
     void apply_text_size_step(const tarv_text_size_step& step);
@@ -478,6 +502,10 @@ private:
     tarv_command_interpreter commands_{*this};
     std::unique_ptr<tarv_rule_outputs> rule_outputs_;
     std::unique_ptr<tarv_rules> rules_;
+    std::unique_ptr<tarv_alias_book> aliases_;
+    tarv_login_pacer login_pacer_;
+    // The window's title as last set.
+    std::string title_;
     tarv_status_values status_values_;
     int play_state_ = NOT_PLAYING;
     bool display_changed_ = false;

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <gdk/gdk.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/utils.h>
 
 #include "app/app_wx.h"
 #include "app/exit_dialogs_wx.h"
+#include "app/mw_speech.h"
 #include "app/menus_wx.h"
 #include "app/panel_hosting_wx.h"
 #include "app/web_links.h"
@@ -22,12 +24,15 @@
 #include "draw/theme.h"
 #include "input/line_edit_wx.h"
 #include "net/hosts_file.h"
+#include "aliases/aliases_dialog_wx.h"
 #include "rules/rules_dialog_wx.h"
+#include "speech/speech_readout.h"
 #include "support/config_dir.h"
 #include "support/debug_log.h"
 #include "support/thread.h"
 #include "text/ansi_display_wx.h"
 #include "text/main_window.h"
+#include "text/reader_text_wx.h"
 
 namespace {
 enum { ID_MAIN_TIMER = 112, ID_PING_TIMER = 113, ID_SAVE_TIMER = 114 };
@@ -108,6 +113,13 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     // End-to-end tests give names slow or oddly ordered answers.
     if (const char* hosts = std::getenv("TESSEL_TEST_HOSTS"))
         core_->connection.set_resolver(tarv_hosts_file_resolver(hosts));
+    // "SECOND_MS WORKING_MS": the reconnect waits and the play that makes a
+    // connection count as working, shortened so a crash loop runs in seconds.
+    if (const char* timing = std::getenv("TESSEL_TEST_RECONNECT")) {
+        int second_ms = 0, working_ms = 0;
+        if (std::sscanf(timing, "%d %d", &second_ms, &working_ms) == 2 && second_ms > 0 && working_ms > 0)
+            core_->connection.set_reconnect_timing(second_ms, working_ms);
+    }
 #endif
     name_panels_for_screen_readers(*core_);
 
@@ -116,6 +128,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     input_host_->core().set_accessible_name("Command line frame");
     core_->attach_input(&input_host_->core(), &input_host_->line_edit()->core());
     display_host_ = new tarv_ansi_display_host(this, core_->main_display.get(), false);
+    reader_bridge_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, *core_->main_display, tarv_reader_text::options{});
     core_->main_display->focus_to_command_line = [this] { return transfer_focus_main(display_host_) != 0; };
 
     // Every button of the three groups gets its own window.
@@ -134,11 +147,32 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     for (wxWindow* panel : {static_cast<wxWindow*>(status_display_host), static_cast<wxWindow*>(status_bar_host),
                             static_cast<wxWindow*>(sky_host)})
         keep_keyboard_on_command_line(panel, false);
-    keep_keyboard_on_command_line(new tarv_panel_host(this, core_->group_display.get(), false), false);
+    auto* group_host = new tarv_panel_host(this, core_->group_display.get(), false);
+    keep_keyboard_on_command_line(group_host, false);
 
     // The undocked map's window, then the panel (docked in this window to begin with).
     automap_frame_ = new tarv_automap_frame(this, [this] { core_->set_automap_display(false); });
+    tarv_send_typing_to_command_line(automap_frame_);
     automap_host_ = tarv_create_automap_windows(this, *core_->automap_display, [](wxWindow* w) { transfer_focus_main(w); });
+
+    // Screen readers read the panels' values as their text: what the panel
+    // keys say, and the status bar's own words.
+    panel_reader_ = std::make_unique<tarv_mw_speech_host>(*core_);
+    tarv_accessible_follow_text(status_display_host,
+                                [this] { return tarv_readout_status(panel_reader_->status()); });
+    tarv_accessible_follow_text(group_host, [this] { return tarv_readout_group(panel_reader_->group()); });
+    tarv_accessible_follow_text(automap_host_, [this] {
+        return tarv_readout_area(panel_reader_->area_name(), panel_reader_->exit_mask(), panel_reader_->in_game());
+    });
+    tarv_accessible_follow_text(sky_host, [this] { return core_->status_bar->sky_bar.tooltip(); });
+    tarv_accessible_follow_text(status_bar_host, [this] {
+        const tarv_status_bar& bar = *core_->status_bar;
+        std::string text = bar.time_text;
+        if (bar.values.ping_count > 0)
+            text += (text.empty() ? "" : ", ") + std::string("ping ") + std::to_string(bar.values.ping_average) + " ms";
+        if (bar.scroll_locked && bar.scroll_locked()) text += (text.empty() ? "" : ", ") + std::string("scroll locked");
+        return text;
+    });
 
     for (auto kind : {tarv_exit_dialog::newbie_quit, tarv_exit_dialog::save_quit, tarv_exit_dialog::pgm_exit,
                       tarv_exit_dialog::newbie_disconnect, tarv_exit_dialog::disconnect})
@@ -179,6 +213,7 @@ tarv_mw_frame::~tarv_mw_frame()
     ping_timer_.Stop();
     save_timer_.Stop();
     // The panel windows go before the core objects they draw.
+    reader_bridge_.reset();
     DestroyChildren();
     if (main_frame == this) main_frame = nullptr;
 }
@@ -454,6 +489,17 @@ void tarv_mw_frame::show_rules_dialog(tarv_rule_book& book)
     tarv_show_rules_dialog(this, book);
 }
 
+void tarv_mw_frame::show_aliases_dialog(tarv_alias_book& book)
+{
+    tarv_show_aliases_dialog(this, book);
+}
+
+void tarv_mw_frame::announce_to_screen_reader(const std::string& text)
+{
+    // Said from the game text: where the screen reader hears its lines.
+    tarv_accessible_announce(display_host_, text);
+}
+
 void show_dialog_centered(wxDialog* dialog, bool modal)
 {
     if (!dialog || !main_frame) return;
@@ -466,6 +512,35 @@ void show_dialog_centered(wxDialog* dialog, bool modal)
         dialog->ShowModal();
     else
         dialog->Show();
+}
+
+bool tarv_mw_frame::take_typing(const wxKeyEvent& event)
+{
+    // Typed characters, Enter, and the panel keys with Alt; every other key
+    // (Ctrl shortcuts, Tab, Escape, scrolling) stays with its window.
+    const int code = event.GetKeyCode();
+    // The character the key types, with Shift and the keyboard's layout.
+    const gunichar ch = gdk_keyval_to_unicode(event.GetRawKeyCode());
+    const bool types = !event.AltDown() && ch >= 32 && ch != 127 && ch <= 255;
+    const bool enter = code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
+    if (event.ControlDown() || event.MetaDown() || (!types && !enter && !event.AltDown())) return false;
+    tarv_line_edit* edit = input_host_ ? input_host_->line_edit() : nullptr;
+    if (!edit) return false;
+    tarv_command_line& line = edit->core();
+    const bool taken = line.on_key_down(tarv_key_event{code, false, event.ShiftDown(), event.AltDown(), false});
+    line.on_key_up();
+    if (!taken && !types) return false;
+    Raise();
+    edit->SetFocus();
+    if (!taken && !line.on_char(static_cast<int>(ch))) edit->replace_selection(std::string(1, static_cast<char>(ch)));
+    return true;
+}
+
+void tarv_send_typing_to_command_line(wxWindow* window)
+{
+    window->Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& event) {
+        if (!main_frame || !main_frame->take_typing(event)) event.Skip();
+    });
 }
 
 int transfer_focus_main(wxWindow* window)

@@ -17,6 +17,8 @@ class tarv_ansi_display_host;
 class tarv_automap_frame;
 class tarv_input_window_wx;
 class tarv_panel_hosting_wx;
+class tarv_reader_bridge_wx;
+class tarv_mw_speech_host;
 
 class tarv_mw_frame : public tarv_frame, public tarv_mw_view {
 public:
@@ -24,6 +26,10 @@ public:
     ~tarv_mw_frame() override;
 
     tarv_mw& core() { return *core_; }
+    // A key pressed in another window of the program that the command line
+    // takes (typing, Enter, the panel keys): it goes there, and the keyboard
+    // with it. False when the key is not for the command line.
+    bool take_typing(const wxKeyEvent& event);
 
     // tarv_mw_view
     void focus_input() override;
@@ -52,6 +58,8 @@ public:
     void show_automap_frame(bool shown) override;
     void size_automap_frame(int width, int height) override;
     void show_rules_dialog(tarv_rule_book& book) override;
+    void show_aliases_dialog(tarv_alias_book& book) override;
+    void announce_to_screen_reader(const std::string& text) override;
 
 private:
     void on_main_timer(wxTimerEvent&);
@@ -68,6 +76,10 @@ private:
     void write_test_display_seam();
 
     std::unique_ptr<tarv_mw> core_;
+    // The game text as the screen reader gets it (goes before the core).
+    std::unique_ptr<tarv_reader_bridge_wx> reader_bridge_;
+    // Reads the panels' values for screen readers.
+    std::unique_ptr<tarv_mw_speech_host> panel_reader_;
     std::unique_ptr<tarv_panel_hosting_wx> panel_hosting_;
     tarv_input_window_wx* input_host_ = nullptr;
     tarv_ansi_display_host* display_host_ = nullptr;
@@ -90,6 +102,9 @@ private:
 
 // Centres a dialog over the main window and shows it (hidden first if shown).
 void show_dialog_centered(wxDialog* dialog, bool modal);
+
+// Typing in the window (the undocked map, a popup) reaches the command line.
+void tarv_send_typing_to_command_line(wxWindow* window);
 
 // Gives the keyboard focus back to the command line after a click in a panel.
 int transfer_focus_main(wxWindow* window);

@@ -36,10 +36,6 @@ void tarv_mw::start_session_log()
     session_log->set_format(format_setting(c));
     session_log->set_keep_days(c.session_log_keep_days());
     session_log->set_logging_setting(c.session_logging() != 0);
-    session_log->set_channel_in_main([] {
-        const TConfig& config = TConfig::instance();
-        return !config.channel_window_enable() || config.channel_window_dupe();
-    });
     // Printed by the next tick: the failure may come in the middle of a flush.
     session_log->set_failure_handler([this](const std::string& message) { queue_pending_message(message.c_str()); });
     line_feed.add(session_log.get());

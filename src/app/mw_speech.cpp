@@ -1,10 +1,12 @@
 // The main window's side of speech: the host that lets it read the panels'
 // state and the scrollback, the switch, and the keys.
 #include <algorithm>
+#include <utility>
 
 #include "app/mw_speech.h"
 
 #include "app/mw.h"
+#include "audio/sound_sources.h"
 #include "config/config.h"
 #include "speech/speech.h"
 #include "support/debug_log.h"
@@ -105,6 +107,56 @@ void tarv_mw_speech_host::announce(const std::string& text)
     mw_.view()->announce_to_screen_reader(text);
 }
 
+std::string tarv_mw_speech_host::channel_tab_name() const
+{
+    if (!TConfig::instance().channel_window_enable()) return {};
+    const channel_tab* tab = mw_.channel_window->selected_channel();
+    return tab && tab->display ? tab->name : std::string();
+}
+
+namespace {
+
+// A display's lines as they came: the rows a wrapped line takes, joined.
+std::vector<std::string> whole_lines(const tarv_textctrl& text)
+{
+    std::vector<std::string> out;
+    std::string line;
+    for (int i = 0; i < text.line_count(); ++i) {
+        line += text.line_text(i);
+        if (text.line_complete(i)) out.push_back(std::exchange(line, std::string()));
+    }
+    if (!line.empty()) out.push_back(std::move(line));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> tarv_mw_speech_host::channel_lines() const
+{
+    const channel_tab* tab = mw_.channel_window->selected_channel();
+    return tab && tab->display ? whole_lines(tab->display->text) : std::vector<std::string>{};
+}
+
+bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>* lines) const
+{
+    // Of the windows open, the one shown last.
+    const tarv_popup_button* newest = nullptr;
+    for (tarv_popup_button* list : {mw_.popup_manager->first_button(), mw_.popup_manager->first_menu_only()})
+        for (tarv_popup_button* b = list; b; b = b->next)
+            if (b->window() && b->window()->is_shown() &&
+                (!newest || b->window()->shown_order() > newest->window()->shown_order()))
+                newest = b;
+    if (!newest) return false;
+    *name = newest->label();
+    *lines = whole_lines(newest->window()->display.text);
+    return true;
+}
+
+void tarv_mw_speech_host::speech_lost_sound()
+{
+    if (TConfig::instance().GetSystemAudio()) tarv_audio_play_speech_lost();
+}
+
 void tarv_mw::set_speech(bool on, bool remember)
 {
     TConfig& c = TConfig::instance();
@@ -124,7 +176,7 @@ void tarv_mw::set_speech(bool on, bool remember)
 void tarv_mw::start_speech_at_launch(bool for_this_run, bool desktop_reader)
 {
     const int chosen = TConfig::instance().speech_enable();
-    const bool on = tarv_speech_wanted_at_start(for_this_run, chosen, desktop_reader);
+    const bool on = tarv_speech_wanted_at_start(for_this_run, chosen);
     TARV_LOG(2, "tarv_mw::start_speech_at_launch() - speech %s (run %d, setting %d, desktop reader %d).\n",
              on ? "on" : "off", for_this_run, chosen, desktop_reader);
     if (on) set_speech(true, false);
@@ -136,7 +188,8 @@ void tarv_mw::speech_key(tarv_speech_key key, int number)
         set_speech(!(speech && speech->is_on()));
         return;
     }
-    if (!speech) return;
+    // The keys read to the desktop's screen reader while the own voice is off.
+    if (!speech) set_speech(false, false);
     switch (key) {
     case tarv_speech_key::stop: speech->stop_speaking(); break;
     case tarv_speech_key::recent: speech->review_recent(number); break;
@@ -148,6 +201,9 @@ void tarv_mw::speech_key(tarv_speech_key key, int number)
     case tarv_speech_key::area: speech->read_panel(tarv_panel_readout::area); break;
     case tarv_speech_key::group: speech->read_panel(tarv_panel_readout::group); break;
     case tarv_speech_key::windows: speech->read_panel(tarv_panel_readout::windows); break;
+    case tarv_speech_key::channel_previous: speech->review_channel(tarv_channel_review::previous); break;
+    case tarv_speech_key::channel_next: speech->review_channel(tarv_channel_review::next); break;
+    case tarv_speech_key::popup: speech->read_popup(); break;
     case tarv_speech_key::toggle: break;
     }
 }

@@ -24,6 +24,10 @@ public:
     void copy_to_clipboard(const std::string& text) override;
     void speech_message(const std::string& text) override;
     void announce(const std::string& text) override;
+    std::string channel_tab_name() const override;
+    std::vector<std::string> channel_lines() const override;
+    bool open_popup(std::string* name, std::vector<std::string>* lines) const override;
+    void speech_lost_sound() override;
 
 private:
     tarv_mw& mw_;

@@ -11,6 +11,7 @@
 #include "support/debug_log.h"
 #include "text/ansi_display_wx.h"
 #include "text/main_window.h"
+#include "text/reader_text_wx.h"
 
 namespace {
 
@@ -47,15 +48,36 @@ public:
 
 class dynamic_display_host : public tarv_ansi_display_host {
 public:
-    dynamic_display_host(wxWindow* parent, tarv_ansi_display* display) : tarv_ansi_display_host(parent, display, false)
+    dynamic_display_host(wxWindow* parent, tarv_ansi_display* display, tarv_reader_text::options reading)
+        : tarv_ansi_display_host(parent, display, false),
+          reader_(std::make_unique<tarv_reader_bridge_wx>(this, *display, std::move(reading)))
     {
     }
     void peer_core_destroyed() override
     {
+        // Told from the base of the display: its text is gone already.
+        reader_->display_gone();
+        reader_.reset();
         tarv_ansi_display_host::peer_core_destroyed();
         retire(this);
     }
+
+private:
+    std::unique_ptr<tarv_reader_bridge_wx> reader_;
 };
+
+// What the screen reader says of a channel display: the lines of every
+// channel, from "(all)", while they reach no other display that says them.
+tarv_reader_text::options channel_reading(const tarv_ansi_display& display)
+{
+    tarv_reader_text::options options;
+    const bool all = dynamic_cast<const tarv_channel_display*>(&display) && display.name() == "(all)";
+    options.announce = [all] {
+        const TConfig& c = TConfig::instance();
+        return all && c.channel_window_enable() && !c.channel_window_dupe();
+    };
+    return options;
+}
 
 // A popup name is shown as it is: an ampersand is no mnemonic, and what
 // follows a tab is no shortcut (the popups turn control bytes into blanks
@@ -88,7 +110,13 @@ tarv_popup_window_frame::tarv_popup_window_frame(wxWindow* parent, tarv_popup_wi
 {
     SetName("popup window " + title);
     SetBackgroundColour(*wxBLACK);
-    if (core_) display_host_ = new tarv_ansi_display_host(this, &core_->display, false);
+    if (core_) {
+        display_host_ = new tarv_ansi_display_host(this, &core_->display, false);
+        // Read, not said: the popup's text is there when the player goes to it.
+        tarv_reader_text::options reading;
+        reading.announce = [] { return false; };
+        reader_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, core_->display, std::move(reading));
+    }
     Bind(wxEVT_SIZE, &tarv_popup_window_frame::on_size, this);
     Bind(wxEVT_CLOSE_WINDOW, &tarv_popup_window_frame::on_close, this);
     Bind(wxEVT_ICONIZE, &tarv_popup_window_frame::on_iconize, this);
@@ -96,6 +124,7 @@ tarv_popup_window_frame::tarv_popup_window_frame(wxWindow* parent, tarv_popup_wi
 
 tarv_popup_window_frame::~tarv_popup_window_frame()
 {
+    reader_.reset();
     if (core_) core_->frame_destroyed();
 }
 
@@ -137,6 +166,7 @@ void tarv_popup_window_frame::frame_client_size(int* width, int* height) const
 
 void tarv_popup_window_frame::frame_core_destroyed()
 {
+    reader_.reset();
     core_ = nullptr;
     Hide();
     Destroy();
@@ -185,13 +215,15 @@ void tarv_panel_hosting_wx::host_panel(tarv_embedded_window& panel, tarv_embedde
 
 void tarv_panel_hosting_wx::host_text_display(tarv_ansi_display& display)
 {
-    auto* host = new dynamic_display_host(main_window_, &display);
+    auto* host = new dynamic_display_host(main_window_, &display, channel_reading(display));
     display.focus_to_command_line = [host] { return transfer_focus_main(host) != 0; };
 }
 
 tarv_popup_frame* tarv_panel_hosting_wx::host_popup_window(tarv_popup_window& popup, const std::string& title)
 {
-    return new tarv_popup_window_frame(main_window_, &popup, tarv_from_latin1(title));
+    auto* frame = new tarv_popup_window_frame(main_window_, &popup, tarv_from_latin1(title));
+    tarv_send_typing_to_command_line(frame);
+    return frame;
 }
 
 // ---- the Popups menu ----
@@ -228,6 +260,9 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
     auto lines_of = [&out](const tarv_ansi_display& display) {
         for (const auto& line : display.dump_lines()) out += "  | " + line + "\n";
     };
+    out += "status_bar shown=" + std::to_string(mw.status_bar->IsShown()) +
+           " drawn=" + std::to_string(mw.status_bar->connection_text_drawn()) + " | " +
+           mw.status_bar->accessible_text() + "\n";
     tarv_channel_window& channels = *mw.channel_window;
     out += "channel_window shown=" + std::to_string(channels.shown) + " page=" +
            std::to_string(channels.current_page()) + "\n";

@@ -3,6 +3,8 @@
 // Popups menu the popup manager rebuilds.
 #pragma once
 
+#include <memory>
+
 #include <wx/frame.h>
 #include <wx/menu.h>
 
@@ -11,6 +13,7 @@
 #include "panels/popup_manager.h"
 
 class tarv_ansi_display_host;
+class tarv_reader_bridge_wx;
 
 // A popup's top-level window: floats over the main window, hides instead of
 // closing, and lets its core know when its client area changes size.
@@ -36,6 +39,7 @@ private:
 
     tarv_popup_window* core_;
     tarv_ansi_display_host* display_host_ = nullptr;
+    std::unique_ptr<tarv_reader_bridge_wx> reader_;
 };
 
 class tarv_panel_hosting_wx : public tarv_panel_hosting {

@@ -64,6 +64,26 @@ int tarv_audio_wall_bump::get_sample(int* left, int* right)
     return frames_left > 0;
 }
 
+int tarv_audio_speech_lost::get_sample(int* left, int* right)
+{
+    constexpr int amplitude = 6000;
+    // Steps per frame of a triangle wave: four times the amplitude a period.
+    const int step = (frame < note_frames ? 4 * amplitude * 880 : 4 * amplitude * 587) / tarv_audio_sample_rate;
+    position += direction * step;
+    if (position >= amplitude) {
+        position = 2 * amplitude - position;
+        direction = -1;
+    } else if (position <= -amplitude) {
+        position = -2 * amplitude - position;
+        direction = 1;
+    }
+    // Each note fades out over its length.
+    const int left_in_note = note_frames - frame % note_frames;
+    *left = *right = position * left_in_note / note_frames;
+    ++frame;
+    return frame < 2 * note_frames;
+}
+
 tarv_audio_playout_mono_memory::tarv_audio_playout_mono_memory(const unsigned char* data, int size,
                                                                tarv_sound_use* use)
     : size_(size), data_(data), use_(use)
@@ -113,4 +133,9 @@ void tarv_audio_play_noise_tick()
 void tarv_audio_play_wall_bump()
 {
     tarv_audio_play<tarv_audio_wall_bump>();
+}
+
+void tarv_audio_play_speech_lost()
+{
+    tarv_audio_play<tarv_audio_speech_lost>();
 }

@@ -58,6 +58,18 @@ public:
     short position = 0;
 };
 
+// Two falling notes (880 Hz, then 587 Hz, 150 ms each, triangle waves that
+// fade out): the speech service was lost, said without speech.
+class tarv_audio_speech_lost final : public tarv_audio_object {
+public:
+    int get_sample(int* left, int* right) override;
+
+    static constexpr int note_frames = 6615;
+    int frame = 0;
+    int position = 0;
+    int direction = 1;
+};
+
 // 16-bit little-endian PCM played from memory the caller keeps alive; the
 // use counter (may be null) counts the playouts alive.
 class tarv_audio_playout_mono_memory final : public tarv_audio_object {
@@ -86,6 +98,7 @@ private:
     tarv_sound_use* use_;
 };
 
-// The client's two synthesized sounds, for the hooks of other subsystems.
+// The client's synthesized sounds, for the hooks of other subsystems.
 void tarv_audio_play_noise_tick();
 void tarv_audio_play_wall_bump();
+void tarv_audio_play_speech_lost();

@@ -156,9 +156,11 @@ int qdu_updater::fetch_remote_manifest(const char* host, const char* path, qdu_r
     downloader.set_time_limit_ms(time_limit_ms_ * 5);
     downloader.set_user_data(&remote);
     downloader.set_data_callback(fetch_callback);
-    int ok = downloader.download(host, path);
-    // Whatever was read of a download that failed is dropped with it.
-    return remote.finish() && ok;
+    // Whatever was read of a download that failed is dropped with it; the
+    // downloader has said why it failed (a manifest never received was not
+    // cut short).
+    if (!downloader.download(host, path)) return 0;
+    return remote.finish();
 }
 
 int qdu_updater::run_update(const char* host, const char* base_path, const char* manifest_name)

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
+
+#include <openssl/evp.h>
 
 #include "config/xml.h"
 #include "support/debug_log.h"
@@ -86,6 +89,8 @@ int tarv_char_config::*const switch_fields[] = {
 };
 
 constexpr int text_value_size = 10000;
+// A name from the login (at most 5999 bytes) with every byte written as %XX.
+constexpr int name_value_size = 3 * 6000;
 constexpr int tag_size = 1000;
 
 int in_range_or(int value, int low, int high, int fallback) {
@@ -231,7 +236,9 @@ void tarv_char_config::reset_preferences() {
     defaults.button_font_size = button_font_size;
     defaults.popup_window_list = std::move(popup_window_list);
     defaults.rule_list = std::move(rule_list);
+    defaults.alias_list = std::move(alias_list);
     defaults.speech = std::move(speech);
+    defaults.unknown_elements = std::move(unknown_elements);
     *this = std::move(defaults);
 }
 
@@ -270,48 +277,66 @@ void tarv_char_config::normalize() {
 void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
     char tag[tag_size];
     auto text = std::make_unique<char[]>(text_value_size);
+    // The known element read last, by the name it is written under: what
+    // follows it unknown is written back after it.
+    std::string after;
+    std::size_t unknown_budget = tarv_char_config::unknown_text_limit;
+    auto known = [&](const char* key) { after = key; };
     while (reader.read_tag(tag, sizeof tag)) {
         if (word_equals(tag, "name")) {
-            if (reader.read_data(text.get(), text_value_size)) record.name = name_from_file(text.get());
+            auto name = std::make_unique<char[]>(name_value_size);
+            if (reader.read_data(name.get(), name_value_size)) record.name = name_from_file(name.get());
+            known("name");
             continue;
         }
         if (word_equals(tag, "font")) {
             if (reader.read_data(text.get(), text_value_size)) record.font = text.get();
+            known("font");
             continue;
         }
         if (word_equals(tag, "button_font")) {
             if (reader.read_data(text.get(), text_value_size)) record.button_font = text.get();
+            known("button_font");
             continue;
         }
         if (word_equals(tag, "font_size")) {
             reader.read_data(&record.font_size);
+            known("font_size");
             continue;
         }
         if (word_equals(tag, "button_font_size")) {
             reader.read_data(&record.button_font_size);
+            known("button_font_size");
             continue;
         }
         if (word_equals(tag, "popup_window_list")) {
             read_popup_list(reader, record);
+            known("popup_window_list");
             continue;
         }
         if (word_equals(tag, "rule_list")) {
             read_rule_list(reader, record);
+            known("rule_list");
+            continue;
+        }
+        if (word_equals(tag, "alias_list")) {
+            tarv_read_alias_config(reader, record.alias_list);
+            known("alias_list");
             continue;
         }
         if (word_equals(tag, "speech")) {
             tarv_read_speech_config(reader, record.speech);
+            known("speech");
             continue;
         }
-        bool known = false;
-        for (const auto& k : file_int_keys) {
-            if (word_equals(tag, k.key)) {
-                reader.read_data(&(record.*k.field));
-                known = true;
-                break;
-            }
+        const int_key* int_field = nullptr;
+        for (const auto& k : file_int_keys)
+            if (word_equals(tag, k.key)) int_field = &k;
+        if (int_field) {
+            reader.read_data(&(record.*int_field->field));
+            known(int_field->key);
+            continue;
         }
-        if (known) continue;
         // Keys written by earlier clients.
         int value = 0;
         if (word_equals(tag, "use_new_layout")) {
@@ -323,19 +348,44 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
         } else if (word_equals(tag, "gmud_color_display")) {
             if (reader.read_data(&value) && value != 0) record.font_colors_setting = 3;
         } else {
-            reader.skip_data();
+            // A later client's: kept for the file this one writes.
+            tarv_char_config::unknown_element kept{after, {}};
+            if (reader.read_element(kept.element, unknown_budget))
+                record.unknown_elements.push_back(std::move(kept));
+            else
+                TARV_LOG(1, "Warning in tarv_read_char_config(), element '%s' is damaged or too large; left out.\n",
+                         tag);
         }
     }
 }
 
 void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& record) {
+    const auto& unknown = record.unknown_elements;
+    std::vector<bool> carried(unknown.size(), false);
+    // The elements kept from the file that stood after `key` there.
+    auto carry = [&](const char* key) {
+        for (std::size_t i = 0; i < unknown.size(); ++i) {
+            if (carried[i] || unknown[i].after != key) continue;
+            writer.write_element(unknown[i].element);
+            carried[i] = true;
+        }
+    };
     writer.write_tag("single_config", 1);
+    carry("");
     writer.write_value("name", name_for_file(record.name).c_str());
+    carry("name");
     writer.write_value("font", record.font.c_str());
+    carry("font");
     writer.write_value("font_size", record.font_size);
+    carry("font_size");
     writer.write_value("button_font", record.button_font.c_str());
+    carry("button_font");
     writer.write_value("button_font_size", record.button_font_size);
-    for (const auto& k : file_int_keys) writer.write_value(k.key, record.*k.field);
+    carry("button_font_size");
+    for (const auto& k : file_int_keys) {
+        writer.write_value(k.key, record.*k.field);
+        carry(k.key);
+    }
     writer.write_tag("popup_window_list", 1);
     for (const auto& entry : record.popup_window_list) {
         writer.write_tag("single_popup_window", 1);
@@ -347,7 +397,9 @@ void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& rec
         writer.end_tag("single_popup_window", 1);
     }
     writer.end_tag("popup_window_list", 1);
+    carry("popup_window_list");
     tarv_write_speech_config(writer, record.speech);
+    carry("speech");
     if (!record.rule_list.empty()) {
         writer.write_tag("rule_list", 1);
         for (const auto& rule : record.rule_list) {
@@ -359,16 +411,25 @@ void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& rec
             writer.end_tag("rule", 1);
         }
         writer.end_tag("rule_list", 1);
+        carry("rule_list");
     }
+    tarv_write_alias_config(writer, record.alias_list);
+    carry("alias_list");
+    // What stood after an element not written this time.
+    for (std::size_t i = 0; i < unknown.size(); ++i)
+        if (!carried[i]) writer.write_element(unknown[i].element);
     writer.end_tag("single_config", 1);
 }
 
-std::string tarv_char_config_file_base(const std::string& name) {
+namespace {
+
+std::string escape_file_base(const std::string& name, bool escape_dash) {
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        bool unsafe = c < 32 || c > 126 || c == '/' || c == '\\' || c == '%' || (i == 0 && c == '.');
+        bool unsafe = c < 32 || c > 126 || c == '/' || c == '\\' || c == '%' ||
+                      (i == 0 && (c == '.' || (escape_dash && c == '-')));
         if (unsafe) {
             char escaped[4];
             std::snprintf(escaped, sizeof escaped, "%%%02X", c);
@@ -379,6 +440,41 @@ std::string tarv_char_config_file_base(const std::string& name) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string tarv_char_config_file_base(const std::string& name, std::size_t limit) {
+    std::string out = escape_file_base(name, true);
+    constexpr std::size_t digest_digits = 32;
+    constexpr std::string_view marker = "%~";
+    if (out.size() <= limit || limit < marker.size() + digest_digits) return out;
+    // The start of the name, cut between escapes, then a digest of all of it.
+    const std::size_t room = limit - marker.size() - digest_digits;
+    std::size_t cut = 0;
+    while (cut < out.size()) {
+        const std::size_t unit = out[cut] == '%' ? 3 : 1;
+        if (cut + unit > room) break;
+        cut += unit;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digest_length = 0;
+    if (!EVP_Digest(name.data(), name.size(), digest, &digest_length, EVP_sha256(), nullptr) ||
+        digest_length * 2 < digest_digits) {
+        TARV_LOG(1, "Error in tarv_char_config_file_base(), no digest for a name of %zu bytes.\n", name.size());
+        digest_length = 16;
+        std::memset(digest, 0, sizeof digest);
+    }
+    static const char hex[] = "0123456789abcdef";
+    out.resize(cut);
+    out += marker;
+    for (std::size_t i = 0; i < digest_digits / 2; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string tarv_char_config_legacy_file_base(const std::string& name) { return escape_file_base(name, false); }
 
 std::string tarv_popup_geometry::key(const std::string& popup_name) {
     // Names saved before keep their key: '%' stays as it is.

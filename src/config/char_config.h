@@ -1,10 +1,13 @@
 // One game character's display and behaviour settings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "config/alias_config.h"
 #include "config/speech_config.h"
+#include "config/xml.h"
 
 // Saved position and size of one popup window. A width of 0 means no size
 // was saved; the requested size comes from the server and is never stored.
@@ -92,16 +95,29 @@ struct tarv_char_config {
     // Written only when there are any, after everything else: a client that
     // does not know them skips the element whole.
     std::vector<tarv_stored_rule> rule_list;
+    // The player's aliases and command separator: the file's last element.
+    tarv_alias_config alias_list;
+
+    // What a later client wrote that this one does not know, kept as read
+    // and written back where it stood: after the known element named in
+    // `after` (empty: first), or at the end if that one is not written.
+    struct unknown_element {
+        std::string after;
+        tarv_xml_element element;
+        bool operator==(const unknown_element&) const = default;
+    };
+    std::vector<unknown_element> unknown_elements;
+    // Bounds what a damaged or hostile file can make a record hold.
+    static constexpr std::size_t unknown_text_limit = 1 << 20;
 
     // Back to the defaults for every display and behaviour field; the name,
-    // the fonts, the popup entries, the speech settings and the rules stay.
+    // the fonts, the popup entries, the speech settings, the rules and the
+    // aliases stay.
     void reset_preferences();
     // Brings every field into its accepted range.
     void normalize();
 };
 
-class tarv_xml_reader;
-class tarv_xml_writer;
 
 // Reads the children of a single_config element whose opening tag was just
 // read, up to and including its closing tag; unknown children are skipped.
@@ -110,8 +126,14 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record);
 // Writes one complete single_config element.
 void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& record);
 
-// The file name (without ".cfg") a character's settings are stored under.
-// Names of safe characters map to themselves; "/", "\", "%", bytes outside
-// 32..126 and a leading "." are percent-escaped, so no name can reach
-// outside its folder and different names never share a file.
-std::string tarv_char_config_file_base(const std::string& name);
+// The file name (without ".cfg") a character's settings are stored under,
+// and the start of its session logs' names. Names of safe characters map to
+// themselves; "/", "\", "%", bytes outside 32..126 and a leading "." or "-"
+// are percent-escaped, so no name can reach outside its folder, be taken for
+// an option, or share a file with another name. A name whose escaped form is
+// longer than `limit` keeps its start and ends in "%~" and 32 hexadecimal
+// digits of its SHA-256 (no escaped name holds "%~").
+constexpr std::size_t tarv_char_file_base_limit = 244;  // with ".cfg.XXXXXX", a file name's 255 bytes
+std::string tarv_char_config_file_base(const std::string& name, std::size_t limit = tarv_char_file_base_limit);
+// What earlier clients named the file: no escaped "-", no shortening.
+std::string tarv_char_config_legacy_file_base(const std::string& name);

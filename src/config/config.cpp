@@ -139,22 +139,35 @@ tarv_char_config* TConfig::get_or_load(const std::string& name) {
         TARV_LOG(1, "Unable to load config '%s' - no config file directory.\n", name.c_str());
         return nullptr;
     }
+    // Where the file may be, in order: where the oldest clients kept it, in
+    // char_configs, and under the name earlier clients gave it there. A file
+    // found anywhere but in its own place is moved there once loaded.
     const std::string base = tarv_char_config_file_base(name);
-    std::string old_path = config_path((base + ".cfg").c_str());
-    std::FILE* file = nullptr;
-    bool old_style = false;
+    const std::string legacy = tarv_char_config_legacy_file_base(name);
+    struct place {
+        std::string path;
+        bool old_style;
+    };
+    std::vector<place> places;
     // The system file sits where an old-style file of that name would.
-    if (base != system_file_base) file = std::fopen(old_path.c_str(), "rb");
-    if (file) {
-        TARV_LOG(1, "TConfig::get_or_load() - got old style per-char config file '%s'.\n", old_path.c_str());
-        old_style = true;
-    } else {
-        file = std::fopen(char_config_path(base).c_str(), "rb");
-        if (!file) {
-            TARV_LOG(2, "TConfig::get_or_load() - no config file for '%s'.\n", name.c_str());
-            return nullptr;
-        }
+    if (base != system_file_base) places.push_back({config_path((base + ".cfg").c_str()), true});
+    if (legacy != base && legacy != system_file_base) places.push_back({config_path((legacy + ".cfg").c_str()), true});
+    places.push_back({char_config_path(base), false});
+    if (legacy != base) places.push_back({char_config_path(legacy), false});
+    std::FILE* file = nullptr;
+    std::string old_path;
+    for (std::size_t i = 0; i < places.size() && !file; ++i) {
+        file = std::fopen(places[i].path.c_str(), "rb");
+        if (!file) continue;
+        if (places[i].old_style)
+            TARV_LOG(1, "TConfig::get_or_load() - got old style per-char config file '%s'.\n", places[i].path.c_str());
+        if (places[i].path != char_config_path(base)) old_path = places[i].path;
     }
+    if (!file) {
+        TARV_LOG(2, "TConfig::get_or_load() - no config file for '%s'.\n", name.c_str());
+        return nullptr;
+    }
+    const bool old_style = !old_path.empty();
     {
         tarv_xml_file_reader reader(file);
         char tag[value_size];
@@ -251,6 +264,17 @@ const std::vector<tarv_stored_rule>& TConfig::rule_list() const {
 void TConfig::set_rule_list(std::vector<tarv_stored_rule> rules) {
     if (!current_) return;
     current_->rule_list = std::move(rules);
+    if (!current_->name.empty()) save_char_config(*current_);
+}
+
+const tarv_alias_config& TConfig::alias_list() const {
+    static const tarv_alias_config none;
+    return current_ ? current_->alias_list : none;
+}
+
+void TConfig::set_alias_list(tarv_alias_config aliases) {
+    if (!current_) return;
+    current_->alias_list = std::move(aliases);
     if (!current_->name.empty()) save_char_config(*current_);
 }
 

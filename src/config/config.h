@@ -95,6 +95,10 @@ public:
     // a deliberate act, not a preference to keep until the next save.
     const std::vector<tarv_stored_rule>& rule_list() const;
     void set_rule_list(std::vector<tarv_stored_rule> rules);
+    // The aliases and the command separator of the current record, kept
+    // the same way: a change is written at once.
+    const tarv_alias_config& alias_list() const;
+    void set_alias_list(tarv_alias_config aliases);
 
     // Per-field accessors of the current record: 0 (or an empty text)
     // without one; setters then do nothing.

@@ -26,10 +26,61 @@ const int_key int_keys[] = {
     {"move_alert", &tarv_speech_config::move_alert},
     {"speak_popups", &tarv_speech_config::speak_popups},
     {"cancel_on_send", &tarv_speech_config::cancel_on_send},
+    {"speak_prompt", &tarv_speech_config::speak_prompt},
+    {"skip_after", &tarv_speech_config::skip_after},
 };
 
-// Voice and language names go to the service as they are: printable,
-// without blanks or quotes.
+// The length of the valid UTF-8 sequence at `at`, or 0 (overlong forms,
+// surrogates and code points past U+10FFFF are not valid).
+std::size_t utf8_length(const std::string& text, std::size_t at)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) return 1;
+    const std::size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xc0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if ((c == 0xe0 && second < 0xa0) || (c == 0xed && second >= 0xa0) || (c == 0xf0 && second < 0x90) ||
+        (c == 0xf4 && second >= 0x90))
+        return 0;
+    return n;
+}
+
+// The file's reader takes bytes 32 to 126 only: a voice's name (UTF-8) is
+// kept with the others, and '%', as %XX.
+std::string voice_for_file(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 32 && c <= 126 && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string voice_from_file(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '%' && tarv_hex_digit(p[1]) >= 0 && tarv_hex_digit(p[2]) >= 0) {
+            out += static_cast<char>(tarv_hex_digit(p[1]) * 16 + tarv_hex_digit(p[2]));
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// Language codes go to the service as they are: printable, without blanks
+// or quotes.
 std::string clean_name(const std::string& name)
 {
     std::string out;
@@ -99,6 +150,42 @@ std::string tarv_speech_config::clean_word(const std::string& word)
     return out;
 }
 
+std::string tarv_speech_config::clean_voice_name(const std::string& name)
+{
+    std::string out;
+    bool blank = false;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto c = static_cast<unsigned char>(name[at]);
+        std::string piece;
+        if (c == ' ' || c == '\t') {
+            blank = !out.empty();
+            ++at;
+            continue;
+        }
+        if (c < 32 || c == 127) {
+            ++at;
+            continue;
+        }
+        if (std::size_t n = utf8_length(name, at)) {
+            piece = name.substr(at, n);
+            at += n;
+        } else {
+            piece += static_cast<char>(0xc0 | (c >> 6));
+            piece += static_cast<char>(0x80 | (c & 0x3f));
+            ++at;
+        }
+        // Never a control character of the C1 block.
+        if (piece.size() == 2 && static_cast<unsigned char>(piece[0]) == 0xc2 &&
+            static_cast<unsigned char>(piece[1]) < 0xa0)
+            continue;
+        if (out.size() + piece.size() + (blank ? 1 : 0) > max_name_length) break;
+        if (blank) out += ' ';
+        blank = false;
+        out += piece;
+    }
+    return out;
+}
+
 void tarv_speech_config::normalize()
 {
     rate = std::clamp(rate, -100, 100);
@@ -109,7 +196,9 @@ void tarv_speech_config::normalize()
     move_alert = std::clamp(move_alert, 0, 100);
     speak_popups &= 1;
     cancel_on_send &= 1;
-    voice = clean_name(voice);
+    speak_prompt = std::clamp(speak_prompt, prompt_never, prompt_always);
+    skip_after = std::clamp(skip_after, min_skip_after, max_skip_after);
+    voice = clean_voice_name(voice);
     language = clean_name(language);
     clean_list(urgent_words);
     clean_list(ignored_words);
@@ -125,7 +214,7 @@ void tarv_read_speech_config(tarv_xml_reader& reader, tarv_speech_config& config
         } else if (word_equals(tag, "ignored_words")) {
             read_list(reader, config.ignored_words);
         } else if (word_equals(tag, "voice")) {
-            if (reader.read_data(text.get(), text_size)) config.voice = text.get();
+            if (reader.read_data(text.get(), text_size)) config.voice = voice_from_file(text.get());
         } else if (word_equals(tag, "language")) {
             if (reader.read_data(text.get(), text_size)) config.language = text.get();
         } else {
@@ -147,7 +236,7 @@ void tarv_write_speech_config(tarv_xml_writer& writer, const tarv_speech_config&
 {
     writer.write_tag("speech", 1);
     for (const auto& k : int_keys) writer.write_value(k.key, config.*k.field);
-    if (!config.voice.empty()) writer.write_value("voice", config.voice.c_str());
+    if (!config.voice.empty()) writer.write_value("voice", voice_for_file(config.voice).c_str());
     if (!config.language.empty()) writer.write_value("language", config.language.c_str());
     write_list(writer, "urgent_words", config.urgent_words);
     write_list(writer, "ignored_words", config.ignored_words);

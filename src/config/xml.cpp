@@ -207,8 +207,11 @@ void tarv_xml_reader::unread_closing_bracket() {
 
 int tarv_xml_reader::read_tag(char* dest, int size) {
     if (!dest_usable(dest, size, "read_tag()")) return 0;
-    if (!skip_to_open_bracket(false)) return 0;
-    if (!read_block(dest, size, block_kind::tag)) return 0;
+    // Comments and declarations are no elements: the stack keeps to those.
+    do {
+        if (!skip_to_open_bracket(false)) return 0;
+        if (!read_block(dest, size, block_kind::tag)) return 0;
+    } while (dest[0] == '!' || dest[0] == '?');
     if (dest[0] == '/') {
         pop_stack_entry(dest);
         return 0;
@@ -274,6 +277,80 @@ void tarv_xml_reader::skip_data() {
         } else {
             push_stack_entry(text);
         }
+    }
+}
+
+int tarv_xml_reader::read_element(tarv_xml_element& out, std::size_t& budget) {
+    if (stack_.empty()) {
+        xml_warn("Error in tarv_xml_reader::read_element() - you must read at least the opening tag first.");
+        return 0;
+    }
+    const std::size_t depth = stack_.size();
+    const std::size_t budget_before = budget;
+    out = tarv_xml_element{};
+    if (read_element_rest(out, budget, 1)) return 1;
+    out = tarv_xml_element{};
+    budget = budget_before;
+    // What is left of it, nested elements included, goes unread.
+    while (!at_end_ && stack_.size() >= depth) skip_data();
+    return 0;
+}
+
+bool tarv_xml_reader::read_element_rest(tarv_xml_element& out, std::size_t& budget, int level) {
+    std::string tag = stack_.back();
+    // "<name/>": no content and no closing tag; kept, and written, as it is.
+    if (!tag.empty() && tag.back() == '/') {
+        stack_.pop_back();
+        out.tag = std::move(tag);
+        return true;
+    }
+    out.tag = std::move(tag);
+    if (out.tag.size() > budget) return false;
+    budget -= out.tag.size();
+    std::string text;
+    for (;;) {
+        int c = get();
+        if (c < 0) {
+            at_end_ = true;
+            return false;
+        }
+        if (c != '<') {
+            if (budget == 0) return false;
+            --budget;
+            text += static_cast<char>(c);
+            continue;
+        }
+        char inner[1000];
+        const int usable = read_block(inner, sizeof inner, block_kind::tag);
+        if (at_end_ || last_stop_ != '>') return false;
+        if (!usable) {
+            // The stack follows the file, as in read_data.
+            if (inner[0] == '/') pop_stack_entry(inner);
+            return false;
+        }
+        if (inner[0] == '!' || inner[0] == '?') continue;
+        if (inner[0] == '/') {
+            pop_stack_entry(inner);
+            if (!out.has_children) {
+                // Between the tags: a value, or the line breaks and indents
+                // of a container written with no children.
+                compact_string(text.data());
+                text.resize(std::strlen(text.c_str()));
+                const bool layout = text.find('\n') != std::string::npos &&
+                                    text.find_first_not_of(" \t\r\n") == std::string::npos;
+                if (layout)
+                    out.has_children = true;
+                else
+                    out.value = std::move(text);
+            }
+            return true;
+        }
+        push_stack_entry(inner);
+        if (level >= max_kept_depth) return false;
+        out.has_children = true;
+        text.clear();
+        out.children.emplace_back();
+        if (!read_element_rest(out.children.back(), budget, level + 1)) return false;
     }
 }
 
@@ -370,6 +447,30 @@ void tarv_xml_writer::write_value(const char* key, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     write_value(key, text);
+}
+
+void tarv_xml_writer::write_element(const tarv_xml_element& element) {
+    // The name goes on the stack, the attributes only into the file.
+    const std::size_t name_end = element.tag.find_first_of(" \t\n");
+    const std::string name = element.tag.substr(0, name_end);
+    write_indent(depth_);
+    emit("<");
+    write_escaped(element.tag.c_str());
+    if (!element.tag.empty() && element.tag.back() == '/') {
+        // "<name/>" has no closing tag.
+        emit(">\n");
+        return;
+    }
+    emit(element.has_children ? ">\n" : ">");
+    stack_.push_back(name);
+    ++depth_;
+    if (element.has_children) {
+        for (const auto& child : element.children) write_element(child);
+        end_tag(nullptr, 1);
+    } else {
+        write_string(element.value.c_str());
+        end_tag(nullptr, 0);
+    }
 }
 
 tarv_xml_file_writer::tarv_xml_file_writer(std::FILE* file) : file_(file) {

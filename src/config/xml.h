@@ -3,9 +3,22 @@
 // entities, one header line.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// An element kept whole as it was read, for a file's parts a reader does not
+// know: its tag text (the name, then any attributes; a '/' at its end for
+// an element written "<name/>") and either one value or its children.
+struct tarv_xml_element {
+    std::string tag;
+    bool has_children = false;
+    std::string value;
+    std::vector<tarv_xml_element> children;
+
+    bool operator==(const tarv_xml_element&) const = default;
+};
 
 class tarv_xml_reader {
 public:
@@ -20,7 +33,8 @@ public:
     static int check_xml_header_string(const char* line);
 
     // 1 when an opening tag was read into dest (and pushed); 0 at the end of
-    // the source, after a closing tag (popped), or on error.
+    // the source, after a closing tag (popped), or on error. Comments and
+    // declarations ("<!...>", "<?...>") are passed over.
     int read_tag(char* dest, int size);
     // 1 when the element's value was read and its closing tag consumed.
     int read_data(char* dest, int size);
@@ -29,6 +43,13 @@ public:
     int read_data(int* out);
     // Skips the rest of the element opened last, nested elements included.
     void skip_data();
+    // Reads the rest of the element opened last (its tag just read) into
+    // out, nested elements included, up to and including its closing tag.
+    // At most `budget` bytes of text and max_kept_depth levels are taken
+    // (what is kept uses the budget up): anything beyond, or a damaged
+    // element, is skipped whole and 0 returned.
+    static constexpr int max_kept_depth = 32;
+    int read_element(tarv_xml_element& out, std::size_t& budget);
 
     int depth() const { return static_cast<int>(stack_.size()); }
     // The source is used up.
@@ -41,6 +62,8 @@ public:
 
 private:
     enum class block_kind { tag, value };
+    // read_element's work: false when the element cannot be kept.
+    bool read_element_rest(tarv_xml_element& out, std::size_t& budget, int level);
     int read_block(char* dest, int size, block_kind kind);
     int skip_to_open_bracket(bool warn_on_close);
     int get();
@@ -98,6 +121,8 @@ public:
     // One element holding a value, on one line at the current indent.
     void write_value(const char* key, const char* value);
     void write_value(const char* key, int value);
+    // An element as read_element kept it, at the current indent.
+    void write_element(const tarv_xml_element& element);
 
     int indent_depth() const { return depth_; }
     // True once any write reported an error.

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 const char* const client_version = "1.095-gtk-test2";
 
@@ -37,10 +38,26 @@ tarv_game_connection::~tarv_game_connection()
 
 void tarv_game_connection::begin_client_message()
 {
-    host_.main_scroll_to_end();
+    start_client_text(true);
+}
+
+void tarv_game_connection::start_client_text(bool scroll)
+{
+    if (scroll) host_.main_scroll_to_end();
     host_.main_reset_color();
     host_.main_print_text("\n");
     demux_.reset_for_client_message();
+}
+
+void tarv_game_connection::set_reconnect_timing(int second_ms, int working_after_ms)
+{
+    reconnect_.set_second_ms(second_ms);
+    reconnect_.set_working_after_ms(working_after_ms);
+}
+
+bool tarv_game_connection::reconnect_due_within(int milliseconds) const
+{
+    return reconnect_.waiting() && reconnect_.due_ms() - now_ms() <= milliseconds;
 }
 
 std::int64_t tarv_game_connection::now_ms() const
@@ -55,21 +72,25 @@ void tarv_game_connection::socket_connect(int port)
     // A connect made before the first tick makes that tick's unneeded.
     first_connect_done_ = 1;
     reconnect_.connect_requested();
-    start_connect(port);
+    start_connect(port, false);
 }
 
-void tarv_game_connection::start_connect(int port)
+void tarv_game_connection::start_connect(int port, bool quiet)
 {
     if (port <= 0) port = host_.game_port();
     cancel_connect();
-    socket_.enable_ssl();
-    host_.clear_hint_buttons();
-    begin_client_message();
-    host_.main_print_text("\n");
+    // TLS stays switched on from the first connect.
+    if (!socket_.ssl_enabled()) socket_.enable_ssl();
+    quiet_attempt_ = quiet;
     const char* host_name = host_.game_host();
-    tarv_text_buffer line;
-    line.append_format("Connecting to %s, port %d...\n", host_name, port);
-    host_.main_print_text(line.c_str());
+    if (!quiet) {
+        host_.clear_hint_buttons();
+        begin_client_message();
+        host_.main_print_text("\n");
+        tarv_text_buffer line;
+        line.append_format("Connecting to %s, port %d...\n", host_name, port);
+        host_.main_print_text(line.c_str());
+    }
 
     if (socket_.get_state() != SOCKET_UNCONNECTED) {
         // A connect while connected is refused and ends the old connection.
@@ -81,10 +102,13 @@ void tarv_game_connection::start_connect(int port)
     connect_port_ = port;
     last_port_ = port;
     phase_ = phase::looking_up;
+    phase_deadline_ms_ = now_ms() + lookup_limit_ms_;
     lookup_.start(connect_host_);
+    report_status();
     // An address literal needs no look-up: the TCP connect starts at once.
     advance_connect();
     sync_watch();
+    report_status();
 }
 
 void tarv_game_connection::cancel_connect()
@@ -101,7 +125,8 @@ void tarv_game_connection::connect_failed(const char* message)
     cancel_connect();
     socket_.close_socket();
     connection_lost(message, tarv_link_end::connect_failed);
-    host_.main_refresh();
+    // A failed attempt of a running countdown has shown nothing.
+    if (!(quiet_attempt_ && reconnect_.waiting())) host_.main_refresh();
 }
 
 void tarv_game_connection::advance_connect()
@@ -111,7 +136,13 @@ void tarv_game_connection::advance_connect()
         std::vector<tarv_socket_address> addresses;
         std::string error;
         int r = lookup_.poll(&addresses, &error);
-        if (r == 0) return;
+        if (r == 0 && now < phase_deadline_ms_) return;
+        if (r == 0) {
+            TARV_LOG(1, "Warning in tarv_mw::socket_connect(), lookup of '%s' gave no answer within %d ms.\n",
+                     connect_host_.c_str(), lookup_limit_ms_);
+            connect_failed("Unable to look up address for game server.");
+            return;
+        }
         if (r < 0) {
             TARV_LOG(1, "Warning in tarv_mw::socket_connect(), lookup of '%s' failed: %s.\n", connect_host_.c_str(),
                      error.c_str());
@@ -152,15 +183,20 @@ void tarv_game_connection::advance_connect()
             finish_connect();
             return;
         }
-        if (state == SOCKET_UNCONNECTED) {
-            connect_failed("Unable to connect to server.");
+        const bool failed = state == SOCKET_UNCONNECTED;
+        if (!failed && now < phase_deadline_ms_) return;
+        const std::string peer = socket_.peer().text();
+        if (!failed)
+            TARV_LOG(1, "Error in tarv_mw::socket_connect(), TLS handshake with %s timed out.\n", peer.c_str());
+        socket_.close_socket();
+        // The address that answered first may not be the one that works.
+        if (race_.resume(now)) {
+            TARV_LOG(2, "tarv_mw::socket_connect() - no TLS from %s, trying the next address.\n", peer.c_str());
+            phase_ = phase::connecting;
+            phase_deadline_ms_ = now + connect_limit_ms_;
             return;
         }
-        if (now >= phase_deadline_ms_) {
-            TARV_LOG(1, "Error in tarv_mw::socket_connect(), TLS handshake with %s timed out.\n",
-                     socket_.peer().text().c_str());
-            connect_failed("Unable to connect to server.");
-        }
+        connect_failed("Unable to connect to server.");
     }
 }
 
@@ -175,23 +211,35 @@ void tarv_game_connection::finish_connect()
     if (!check_server_identity(key_host.c_str(), connect_port_)) return;
     demux_.reset_to_text();
     outgoing_.clear();
-    data_seen_ = false;
-    quit_sent_ = false;
     read_pending_ = false;
+    const std::int64_t now = now_ms();
+    connected_at_ms_ = now;
+    play_since_ms_ = -1;
+    quit_sent_ms_ = -1;
     dead_link_.set_limit_ms(host_.dead_link_ms());
-    dead_link_.reset(now_ms());
+    dead_link_.reset(now);
+    if (quiet_attempt_) {
+        // Back after a loss: one line with the time, and the view stays
+        // where the player left it.
+        host_.clear_hint_buttons();
+        start_client_text(false);
+        char text[600];
+        std::snprintf(text, sizeof text, "Connected to %s, port %d again.", connect_host_.c_str(), connect_port_);
+        host_.main_print_text((tarv_connection_status::stamped(text, std::time(nullptr)) + "\n").c_str());
+    }
 
     tarv_text_buffer line;
     line.append("_tessel ");
     line.append(host_.client_identity());
     line.append(" ");
     line.append(client_version);
-    send_line(line.c_str());
+    queue_line(line.c_str());
 
     host_.main_refresh();
     host_.select_history_set(1);
     // Seen at once: nothing is read or written before the next tick.
     connection_seen_ = 1;
+    report_status();
 }
 
 tarv_server_keys& tarv_game_connection::server_keys()
@@ -339,26 +387,76 @@ void tarv_game_connection::trust_presented_key()
     host_.main_refresh();
 }
 
+void tarv_game_connection::note_play(std::int64_t now)
+{
+    const int state = host_.play_state();
+    if (state != play_state_creating && state != play_state_playing) {
+        play_since_ms_ = -1;
+        return;
+    }
+    if (play_since_ms_ < 0) play_since_ms_ = now;
+    if (reconnect_.active() && now - play_since_ms_ >= reconnect_.working_after()) reconnect_.established();
+}
+
 void tarv_game_connection::connection_lost(const char* message, tarv_link_end how)
 {
+    const std::int64_t now = now_ms();
+    const bool had_connection = connection_seen_ != 0;
+    if (had_connection) note_play(now);
     tarv_link_context context;
     const int state = host_.play_state();
     context.in_play = state == play_state_creating || state == play_state_playing;
     context.logged_off = state == play_state_logged_off;
-    context.quit_sent = quit_sent_;
-    end_connection(message);
+    // A quit the server refused is forgotten once its answer is overdue.
+    context.quit_sent = quit_sent_ms_ >= 0 && now - quit_sent_ms_ <= quit_answer_ms;
+    context.connected_ms = had_connection ? now - connected_at_ms_ : 0;
+    const bool attempt_failed = quiet_attempt_ && reconnect_.attempting() &&
+                                context.connected_ms < reconnect_.working_after();
     reconnect_.set_enabled(host_.auto_reconnect());
-    const int delay = reconnect_.ended(how, context, now_ms());
-    if (delay <= 0) return;
-    TARV_LOG(2, "tarv_mw::socket_handler() - reconnecting in %d s.\n", delay);
-    tarv_text_buffer line;
-    line.append_format("Connection lost. Reconnecting in %d s - ", delay);
-    host_.main_print_text(line.c_str());
-    print_keyword("Enter");
-    host_.main_print_text(" to try now, ");
-    print_keyword("//disconnect");
-    host_.main_print_text(" to stop.\n");
-    host_.main_refresh();
+    const std::int64_t delay = reconnect_.ended(how, context, now);
+    // An attempt of the sequence that fails is told by the status alone,
+    // and by one line if its server had said something.
+    const bool quiet = attempt_failed && delay > 0;
+    end_connection(message, quiet ? ending::quiet : ending::loss);
+    if (delay > 0) {
+        TARV_LOG(2, "tarv_mw::socket_handler() - reconnecting in %lld ms.\n", static_cast<long long>(delay));
+        tarv_text_buffer line;
+        if (!quiet) {
+            line.append_format("Connection lost. Reconnecting in %d s - ", reconnect_.delay_seconds());
+            host_.main_print_text(line.c_str());
+            print_keyword("Enter");
+            host_.main_print_text(" to try now, ");
+            print_keyword("//disconnect");
+            host_.main_print_text(" to stop.\n");
+            host_.main_refresh();
+        } else if (had_connection) {
+            start_client_text(false);
+            line.append_format("%s Reconnecting in %d s.", message, reconnect_.delay_seconds());
+            host_.main_print_text((tarv_connection_status::stamped(line.c_str(), std::time(nullptr)) + "\n").c_str());
+            host_.main_refresh();
+        }
+    }
+    report_status();
+}
+
+void tarv_game_connection::report_status()
+{
+    tarv_link_report report;
+    if (phase_ != phase::idle) {
+        report.state = tarv_link_state::connecting;
+        report.host = connect_host_;
+        report.port = connect_port_;
+        report.attempt = quiet_attempt_ ? reconnect_.failures() : 0;
+    } else if (connection_seen_) {
+        report.state = tarv_link_state::connected;
+        report.host = connect_host_;
+        report.port = connect_port_;
+    } else if (reconnect_.waiting()) {
+        report.state = tarv_link_state::waiting;
+        report.attempt = reconnect_.failures();
+        report.seconds_left = reconnect_.seconds_left(now_ms());
+    }
+    status_.report(report);
 }
 
 void tarv_game_connection::socket_handler()
@@ -368,19 +466,27 @@ void tarv_game_connection::socket_handler()
         socket_connect(0);
         return;
     }
-    if (phase_ == phase::idle && !connection_seen_ && reconnect_.due(now_ms())) {
-        if (host_.auto_reconnect()) {
-            start_connect(last_port_);
-            return;
-        }
+    if (reconnect_.waiting() && !host_.auto_reconnect()) {
+        // Switched off during a countdown: the countdown ends, and says so.
         reconnect_.stop();
+        start_client_text(false);
+        host_.main_print_text("Reconnecting stopped: Reconnect Automatically is switched off.\n");
+        host_.main_refresh();
+    }
+    if (phase_ == phase::idle && !connection_seen_ && reconnect_.due(now_ms())) {
+        start_connect(last_port_, true);
+        return;
     }
     if (phase_ != phase::idle) {
         advance_connect();
         sync_watch();
+        report_status();
         return;
     }
-    if (!connection_seen_) return;
+    if (!connection_seen_) {
+        report_status();
+        return;
+    }
     int state = socket_.get_state();
     if (!(state & SOCKET_CONNECTED)) {
         TARV_LOG(1, "tarv_mw::socket_handler() - abnormal connection failure?\n");
@@ -396,6 +502,7 @@ void tarv_game_connection::socket_handler()
             return;
         }
     }
+    note_play(now_ms());
     check_dead_link();
     flush_outgoing();
     sync_watch();
@@ -425,11 +532,6 @@ bool tarv_game_connection::read_available(int budget_ms)
             return false;
         }
         dead_link_.data_arrived(now_ms());
-        if (!data_seen_) {
-            // The server speaks: this connection works.
-            data_seen_ = true;
-            reconnect_.established();
-        }
         demux_.process_socket_data(read_buffer_, n, sink_);
         // A handler may have ended the connection from inside the block.
         if (!connection_seen_) return false;
@@ -482,7 +584,7 @@ void tarv_game_connection::sync_watch()
 bool tarv_game_connection::reconnect_now()
 {
     if (!reconnect_.try_now()) return false;
-    start_connect(last_port_);
+    start_connect(last_port_, true);
     return true;
 }
 
@@ -491,6 +593,7 @@ void tarv_game_connection::stop_connecting()
     reconnect_.stop();
     cancel_connect();
     sync_watch();
+    report_status();
 }
 
 int tarv_game_connection::append_outgoing_string(const char* text)
@@ -499,47 +602,86 @@ int tarv_game_connection::append_outgoing_string(const char* text)
     return outgoing_.append(text, static_cast<int>(std::strlen(text)));
 }
 
+bool tarv_game_connection::queue_line(const char* text)
+{
+    int length = static_cast<int>(std::strlen(text));
+    if (length + 1 > outgoing_.free_space()) {
+        TARV_LOG(2, "Error in append_outgoing_string() - not enough space in outgoing buffer?\n");
+        return false;
+    }
+    outgoing_.append(text, length);
+    outgoing_.append("\n", 1);
+    return true;
+}
+
 void tarv_game_connection::send_line(const char* text)
 {
     if (!text) text = "";
     // A quit answered by the server's close is no loss to come back from;
     // asking whether one may quit is not a quit.
     const char* argument = next_arg(text);
-    if (word_abbrev(text, "quit", 3) && !(argument && word_equals(argument, "-check"))) quit_sent_ = true;
-    int length = static_cast<int>(std::strlen(text));
-    if (length + 1 > outgoing_.free_space()) {
-        TARV_LOG(2, "Error in append_outgoing_string() - not enough space in outgoing buffer?\n");
-        return;
-    }
-    outgoing_.append(text, length);
-    outgoing_.append("\n", 1);
+    if (word_abbrev(text, "quit", 3) && !(argument && word_equals(argument, "-check"))) quit_sent_ms_ = now_ms();
+    if (queue_line(text)) return;
+    // The command is not cut short and not sent later: the player decides.
+    const int length = static_cast<int>(std::strlen(text));
+    char line[200];
+    if (length + 1 > tarv_outgoing_buffer::capacity)
+        std::snprintf(line, sizeof line,
+                      "The command was not sent: it is longer than the %d characters a line may have.\n",
+                      tarv_outgoing_buffer::capacity - 1);
+    else
+        std::snprintf(line, sizeof line,
+                      "The command was not sent: the server has not yet taken the %d bytes sent before it.\n",
+                      outgoing_.length());
+    begin_client_message();
+    host_.main_print_text(line);
+    host_.main_refresh();
 }
 
 void tarv_game_connection::disconnect_game(const char* message)
 {
     reconnect_.stop();
     cancel_connect();
-    end_connection(message);
+    end_connection(message, ending::asked);
     sync_watch();
+    report_status();
 }
 
-void tarv_game_connection::end_connection(const char* message)
+void tarv_game_connection::end_connection(const char* message, ending how)
 {
+    const bool had_connection = connection_seen_ != 0;
+    const int old_state = host_.play_state();
     socket_.close_socket();
     read_pending_ = false;
     // Whoever disconnects, the next tick must not report the loss again.
     connection_seen_ = 0;
+    play_since_ms_ = -1;
     demux_.reset_to_text();
+    // Typing is shown again: the next server asks for a password anew.
+    demux_.end_password_mode(sink_);
     outgoing_.clear();
+    // A failed attempt changes nothing the player sees.
+    if (how == ending::quiet && !had_connection) return;
     host_.select_history_set(0);
     host_.set_play_state(play_state_not_playing);
     host_.set_title("Karthem");
     host_.reset_panels_after_disconnect();
+    if (how == ending::quiet) {
+        // An attempt that connected puts back what its server changed,
+        // without moving the view.
+        host_.show_disconnected_buttons();
+        host_.close_popup_windows();
+        if (old_state != play_state_not_playing) host_.relayout_main_window();
+        return;
+    }
 
+    const std::string shown = how == ending::loss ? tarv_connection_status::stamped(message ? message : "",
+                                                                                     std::time(nullptr))
+                                                  : std::string(message ? message : "");
     print_plain();
     host_.main_print_text("\n");
     host_.main_print_text("\n");
-    host_.main_print_text(message ? message : "");
+    host_.main_print_text(shown.c_str());
     host_.main_print_text("\n");
     host_.main_print_text("\n");
     host_.main_print_text("To log in again, type '");
@@ -559,12 +701,12 @@ void tarv_game_connection::send_client_status(const tarv_client_status& status)
 {
     tarv_text_buffer line;
     tarv_format_client_status(status, line);
-    send_line(line.c_str());
+    queue_line(line.c_str());
 }
 
 void tarv_game_connection::send_ping()
 {
-    send_line("tsping");
+    queue_line("tsping");
     restart_ping_stopwatch();
     dead_link_.ping_sent();
 }

@@ -3,9 +3,11 @@
 // the end of the connection, and the client's own lines (identification,
 // ping, client status). The main window is reached only through
 // tarv_connection_host; received bytes go through the demultiplexer to a
-// tarv_demux_sink.
+// tarv_demux_sink; where the connection stands is told to its
+// tarv_connection_status.
 #pragma once
 
+#include "connection/connection_status.h"
 #include "connection/outgoing_buffer.h"
 #include "connection/reconnect.h"
 #include "connection/server_keys.h"
@@ -79,6 +81,11 @@ public:
     // The TCP connect (to every address of the host together), and then the
     // TLS handshake, each get this long.
     static constexpr int connect_time_limit_ms = 5000;
+    // A name service that does not answer within this long has failed.
+    static constexpr int lookup_time_limit_ms = 10000;
+    // A close this soon after a "quit" is its answer; later, the quit was
+    // refused and a loss is a loss again.
+    static constexpr int quit_answer_ms = 10000;
     // The kernel gives up on a link that stays silent to its probes, or
     // leaves written data unacknowledged, within about this long.
     static constexpr int keepalive_idle_s = 15;
@@ -115,7 +122,8 @@ public:
     // Returns the number of bytes copied (the rest is dropped and logged).
     int append_outgoing_string(const char* text);
     // The text and a line feed, or nothing at all when they do not fit
-    // together: a cut command must not run into the next one.
+    // together: a cut command must not run into the next one. The player is
+    // told of a line that was dropped.
     void send_line(const char* text);
     // The player's (or the client's) own disconnect: a connect in progress
     // and a pending reconnect end too.
@@ -141,6 +149,11 @@ public:
     bool connecting() const { return phase_ != phase::idle; }
     // A reconnect countdown is running.
     bool reconnect_waiting() const { return reconnect_.waiting(); }
+    // A countdown ends within this long: the tick must not idle past it.
+    bool reconnect_due_within(int milliseconds) const;
+    // Where the connection stands, in the words shown to the player.
+    tarv_connection_status& status() { return status_; }
+    const tarv_connection_status& status() const { return status_; }
     // Something for the next tick: a connect in progress, bytes to write,
     // or received bytes left for later.
     bool busy() const;
@@ -163,6 +176,11 @@ public:
     // Tests shorten the time limits, look names up their own way and turn
     // the clock (milliseconds on a steady clock).
     void set_connect_time_limit_ms(int milliseconds) { connect_limit_ms_ = milliseconds; }
+    void set_lookup_time_limit_ms(int milliseconds) { lookup_limit_ms_ = milliseconds; }
+    // One second of the reconnect waits, the play that makes a connection
+    // count as working, and the jitter's numbers in [0, 1).
+    void set_reconnect_timing(int second_ms, int working_after_ms);
+    void set_reconnect_random(std::function<double()> uniform) { reconnect_.set_random(std::move(uniform)); }
     void set_read_budget_ms(int milliseconds) { read_budget_ms_ = milliseconds; }
     void set_resolver(tarv_name_resolver resolver) { lookup_.set_resolver(std::move(resolver)); }
     void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
@@ -170,13 +188,31 @@ public:
 private:
     enum class phase { idle, looking_up, connecting, handshaking };
 
+    // How the end of a connection is shown.
+    enum class ending {
+        asked,  // the player's own: the message as given
+        loss,   // the message with the time
+        quiet,  // an attempt of a reconnect sequence: at most one line
+    };
+
     std::int64_t now_ms() const;
     // Every disconnect ends here: socket, state and panels, and the message.
-    void end_connection(const char* message);
+    void end_connection(const char* message, ending how);
     // A connection or an attempt ended without the player asking: the
     // message, then a reconnect if one is due.
     void connection_lost(const char* message, tarv_link_end how);
-    void start_connect(int port);
+    // `quiet`: an attempt of the reconnect sequence, which neither moves the
+    // view nor prints until it succeeds.
+    void start_connect(int port, bool quiet);
+    // Client text follows; `scroll`: the view goes to the newest text.
+    void start_client_text(bool scroll);
+    // Counts the time in play on this connection; once it is long enough,
+    // the reconnect sequence is over.
+    void note_play(std::int64_t now);
+    // Tells the status where the connection stands now.
+    void report_status();
+    // True when the line went into the outgoing buffer.
+    bool queue_line(const char* text);
     void advance_connect();
     void connect_failed(const char* message);
     void finish_connect();
@@ -215,9 +251,15 @@ private:
 
     tarv_reconnect_schedule reconnect_;
     tarv_dead_link_watch dead_link_;
-    // On this connection: the server has sent something, the player sent "quit".
-    bool data_seen_ = false;
-    bool quit_sent_ = false;
+    tarv_connection_status status_;
+    int lookup_limit_ms_ = lookup_time_limit_ms;
+    // The connect in progress was started by the reconnect countdown.
+    bool quiet_attempt_ = false;
+    // On this connection: when it was made, since when a character plays
+    // (-1: not in play), and when the player last sent "quit" (-1: never).
+    std::int64_t connected_at_ms_ = 0;
+    std::int64_t play_since_ms_ = -1;
+    std::int64_t quit_sent_ms_ = -1;
     // The read budget ran out with data still waiting.
     bool read_pending_ = false;
     int watched_descriptor_ = -1;

@@ -40,6 +40,13 @@ void tarv_stream_demux::reset_to_text()
     state_ = DEMUX_TEXT;
 }
 
+void tarv_stream_demux::end_password_mode(tarv_demux_sink& sink)
+{
+    if (!password_hidden_) return;
+    password_hidden_ = false;
+    sink.demux_password_mode(false);
+}
+
 void tarv_stream_demux::reset_for_client_message()
 {
     state_ = DEMUX_TEXT;
@@ -134,8 +141,10 @@ void tarv_stream_demux::process_socket_data(const char* bytes, int length, tarv_
             flush(sink);
             if (telnet_command_ == DONT) {
                 sink.demux_text("\n", 1);
+                password_hidden_ = true;
                 sink.demux_password_mode(true);
             } else if (telnet_command_ == DO) {
+                password_hidden_ = false;
                 sink.demux_password_mode(false);
             }
             break;

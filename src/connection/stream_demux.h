@@ -47,6 +47,12 @@ public:
     // Before a client message: back to text, any open tag abandoned.
     void reset_for_client_message();
 
+    // The server hid typing (and has not shown it again).
+    bool password_hidden() const { return password_hidden_; }
+    // The connection ended: typing is shown again, and the sink told so when
+    // it was hidden.
+    void end_password_mode(tarv_demux_sink& sink);
+
     int state() const { return state_; }
     const char* start_tag_name() const { return start_tag_name_; }
     const char* end_tag_name() const { return end_tag_name_; }
@@ -59,6 +65,7 @@ private:
 
     int state_ = DEMUX_TEXT;
     unsigned char telnet_command_ = 0;
+    bool password_hidden_ = false;
     char start_tag_name_[name_capacity];
     char end_tag_name_[name_capacity];
     int tag_index_ = 0;

@@ -62,7 +62,6 @@ void tarv_panel_host::peer_core_destroyed()
 void tarv_panel_host::peer_refresh()
 {
     Refresh(false);
-    tarv_accessible_changed(this);
 }
 
 void tarv_panel_host::peer_move_resize(int x, int y, int width, int height)

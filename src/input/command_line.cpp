@@ -65,12 +65,15 @@ bool tarv_speech_key_for(int key_code, tarv_speech_key* key, int* number)
     case tarv_key::DOWN: *key = tarv_speech_key::next; return true;
     case tarv_key::HOME: *key = tarv_speech_key::first; return true;
     case tarv_key::END: *key = tarv_speech_key::last; return true;
+    case tarv_key::PAGEUP: *key = tarv_speech_key::channel_previous; return true;
+    case tarv_key::PAGEDOWN: *key = tarv_speech_key::channel_next; return true;
     // The menu bar's mnemonics (F, P, T, M, I, H) stay theirs.
     case 'S': case 's': *key = tarv_speech_key::toggle; return true;
     case 'B': case 'b': *key = tarv_speech_key::status; return true;
     case 'E': case 'e': *key = tarv_speech_key::area; return true;
     case 'G': case 'g': *key = tarv_speech_key::group; return true;
     case 'W': case 'w': *key = tarv_speech_key::windows; return true;
+    case 'O': case 'o': *key = tarv_speech_key::popup; return true;
     default: return false;
     }
 }
@@ -392,7 +395,7 @@ bool tarv_command_line::handle_function_key(const tarv_key_event& event)
         prefix = "s";
     char command[16];
     std::snprintf(command, sizeof command, "%sf%02d", prefix, event.key_code - tarv_key::F1 + 1);
-    host_->process_command(command, false);
+    host_->process_key_command(command);
     unfreeze_main_if_needed();
     return true;
 }
@@ -469,7 +472,7 @@ void tarv_command_line::submit_line()
 
     if (!command.empty()) history_store(text);
     if (words_ && !password_mode) words_->add_command(command);
-    host_->process_command(command.c_str(), true);
+    host_->process_typed_line(command.c_str());
     reset_input_style();
 }
 

@@ -47,8 +47,9 @@ enum class tarv_feature {
     mw_scrollbar_enable,
 };
 
-// Keys that speak: Ctrl alone, Alt+S, Alt+1 ... Alt+0, Alt+Up/Down/Home/End
-// and the panel keys Alt+B, Alt+E, Alt+G, Alt+W.
+// Keys that speak: Ctrl alone, Alt+S, Alt+1 ... Alt+0, Alt+Up/Down/Home/End,
+// the panel keys Alt+B, Alt+E, Alt+G, Alt+W, the channel tab's lines with
+// Alt+Page Up/Down and the open popup window with Alt+O.
 enum class tarv_speech_key {
     stop,
     toggle,
@@ -61,6 +62,9 @@ enum class tarv_speech_key {
     area,
     group,
     windows,
+    channel_previous,
+    channel_next,
+    popup,
 };
 
 // The speaking key Alt plus this key code asks for (number 1 ... 10 for the
@@ -82,6 +86,10 @@ public:
 
     // The command interpreter; echo is false for function-key aliases.
     virtual void process_command(const char* text, bool echo) = 0;
+    // A line the player typed and a function key's command ("f01",
+    // "sf01", "cf01"): the player's own aliases may stand in for them.
+    virtual void process_typed_line(const char* text) { process_command(text, true); }
+    virtual void process_key_command(const char* text) { process_command(text, false); }
     // Raw line to the server (the single bytes 3 and 26).
     virtual void send_line(const char* text) = 0;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/hash_table.h"
+
 namespace {
 
 // Letters, digits and '_' make words (ASCII only: the displays have turned
@@ -25,11 +27,11 @@ bool is_letter(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Keyed per process: the server chooses the words, and words chosen for one
+// slot would make every Tab walk all of them.
 std::uint32_t hash_of(const char* text, std::size_t length)
 {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    return h;
+    return static_cast<std::uint32_t>(tarv_keyed_hash(text, length));
 }
 
 }  // namespace
@@ -144,6 +146,7 @@ tarv_word_set::entry* tarv_word_set::find_slot(const char* lower, std::size_t le
 {
     // At most half the slots are used, so a free one is always near.
     for (std::size_t i = hash & (slot_count - 1);; i = (i + 1) & (slot_count - 1)) {
+        ++probes_;
         entry& e = slots_[i];
         if (e.seen == 0 || (e.length == length && std::memcmp(e.lower, lower, length) == 0)) return &e;
     }

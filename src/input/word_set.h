@@ -47,6 +47,9 @@ public:
     std::vector<std::string> candidates(std::string_view prefix, std::size_t limit = 100);
     // Words in the table (the lines waiting in the ring counted in first).
     std::size_t size();
+    // Slots of the table looked at so far: the work the words cost, counted
+    // for tests and benchmarks.
+    std::uint64_t probes() const { return probes_; }
 
 private:
     struct entry {
@@ -68,6 +71,7 @@ private:
 
     std::vector<entry> slots_;
     std::size_t count_ = 0;
+    std::uint64_t probes_ = 0;
     std::uint64_t sightings_ = 0;
     // Lines added, and the line the table has reached.
     std::uint32_t lines_ = 0;

@@ -3,6 +3,7 @@
 #include "net/net_error.h"
 #include "net/tcp_socket.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <poll.h>
@@ -26,6 +27,7 @@ void tarv_connect_race::cancel()
     if (winner_ >= 0) ::close(winner_);
     winner_ = -1;
     addresses_.clear();
+    spent_.clear();
     next_ = 0;
 }
 
@@ -33,6 +35,7 @@ void tarv_connect_race::start(const std::vector<tarv_socket_address>& addresses,
 {
     cancel();
     addresses_ = addresses;
+    spent_.assign(addresses_.size(), false);
     for (auto& a : addresses_) a.set_port(port);
     last_error_ = addresses_.empty() ? NET_ERR_BAD_ARGUMENT : 0;
     start_next(now_ms);
@@ -44,6 +47,7 @@ void tarv_connect_race::start_next(std::int64_t now_ms)
 {
     while (next_ < addresses_.size()) {
         const std::size_t index = next_++;
+        if (spent_[index]) continue;
         const tarv_socket_address& address = addresses_[index];
         last_start_ms_ = now_ms;
         int fd = socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -54,6 +58,7 @@ void tarv_connect_race::start_next(std::int64_t now_ms)
         if (::connect(fd, address.get(), address.length) == 0) {
             close_attempts();
             winner_ = fd;
+            winner_index_ = index;
             winner_peer_ = address;
             return;
         }
@@ -89,6 +94,7 @@ int tarv_connect_race::poll(std::int64_t now_ms)
                 if (getsockopt(a.descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
                 if (error == 0 && (fds[i].revents & POLLOUT)) {
                     winner_ = a.descriptor;
+                    winner_index_ = a.index;
                     winner_peer_ = addresses_[a.index];
                     continue;
                 }
@@ -115,7 +121,22 @@ int tarv_connect_race::take_winner(tarv_socket_address* peer)
     int fd = winner_;
     winner_ = -1;
     if (peer) *peer = winner_peer_;
+    spent_[winner_index_] = true;
     close_attempts();
     next_ = addresses_.size();
     return fd;
+}
+
+bool tarv_connect_race::resume(std::int64_t now_ms)
+{
+    close_attempts();
+    if (winner_ >= 0) {
+        spent_[winner_index_] = true;
+        ::close(winner_);
+        winner_ = -1;
+    }
+    if (std::find(spent_.begin(), spent_.end(), false) == spent_.end()) return false;
+    next_ = 0;
+    start_next(now_ms);
+    return true;
 }

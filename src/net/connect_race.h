@@ -2,7 +2,9 @@
 // the addresses are tried in their order, the next one starting when the
 // one before has failed or has not answered within a short delay (so a host
 // whose first address is unreachable still connects quickly), and the
-// first connection made wins. Every step is a poll that returns at once.
+// first connection made wins. A winner that proves useless (its TLS
+// handshake stalls) can be given up for the addresses left. Every step is a
+// poll that returns at once.
 #pragma once
 
 #include "net/socket_address.h"
@@ -30,6 +32,9 @@ public:
     int take_winner(tarv_socket_address* peer);
     // Closes every attempt.
     void cancel();
+    // The last winner was no use: the race starts again over the addresses
+    // that have not won yet. False when none is left.
+    bool resume(std::int64_t now_ms);
 
     bool running() const { return !attempts_.empty() || next_ < addresses_.size(); }
     // The network error code of the last failed attempt.
@@ -48,10 +53,13 @@ private:
     void close_attempts();
 
     std::vector<tarv_socket_address> addresses_;
+    // Addresses that have won and were given up.
+    std::vector<bool> spent_;
     std::vector<attempt> attempts_;
     std::size_t next_ = 0;
     std::int64_t last_start_ms_ = 0;
     int winner_ = -1;
+    std::size_t winner_index_ = 0;
     tarv_socket_address winner_peer_;
     int last_error_ = 0;
 };

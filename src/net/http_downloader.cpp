@@ -44,7 +44,10 @@ int tarv_http_downloader::set_connection(const char* host, int port, int tls)
     }
     port_ = port;
     tls_ = tls;
+    connect_host_.clear();
+    connect_host_.append(host);
     address_ok_ = tarv_resolve_host_address(host, &address_);
+    if (!address_ok_) log_with("Error in tarv_http_downloader::set_connection(), unable to look up '", host, "'.");
     return address_ok_;
 }
 
@@ -111,7 +114,10 @@ int tarv_http_downloader::common_download(const char* host, const char* path)
     if (tls_) socket_.enable_ssl();
     else socket_.disable_ssl();
     if (!address_ok_ || socket_.connect_with_timeout(address_, port_, wait_ms_) <= 0) {
-        log_error("Error in tarv_http_downloader::download(), connect failed.");
+        tarv_text_buffer text;
+        text.append_format("Error in tarv_http_downloader::download(), connect to %s port %d failed.",
+                           connect_host_.c_str(), port_);
+        log_error(text.c_str());
         socket_.close_socket();
         return 0;
     }

@@ -61,6 +61,8 @@ private:
 
     int tls_ = 0;
     int port_ = 0;
+    // The name connected to, for the log.
+    tarv_text_buffer connect_host_;
     sockaddr_in address_{};
     int address_ok_ = 0;
     tarv_text_buffer destination_;

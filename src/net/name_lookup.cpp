@@ -1,23 +1,36 @@
 #include "net/name_lookup.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
 namespace {
 std::atomic<int> running_threads{0};
+
+std::int64_t steady_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+}  // namespace
 
 struct tarv_name_lookup::state {
     std::string host;
     std::mutex mutex;
     bool done = false;
+    std::int64_t done_ms = 0;
     int result = 0;
     std::vector<tarv_socket_address> addresses;
     std::string error;
 };
 
-tarv_name_lookup::tarv_name_lookup(tarv_name_resolver resolver) : resolver_(std::move(resolver)) {}
+tarv_name_lookup::tarv_name_lookup(tarv_name_resolver resolver) : resolver_(std::move(resolver)), clock_(steady_ms) {}
+
+void tarv_name_lookup::set_clock(std::function<std::int64_t()> clock)
+{
+    clock_ = clock ? std::move(clock) : std::function<std::int64_t()>(steady_ms);
+}
 
 tarv_name_lookup::~tarv_name_lookup() = default;
 
@@ -52,8 +65,16 @@ void tarv_name_lookup::start(const std::string& host)
     cancel();
     active_ = true;
     if (abandoned_ && abandoned_->host == host) {
-        current_ = std::move(abandoned_);
-        return;
+        bool usable = false;
+        {
+            std::lock_guard<std::mutex> lock(abandoned_->mutex);
+            usable = !abandoned_->done || (abandoned_->result && clock_() - abandoned_->done_ms <= reuse_age_ms);
+        }
+        if (usable) {
+            current_ = std::move(abandoned_);
+            return;
+        }
+        abandoned_.reset();
     }
     current_ = std::make_shared<state>();
     current_->host = host;
@@ -75,12 +96,14 @@ void tarv_name_lookup::start(const std::string& host)
     };
     ++running_threads;
     try {
-        std::thread([shared = current_, resolver = std::move(resolver)] {
+        std::thread([shared = current_, resolver = std::move(resolver), clock = clock_] {
             std::vector<tarv_socket_address> addresses;
             std::string error;
             int result = resolver(shared->host, &addresses, &error) ? 1 : 0;
+            const std::int64_t done_ms = clock();
             std::lock_guard<std::mutex> lock(shared->mutex);
             --running_threads;
+            shared->done_ms = done_ms;
             shared->addresses = std::move(addresses);
             shared->error = std::move(error);
             shared->result = result;

@@ -371,8 +371,12 @@ void tarv_fkey_button::build_images()
 
 void tarv_fkey_button::click()
 {
-    if (actions_ && actions_->playing && actions_->playing() && actions_->send_command)
-        actions_->send_command(key_command_.c_str(), false);
+    if (actions_ && actions_->playing && actions_->playing()) {
+        if (actions_->key_command)
+            actions_->key_command(key_command_.c_str());
+        else if (actions_->send_command)
+            actions_->send_command(key_command_.c_str(), false);
+    }
     if (actions_ && actions_->after_click) actions_->after_click();
 }
 

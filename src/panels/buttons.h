@@ -15,6 +15,9 @@
 struct tarv_button_actions {
     // process_command: echo true for command buttons, false for function keys.
     std::function<void(const char* command, bool echo)> send_command;
+    // A function key's command ("f01"), which the player's aliases may
+    // replace; without it the key goes to send_command without echo.
+    std::function<void(const char* command)> key_command;
     // Keyboard back to the command line; the main display follows new text again.
     std::function<void()> after_click;
     // The character is in play (function keys send only then).

@@ -88,6 +88,8 @@ void tarv_popup_window::attach_frame(tarv_popup_frame* frame)
 
 void tarv_popup_window::show(bool shown)
 {
+    static std::uint64_t shows = 0;
+    if (shown) shown_order_ = ++shows;
     shown_ = shown;
     if (frame_) frame_->frame_show(shown);
 }

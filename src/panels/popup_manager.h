@@ -5,6 +5,7 @@
 // configuration.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ public:
 
     void show(bool shown);
     bool is_shown() const;
+    // Rises each time a popup window is shown: the latest shown has the
+    // highest (what Alt+O reads).
+    std::uint64_t shown_order() const { return shown_order_; }
     void move(int x, int y);
     void position(int* x, int* y) const;
     void set_client_size(int width, int height);
@@ -83,6 +87,7 @@ private:
     std::string title_;
     tarv_popup_frame* frame_ = nullptr;
     bool shown_ = false;
+    std::uint64_t shown_order_ = 0;
     int x_ = 48, y_ = 48;
     int client_width_ = 1, client_height_ = 1;
 };

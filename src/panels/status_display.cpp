@@ -398,9 +398,18 @@ void tarv_status_bar::update_content(bool)
     Refresh();
 }
 
+namespace {
+
+const char* const icon_tips[tarv_status_values::icon_count] = {
+    "You are not wielding anything.", "You are asleep.", "Spell 'burning hands'", "Spell 'shocking grasp'",
+    "Spell 'sickening touch'"};
+
+}  // namespace
+
 void tarv_status_bar::render(tarv_bitmap& s)
 {
     s.Clear(color_black);
+    if (connection_drawn_ && !connection_text_.empty()) draw_text(s, connection_text_, 4, text_y, connection_color_);
     if (values.ping_count > 0) {
         char text[32];
         std::snprintf(text, sizeof text, "%5d ms", values.ping_average);
@@ -418,9 +427,6 @@ void tarv_status_bar::render(tarv_bitmap& s)
 
 void tarv_status_bar::on_mouse(const tarv_mouse_event& event)
 {
-    static const char* const icon_tips[tarv_status_values::icon_count] = {
-        "You are not wielding anything.", "You are asleep.", "Spell 'burning hands'", "Spell 'shocking grasp'",
-        "Spell 'sickening touch'"};
     const int x = event.x;
     const bool over_lock = x >= lock_x && x < lock_x + lock_width;
     if (locked() && event.left_down && over_lock) {
@@ -450,7 +456,42 @@ void tarv_status_bar::reset_values()
     time_text.clear();
     time_color = tarv_color{191, 191, 191};
     Show(false);
-    sky_bar.Show(sky_bar_enabled ? sky_bar_enabled() : true);
+    show_sky_bar(sky_bar_enabled ? sky_bar_enabled() : true);
+}
+
+void tarv_status_bar::set_connection_text(const std::string& text, const tarv_color& color, bool drawn)
+{
+    if (text == connection_text_ && color == connection_color_ && drawn == connection_drawn_) return;
+    connection_text_ = text;
+    connection_color_ = color;
+    connection_drawn_ = drawn;
+    show_sky_bar(sky_wanted_);
+    Refresh();
+}
+
+void tarv_status_bar::show_sky_bar(bool wanted)
+{
+    sky_wanted_ = wanted;
+    sky_bar.Show(wanted && !connection_drawn_);
+}
+
+std::string tarv_status_bar::accessible_text() const
+{
+    std::string out;
+    auto sentence = [&out](const std::string& text) {
+        if (text.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += text;
+        const char last = text.back();
+        if (last != '.' && last != '?' && last != '!') out += '.';
+    };
+    sentence(connection_text_);
+    if (values.ping_count > 0) sentence("Ping " + std::to_string(values.ping_average) + " ms");
+    if (!time_text.empty()) sentence("Time of day " + time_text);
+    for (int i = 0; i < tarv_status_values::icon_count; ++i)
+        if (values.icons[i]) sentence(icon_tips[i]);
+    if (locked()) sentence("Scrolling is locked");
+    return out;
 }
 
 void tarv_status_bar::update_sky_display(const char* data)

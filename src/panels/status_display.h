@@ -104,6 +104,20 @@ public:
     // The "skystate" payload: flags, terrain, minute, then the time text.
     void update_sky_display(const char* data);
 
+    // Where the connection stands, in words: drawn across the bar when
+    // `drawn` (while no character plays the bar's own items are empty), and
+    // always the start of what a screen reader reads from the bar.
+    void set_connection_text(const std::string& text, const tarv_color& color, bool drawn);
+    const std::string& connection_text() const { return connection_text_; }
+    bool connection_text_drawn() const { return connection_drawn_; }
+    // The sky bar is shown when wanted, unless the connection text is drawn
+    // where it would be.
+    void show_sky_bar(bool wanted);
+
+    // The connection, the ping, the time of day, the icons that are on and
+    // the scroll lock, in sentences.
+    std::string accessible_text() const override;
+
     // The main display's scroll lock, asked for at each paint and click.
     std::function<bool()> scroll_locked;
     std::function<void()> unlock_scrollback;
@@ -126,4 +140,9 @@ public:
 
 private:
     bool locked() const { return scroll_locked && scroll_locked(); }
+
+    std::string connection_text_;
+    tarv_color connection_color_{191, 191, 191};
+    bool connection_drawn_ = false;
+    bool sky_wanted_ = true;
 };

@@ -24,7 +24,7 @@ void tarv_rule_engine::set_rules(std::vector<tarv_rule> rules)
     last_played_.clear();
 }
 
-void tarv_rule_engine::line_completed(const tarv_completed_line& line) { apply(line, true); }
+void tarv_rule_engine::line_completed(const tarv_completed_line& line) { apply(line, line.first_hearing); }
 
 void tarv_rule_engine::apply(const tarv_completed_line& line, bool first_hearing)
 {

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "draw/accessible_wx.h"
 #include "draw/latin1_wx.h"
 #include "rules/rule_book.h"
 
@@ -117,6 +118,7 @@ tarv_rule_editor_wx::tarv_rule_editor_wx(wxWindow* parent, const wxString& title
         box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { update_enabled(); });
     set_form(form);
     pattern_->SetFocus();
+    tarv_accessible_dialog(this);
 }
 
 tarv_rule_form tarv_rule_editor_wx::form() const
@@ -240,6 +242,7 @@ tarv_rules_dialog_wx::tarv_rules_dialog_wx(wxWindow* parent, tarv_rule_book& boo
     });
     refill();
     list_->SetFocus();
+    tarv_accessible_dialog(this);
 }
 
 void tarv_rules_dialog_wx::refill()
@@ -270,6 +273,7 @@ void tarv_rules_dialog_wx::press_add()
     run_editor(editor);
     refill();
     list_->SetFocus();
+    tarv_accessible_dialog(this);
 }
 
 void tarv_rules_dialog_wx::press_edit()
@@ -280,6 +284,7 @@ void tarv_rules_dialog_wx::press_edit()
     run_editor(editor);
     refill();
     list_->SetFocus();
+    tarv_accessible_dialog(this);
 }
 
 void tarv_rules_dialog_wx::press_remove()
@@ -287,6 +292,7 @@ void tarv_rules_dialog_wx::press_remove()
     logic_.remove_selected();
     refill();
     list_->SetFocus();
+    tarv_accessible_dialog(this);
 }
 
 void tarv_rules_dialog_wx::press_move(int delta)
@@ -294,6 +300,7 @@ void tarv_rules_dialog_wx::press_move(int delta)
     logic_.move_selected(delta);
     refill();
     list_->SetFocus();
+    tarv_accessible_dialog(this);
 }
 
 void tarv_show_rules_dialog(wxWindow* parent, tarv_rule_book& book)

@@ -10,14 +10,19 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include "config/char_config.h"
 #include "support/debug_log.h"
 #include "text/ansi_display.h"
 #include "text/html_log.h"
 
 namespace {
 
+// Of a name, at most this much goes into a heading or a title.
 constexpr std::size_t name_limit = 64;
+// A log's name is its base and "-YYYY-MM-DD-99.html": 255 bytes at most.
+constexpr std::size_t log_base_limit = 255 - 19;
 // A damaged file is left alone and the day goes on in "<name>-2" and so on.
 constexpr int max_file_number = 99;
 
@@ -148,14 +153,8 @@ const tarv_session_log::style_tables& tarv_session_log::styles()
 
 std::string tarv_session_file_base(std::string_view name)
 {
-    std::string out;
-    for (std::size_t i = 0; i < name.size() && out.size() < name_limit; ++i) {
-        char c = name[i];
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '-' || c == '_' ||
-                    (c == '.' && i > 0);
-        out += keep ? c : '_';
-    }
-    return out.empty() ? "unknown" : out;
+    if (name.empty()) return "unknown";
+    return tarv_char_config_file_base(std::string(name), log_base_limit);
 }
 
 tarv_session_log::tarv_session_log() : wall_clock_([] { return std::time(nullptr); }) {}
@@ -205,16 +204,27 @@ void tarv_session_log::set_character(std::string_view name)
     // Also ends a session that is closing: a login after a disconnect
     // starts a new one even for the same character.
     flush();
-    std::string chosen(name.substr(0, name_limit));
-    if (chosen == character_) return;
+    if (name == character_) return;
+    if (!name.empty() && ++characters_this_connection_ > max_characters_per_connection) {
+        if (!told_too_many_characters_) {
+            told_too_many_characters_ = true;
+            TARV_LOG(1,
+                     "Warning in tarv_session_log::set_character(), more than %d characters on one connection; "
+                     "their text goes on in the log of '%s'.\n",
+                     max_characters_per_connection, printable(character_).c_str());
+        }
+        return;
+    }
     close_file();
-    character_ = std::move(chosen);
+    character_ = std::string(name);
 }
 
 void tarv_session_log::session_ended()
 {
     flush();
     close_pending_ = fd_ >= 0 || !character_.empty();
+    characters_this_connection_ = 0;
+    told_too_many_characters_ = false;
 }
 
 void tarv_session_log::tick()
@@ -245,9 +255,21 @@ void tarv_session_log::flush()
         const std::string date = today();
         std::string prefix;
         bool opened = true;
-        if (fd_ < 0 || date != file_date_ || file_format_ != format_) {
+        bool gone = false;
+        if (fd_ >= 0 && !file_in_place()) {
+            // Deleted or moved away while open: what follows would be lost
+            // with it. It goes on in a new file at the path.
+            gone = true;
+            TARV_LOG(1, "Warning in tarv_session_log::flush(), '%s' was deleted or moved; going on in a new one.\n",
+                     path_.c_str());
+            if (!told_file_gone_ && on_failure_) {
+                told_file_gone_ = true;
+                on_failure_("\nThe session log '" + path_ + "' was deleted or moved while in use; it goes on in a new file.\n");
+            }
+        }
+        if (fd_ < 0 || gone || date != file_date_ || file_format_ != format_) {
             // A new day in the middle of a session goes on in the new day's file.
-            const bool continued = fd_ >= 0 && date != file_date_;
+            const bool continued = fd_ >= 0 && (gone || date != file_date_);
             close_file();
             opened = open_file(date);
             if (opened) prefix = heading(date, continued);
@@ -436,7 +458,17 @@ bool tarv_session_log::write_out(std::string_view prefix)
     return true;
 }
 
-void tarv_session_log::fail(const char* what, const std::string& path, int error)
+bool tarv_session_log::file_in_place() const
+{
+    struct stat open_st {}, path_st {};
+    if (fstat(fd_, &open_st) != 0) return false;
+    if (open_st.st_nlink == 0) return false;
+    if (stat(path_.c_str(), &path_st) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+
+// The path by value: it is often the open file's, which closing clears.
+void tarv_session_log::fail(const char* what, std::string path, int error)
 {
     const char* reason = std::strerror(error);
     TARV_LOG(1, "Warning in tarv_session_log::flush(), unable to %s '%s': %s; session logging stopped.\n", what,
@@ -453,30 +485,50 @@ void tarv_session_log::fail(const char* what, const std::string& path, int error
 void tarv_session_log::prune_old_logs()
 {
     if (keep_days_ <= 0) return;
-    const std::string oldest_kept = local_date(wall_clock_() - static_cast<std::time_t>(keep_days_) * 86400);
     DIR* dir = opendir(folder_.c_str());
     if (!dir) return;
+    std::vector<std::pair<std::string, std::string>> logs;  // name, date
     while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        const std::string file_date = date_of_log_name(name);
-        if (file_date.empty() || file_date >= oldest_kept) continue;
-        const std::string path = folder_ + "/" + name;
+        std::string name = entry->d_name;
+        std::string file_date = date_of_log_name(name);
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (file_date.empty() || lstat((folder_ + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        logs.emplace_back(std::move(name), std::move(file_date));
+    }
+    closedir(dir);
+    // The clock may be set wrong: set years ahead it would make every log
+    // old. A log's age is believed only as far as the logs bear it out, so
+    // besides today's the logs of the newest keep_days days that have any
+    // always stay.
+    const std::string this_day = local_date(wall_clock_());
+    std::vector<std::string> days;
+    for (const auto& log : logs)
+        if (log.second < this_day) days.push_back(log.second);
+    std::sort(days.begin(), days.end(), std::greater<>());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    if (days.size() <= static_cast<std::size_t>(keep_days_)) return;
+    const std::string by_clock = local_date(wall_clock_() - static_cast<std::time_t>(keep_days_) * 86400);
+    const std::string& by_logs = days[static_cast<std::size_t>(keep_days_) - 1];
+    if (by_logs < by_clock)
+        TARV_LOG(2, "tarv_session_log - by the clock logs before %s are old; the newest %d days with logs are kept.\n",
+                 by_clock.c_str(), keep_days_);
+    const std::string oldest_kept = std::min(by_clock, by_logs);
+    for (const auto& [name, file_date] : logs) {
+        if (file_date >= oldest_kept) continue;
+        const std::string path = folder_ + "/" + name;
         if (unlink(path.c_str()) == 0)
             TARV_LOG(2, "tarv_session_log - deleted '%s', older than %d days.\n", path.c_str(), keep_days_);
         else
             TARV_LOG(1, "Warning in tarv_session_log, unable to delete '%s': %s.\n", path.c_str(),
                      std::strerror(errno));
     }
-    closedir(dir);
 }
 
 void tarv_session_log::line_completed(const tarv_completed_line& line)
 {
     if (!logging()) return;
-    // Channel text the main display shows as well is logged from there.
-    if (line.place == tarv_line_place::channel && channel_in_main_ && channel_in_main_()) return;
+    // A line shown twice (a channel line in the main display too) is logged once.
+    if (!line.first_hearing) return;
     if (format_ == tarv_session_format::html)
         append_line_html(line);
     else

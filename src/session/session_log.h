@@ -23,9 +23,9 @@
 
 enum class tarv_session_format { html, text };
 
-// A name from the network as the start of a file name: letters, digits,
-// '-', '_' and '.' (not first) kept, anything else '_', at most 64
-// characters; "unknown" for nothing.
+// A name from the network as the start of a file name, as the character
+// files write it (reversible %XX for what a file name must not hold, a
+// digest for what is too long); "unknown" for nothing.
 std::string tarv_session_file_base(std::string_view name);
 
 class tarv_session_log : public tarv_line_listener {
@@ -34,6 +34,9 @@ public:
     // Past this much buffered text it is written without waiting: under a
     // flood the buffer stays in the cache and the memory small.
     static constexpr std::size_t flush_size = 128 * 1024;
+    // Characters one connection may open logs for; a server that logs in
+    // as ever new names goes on in the last one's file.
+    static constexpr int max_characters_per_connection = 10;
 
     tarv_session_log();
     ~tarv_session_log() override;
@@ -64,7 +67,7 @@ public:
     void set_character(std::string_view name);
     // At a disconnect: what is buffered goes out now; the messages that
     // close the session still join this file, then it is closed and the
-    // character forgotten.
+    // character forgotten. The next connection may log in afresh.
     void session_ended();
 
     // The tick; tests give the monotonic clock's milliseconds themselves.
@@ -80,15 +83,12 @@ public:
     // a folder.
     std::string current_path() const;
 
-    // Told once, with a line for the game text, when logging stops because
-    // the file cannot be written.
+    // Told, with a line for the game text, when logging stops because the
+    // file cannot be written, and once when the file was deleted or moved
+    // while it was being written (it goes on in a new one).
     void set_failure_handler(std::function<void(const std::string&)> handler) { on_failure_ = std::move(handler); }
     // Local time for file dates and headings (tests fix it).
     void set_wall_clock(std::function<std::time_t()> clock) { wall_clock_ = std::move(clock); }
-    // True while channel text is shown in the main display too: then it is
-    // logged from there, not twice.
-    void set_channel_in_main(std::function<bool()> test) { channel_in_main_ = std::move(test); }
-
     void line_completed(const tarv_completed_line& line) override;
 
 private:
@@ -98,7 +98,9 @@ private:
     void close_file();
     std::string heading(const std::string& date, bool continued) const;
     bool write_out(std::string_view prefix);
-    void fail(const char* what, const std::string& path, int error);
+    // The open file is still the one its path names.
+    bool file_in_place() const;
+    void fail(const char* what, std::string path, int error);
     void prune_old_logs();
     void append_line_html(const tarv_completed_line& line);
     void append_line_text(const tarv_completed_line& line);
@@ -135,8 +137,10 @@ private:
     tarv_session_format file_format_ = tarv_session_format::html;
     bool file_empty_ = false;
     bool pruned_ = false;
+    bool told_file_gone_ = false;
+    int characters_this_connection_ = 0;
+    bool told_too_many_characters_ = false;
 
     std::function<void(const std::string&)> on_failure_;
     std::function<std::time_t()> wall_clock_;
-    std::function<bool()> channel_in_main_;
 };

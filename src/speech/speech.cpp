@@ -6,15 +6,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <glib.h>
+
 #include "support/debug_log.h"
 #include "support/util.h"
 
 namespace {
 
 constexpr const char* usage_text =
-    "\nUsage: //speech [on|off] | urgent|ignore [add|remove PHRASE] | rate|pitch|volume N (-100 to 100)"
-    "\n       | voice NAME|default | language CODE|default | voices | alert hp|mana|move PERCENT (0 off)"
-    "\n       | popups on|off | cancel on|off";
+    "\nUsage: //speech [on|off] | urgent|ignore [add|remove PHRASE]"
+    "\n       | rate|pitch|volume N (-100 to 100, 0 the desktop's own) | voice NAME|default | language CODE|default | voices [WORDS] | alert hp|mana|move PERCENT (0 off)"
+    "\n       | prompt always|changes|never | skip SECONDS | popups on|off | cancel on|off";
+
+// Lines of a list this long are not read out one by one.
+constexpr std::size_t longest_voice_list = 40;
+
+const char* const prompt_words[] = {"never", "when it changes", "always"};
 
 // -1 for neither.
 int on_off(const char* word)
@@ -57,12 +64,46 @@ bool same_text(const std::string& a, const std::string& b)
     return true;
 }
 
-std::string join(const std::vector<std::string>& words)
+// Text the service gave (UTF-8) as the display and the speech of the game
+// text take it: plain ASCII, accents dropped ("Maori" for "M\u0101ori").
+std::string plain_ascii(const std::string& utf8)
+{
+    if (!g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr)) {
+        std::string out;
+        for (char ch : utf8) out += static_cast<unsigned char>(ch) < 128 ? ch : '?';
+        return out;
+    }
+    gchar* ascii = g_str_to_ascii(utf8.c_str(), "C");
+    std::string out = ascii ? ascii : "";
+    g_free(ascii);
+    return out;
+}
+
+// For comparing names: plain ASCII, lower case, blanks squeezed.
+std::string folded(const std::string& utf8)
+{
+    std::string out;
+    for (char ch : plain_ascii(utf8)) {
+        if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string describe_voice(const tarv_speech_voice_info& v)
+{
+    std::string out = plain_ascii(v.name);
+    if (!v.language.empty()) out += " (" + plain_ascii(v.language) + ")";
+    return out;
+}
+
+std::string join(const std::vector<std::string>& words, const char* between = "; ")
 {
     if (words.empty()) return "(none)";
     std::string out;
     for (const auto& w : words) {
-        if (!out.empty()) out += "; ";
+        if (!out.empty()) out += between;
         out += w;
     }
     return out;
@@ -70,12 +111,15 @@ std::string join(const std::vector<std::string>& words)
 
 }  // namespace
 
-bool tarv_speech_wanted_at_start(bool for_this_run, int setting, bool desktop_reader)
+bool tarv_speech_wanted_at_start(bool for_this_run, int setting)
 {
-    return for_this_run || setting == 1 || (setting < 0 && desktop_reader);
+    return for_this_run || setting == 1;
 }
 
-tarv_speech::tarv_speech(tarv_speech_host& host) : host_(host) {}
+tarv_speech::tarv_speech(tarv_speech_host& host, tarv_speech_backend_factory backend)
+    : host_(host), service_(std::move(backend))
+{
+}
 
 tarv_speech::~tarv_speech() = default;
 
@@ -89,9 +133,9 @@ void tarv_speech::turn_on()
 {
     if (on_) return;
     on_ = true;
-    filter_.forget();
+    last_prompt_.clear();
     for (bool& a : alerted_) a = false;
-    service_.start(voice());
+    service_.start(voice(), host_.speech_config().skip_after);
     service_.say("Speech on.", tarv_speech_queue::kind::kept);
 }
 
@@ -113,25 +157,58 @@ void tarv_speech::line_completed(const tarv_completed_line& line)
     rules.speak_popups = c.speak_popups != 0;
     rules.channel_window = host_.channel_window_shown();
     const tarv_speech_choice choice = filter_.choose(line, rules);
-    if (choice.kind == tarv_speech_kind::urgent)
+    if (choice.kind == tarv_speech_kind::urgent) {
         service_.say(choice.said(), tarv_speech_queue::kind::urgent);
-    else if (choice.kind == tarv_speech_kind::plain)
-        hold_line(choice);
+        return;
+    }
+    if (choice.kind != tarv_speech_kind::plain) return;
+    // The server's prompt, as the player chose: in a fight it comes every
+    // round and would crowd out the rounds themselves.
+    if (line.prompt && line.origin == tarv_line_origin::game) {
+        if (c.speak_prompt == tarv_speech_config::prompt_never) return;
+        if (c.speak_prompt == tarv_speech_config::prompt_changes) {
+            std::string said = choice.said();
+            if (said == last_prompt_) return;
+            last_prompt_ = std::move(said);
+        }
+    }
+    hold_line(choice);
+}
+
+double tarv_speech::hold_limit() const
+{
+    return static_cast<double>(tarv_speech_queue::piece_limit) * host_.speech_config().skip_after;
 }
 
 void tarv_speech::hold_line(const tarv_speech_choice& choice)
 {
-    if (held_.empty()) held_.resize(service_.queue_bound());
-    std::size_t slot;
-    if (held_count_ == held_.size()) {
-        slot = held_start_;
+    // More than one tick can say is a flood: the oldest held lines go.
+    static constexpr std::size_t most_held = 1 << 16;
+    const double seconds =
+        tarv_speech_seconds(choice.text.size() + choice.channel.size(), tarv_speech_pace(host_.speech_config().rate));
+    const double limit = hold_limit();
+    auto drop_oldest = [this] {
+        held_seconds_ -= held_[held_start_].seconds;
         held_start_ = (held_start_ + 1) % held_.size();
+        --held_count_;
         ++held_dropped_;
-    } else {
-        slot = (held_start_ + held_count_++) % held_.size();
+    };
+    while (held_count_ > 0 && held_seconds_ + seconds > limit) drop_oldest();
+    if (held_count_ == held_.size()) {
+        if (held_.size() < most_held) {
+            // Grown in place: the ring is turned to start at its first slot.
+            std::rotate(held_.begin(), held_.begin() + static_cast<long>(held_start_), held_.end());
+            held_start_ = 0;
+            held_.resize(std::max<std::size_t>(16, held_.size() * 2));
+        } else {
+            drop_oldest();
+        }
     }
-    held_[slot].text.assign(choice.text);
-    held_[slot].channel.assign(choice.channel);
+    held_line& slot = held_[(held_start_ + held_count_++) % held_.size()];
+    slot.text.assign(choice.text);
+    slot.channel.assign(choice.channel);
+    slot.seconds = seconds;
+    held_seconds_ += seconds;
 }
 
 void tarv_speech::hand_over()
@@ -150,6 +227,12 @@ void tarv_speech::hand_over()
 
 void tarv_speech::reply(std::string text)
 {
+    // Without Tessel's own voice the keys still work: the desktop's screen
+    // reader says what they read.
+    if (!on_) {
+        host_.announce(text);
+        return;
+    }
     forget_held();
     service_.say_now(std::move(text));
 }
@@ -157,6 +240,7 @@ void tarv_speech::reply(std::string text)
 void tarv_speech::forget_held()
 {
     held_start_ = held_count_ = held_dropped_ = 0;
+    held_seconds_ = 0;
 }
 
 void tarv_speech::stop_speaking()
@@ -216,7 +300,6 @@ void tarv_speech::say_line_at(int index, int key_id)
 
 void tarv_speech::review_recent(int n)
 {
-    if (!on_) return;
     const int index = recent_line(std::clamp(n, 1, 10));
     if (index < 0) {
         reply("No text.");
@@ -227,7 +310,6 @@ void tarv_speech::review_recent(int n)
 
 void tarv_speech::review(tarv_review_key key)
 {
-    if (!on_) return;
     const int count = host_.review_line_count();
     // The cursor starts on the newest line, and goes back there when the
     // scrollback was cleared under it.
@@ -267,7 +349,6 @@ void tarv_speech::review(tarv_review_key key)
 
 void tarv_speech::read_panel(tarv_panel_readout which)
 {
-    if (!on_) return;
     std::string text;
     switch (which) {
     case tarv_panel_readout::status: text = tarv_readout_status(host_.status()); break;
@@ -276,6 +357,58 @@ void tarv_speech::read_panel(tarv_panel_readout which)
     case tarv_panel_readout::windows: text = tarv_readout_windows(host_.windows()); break;
     }
     reply(std::move(text));
+}
+
+void tarv_speech::review_channel(tarv_channel_review key)
+{
+    const std::string tab = host_.channel_tab_name();
+    if (tab.empty()) {
+        reply("No channel tab.");
+        return;
+    }
+    const std::vector<std::string> lines = host_.channel_lines();
+    const int count = static_cast<int>(lines.size());
+    auto spoken = [&lines](int i) { return tarv_spoken_text(lines[static_cast<std::size_t>(i)]); };
+    auto step = [&](int from, int direction) {
+        for (int i = from + direction; i >= 0 && i < count; i += direction)
+            if (!spoken(i).empty()) return i;
+        return -1;
+    };
+    // A new tab, or a tab cleared under the cursor: start from its newest
+    // line, with its name.
+    const bool fresh = tab != channel_tab_ || channel_cursor_ < 0 || channel_cursor_ >= count;
+    std::string prefix;
+    int index = -1;
+    if (fresh) {
+        channel_tab_ = tab;
+        index = step(count, -1);
+        const std::string name = tarv_spoken_text(tab);
+        prefix = (name.empty() ? std::string("channel") : name) + ": ";
+    } else {
+        index = step(channel_cursor_, key == tarv_channel_review::previous ? -1 : 1);
+        if (index < 0) {
+            index = channel_cursor_;
+            prefix = key == tarv_channel_review::previous ? "Top. " : "Bottom. ";
+        }
+    }
+    if (index < 0) {
+        channel_cursor_ = -1;
+        reply(prefix + "No text.");
+        return;
+    }
+    channel_cursor_ = index;
+    reply(prefix + spoken(index));
+}
+
+void tarv_speech::read_popup()
+{
+    std::string name;
+    std::vector<std::string> lines;
+    if (!host_.open_popup(&name, &lines)) {
+        reply("No popup window open.");
+        return;
+    }
+    reply(tarv_readout_popup(name, lines));
 }
 
 void tarv_speech::check_alerts()
@@ -306,28 +439,57 @@ void tarv_speech::check_alerts()
     }
 }
 
+void tarv_speech::report_service()
+{
+    for (tarv_speech_news news : service_.take_news()) {
+        if (news == tarv_speech_news::lost) {
+            // Speech cannot say that it is gone: a sound says it.
+            host_.speech_lost_sound();
+            host_.speech_message("Speech service lost; connecting to it again.\n");
+        } else {
+            host_.speech_message("Speech service back.\n");
+        }
+    }
+}
+
 void tarv_speech::tick()
 {
     if (!on_) return;
     if (std::optional<std::string> failure = service_.take_failure()) {
         TARV_LOG(1, "Warning in tarv_speech::tick(), speech switched off: %s.\n", failure->c_str());
         on_ = false;
-        host_.speech_message("Speech is off: the speech service could not be reached (" + *failure + ").");
+        host_.speech_message("Speech is off: the speech service could not be reached (" + *failure + ").\n");
         host_.switch_speech(false);
         return;
     }
+    report_service();
     hand_over();
     check_alerts();
 }
 
+void tarv_speech::hand_over_lines()
+{
+    if (on_) hand_over();
+}
+
 bool tarv_speech::needs_tick() const
 {
-    return on_ && (held_count_ > 0 || held_dropped_ > 0 || !service_.connected());
+    return on_ && (held_count_ > 0 || held_dropped_ > 0 ||
+                   service_.current_phase() == tarv_speech_service::phase::connecting);
 }
 
 void tarv_speech::voice_changed()
 {
-    if (on_) service_.set_voice(voice());
+    if (!on_) return;
+    service_.set_voice(voice());
+    service_.set_skip_after(host_.speech_config().skip_after);
+}
+
+void tarv_speech::character_changed()
+{
+    last_prompt_.clear();
+    channel_cursor_ = -1;
+    voice_changed();
 }
 
 std::string tarv_speech::settings_text() const
@@ -337,11 +499,13 @@ std::string tarv_speech::settings_text() const
     std::string out = "\nSpeech is ";
     out += on_ ? "on" : "off";
     out += ". Rate " + std::to_string(c.rate) + ", pitch " + std::to_string(c.pitch) + ", volume " +
-           std::to_string(c.volume) + ", voice " + (c.voice.empty() ? std::string("default") : c.voice) +
+           std::to_string(c.volume) + ", voice " + (c.voice.empty() ? std::string("default") : plain_ascii(c.voice)) +
            ", language " + (c.language.empty() ? std::string("default") : c.language) + ".";
     out += "\nAlerts: hit points " + alert(c.hp_alert) + ", mana " + alert(c.mana_alert) + ", movement " +
            alert(c.move_alert) + ". Popup text " + (c.speak_popups ? "spoken" : "not spoken") +
            ". Sending a command " + (c.cancel_on_send ? "drops" : "keeps") + " what waits to be said.";
+    out += "\nThe prompt is spoken " + std::string(prompt_words[c.speak_prompt]) +
+           ". A flood is skipped once more than " + std::to_string(c.skip_after) + " seconds wait.";
     out += "\nUrgent: " + join(c.urgent_words);
     out += "\nIgnored: " + join(c.ignored_words);
     return out;
@@ -370,6 +534,71 @@ std::string tarv_speech::list_command(std::vector<std::string>& list, const char
     return usage_text;
 }
 
+std::string tarv_speech::voices_command(const char* words) const
+{
+    if (!on_ || !service_.connected()) return "\nThe voices are known once speech is on.";
+    const std::vector<tarv_speech_voice_info> voices = service_.voices();
+    std::string filter = tarv_speech_config::clean_voice_name(tarv_speech_utf8(words ? words : ""));
+    const std::string wanted = folded(filter);
+    std::vector<std::string> found;
+    std::size_t count = 0;
+    for (const auto& v : voices) {
+        if (!wanted.empty() && folded(v.name).find(wanted) == std::string::npos && folded(v.language) != wanted &&
+            folded(v.language).rfind(wanted + "-", 0) != 0)
+            continue;
+        ++count;
+        if (found.size() < longest_voice_list) found.push_back(describe_voice(v));
+    }
+    const std::string what = wanted.empty() ? std::string() : " matching " + plain_ascii(filter);
+    if (count == 0) return "\nNo voices" + what + ".";
+    if (count > longest_voice_list)
+        return "\n" + std::to_string(count) + " voices" + what +
+               "; //speech voices WORDS lists those whose name or language holds the words.";
+    return "\nVoices" + what + ": " + join(found, ", ");
+}
+
+std::string tarv_speech::voice_command(const char* rest)
+{
+    tarv_speech_config& c = host_.speech_config();
+    // Typed text is Latin-1; the service's names are UTF-8.
+    const std::string typed = tarv_speech_config::clean_voice_name(tarv_speech_utf8(rest ? rest : ""));
+    if (typed.empty()) return usage_text;
+    std::string chosen;
+    if (!word_equals(typed.c_str(), "default")) {
+        chosen = typed;
+        std::vector<tarv_speech_voice_info> voices;
+        if (on_) voices = service_.voices();
+        if (!voices.empty()) {
+            // The whole name, any case and without its accents, or else
+            // a part of one name only.
+            const std::string wanted = folded(typed);
+            std::vector<const tarv_speech_voice_info*> whole, part;
+            for (const auto& v : voices) {
+                const std::string name = folded(v.name);
+                if (name == wanted)
+                    whole.push_back(&v);
+                else if (name.find(wanted) != std::string::npos)
+                    part.push_back(&v);
+            }
+            const auto& pick = !whole.empty() ? whole : part;
+            if (pick.empty()) return "\nNo voice is called " + plain_ascii(typed) + "; //speech voices lists them.";
+            auto exact = std::find_if(pick.begin(), pick.end(), [&](const auto* v) { return v->name == typed; });
+            if (exact == pick.end() && pick.size() > 1) {
+                std::vector<std::string> names;
+                for (const auto* v : pick)
+                    if (names.size() < 10) names.push_back(describe_voice(*v));
+                return "\n" + std::to_string(pick.size()) + " voices match " + plain_ascii(typed) + ": " +
+                       join(names, ", ") + (pick.size() > names.size() ? "; ..." : "");
+            }
+            chosen = (exact != pick.end() ? *exact : pick.front())->name;
+        }
+    }
+    c.voice = chosen;
+    c.normalize();
+    voice_changed();
+    return "\nSpeech voice " + (c.voice.empty() ? std::string("default") : plain_ascii(c.voice)) + ".";
+}
+
 std::string tarv_speech::command(const char* argument)
 {
     tarv_speech_config& c = host_.speech_config();
@@ -391,19 +620,36 @@ std::string tarv_speech::command(const char* argument)
         voice_changed();
         return "\nSpeech " + word + " " + std::to_string(value) + ".";
     }
-    if (word_equals(w, "voice") || word_equals(w, "language")) {
+    if (word_equals(w, "voice")) return voice_command(rest);
+    if (word_equals(w, "language")) {
         std::string value = first_word(rest);
         if (value.empty()) return usage_text;
         if (word_equals(value.c_str(), "default")) value.clear();
-        std::string& field = word_equals(w, "voice") ? c.voice : c.language;
-        field = value;
+        c.language = value;
         c.normalize();
         voice_changed();
-        return "\nSpeech " + word + " " + (field.empty() ? std::string("default") : field) + ".";
+        return "\nSpeech language " + (c.language.empty() ? std::string("default") : c.language) + ".";
     }
-    if (word_equals(w, "voices")) {
-        if (!on_ || !service_.connected()) return "\nThe voices are known once speech is on.";
-        return "\nVoices: " + join(service_.voices());
+    if (word_equals(w, "voices")) return voices_command(rest);
+    if (word_equals(w, "prompt")) {
+        const std::string choice = first_word(rest);
+        int value = -1;
+        if (word_equals(choice.c_str(), "never") || word_equals(choice.c_str(), "off")) value = 0;
+        if (word_abbrev(choice.c_str(), "changes", 6) || word_equals(choice.c_str(), "changed")) value = 1;
+        if (word_equals(choice.c_str(), "always") || word_equals(choice.c_str(), "on")) value = 2;
+        if (value < 0) return usage_text;
+        c.speak_prompt = value;
+        last_prompt_.clear();
+        return "\nThe prompt is spoken " + std::string(prompt_words[value]) + ".";
+    }
+    if (word_equals(w, "skip")) {
+        int value = 0;
+        if (!read_int(rest, tarv_speech_config::min_skip_after, tarv_speech_config::max_skip_after, &value))
+            return "\nUsage: //speech skip SECONDS (" + std::to_string(tarv_speech_config::min_skip_after) + " to " +
+                   std::to_string(tarv_speech_config::max_skip_after) + ")";
+        c.skip_after = value;
+        voice_changed();
+        return "\nA flood is skipped once more than " + std::to_string(value) + " seconds wait.";
     }
     if (word_equals(w, "alert")) {
         const std::string bar = first_word(rest);

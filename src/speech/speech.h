@@ -41,12 +41,27 @@ public:
     // Hands text to the desktop's screen reader to say now: what the
     // player's keys ask for when Tessel's own voice is off. Latin-1.
     virtual void announce(const std::string& text) { (void)text; }
+    // The channel window's selected tab: its name (empty when there is no
+    // tab) and its lines as they came, oldest first (a line the display
+    // wraps is one line here).
+    virtual std::string channel_tab_name() const { return {}; }
+    virtual std::vector<std::string> channel_lines() const { return {}; }
+    // The popup window opened last among those open: its name and its
+    // lines as they came; false when none is open.
+    virtual bool open_popup(std::string* name, std::vector<std::string>* lines) const
+    {
+        (void)name;
+        (void)lines;
+        return false;
+    }
+    // The speech service died: a sound, since speech cannot say it.
+    virtual void speech_lost_sound() {}
 };
 
-// Whether speech starts with the program: asked for this run, chosen in the
-// system setting (-1 never chosen, 0, 1), or, never chosen, the desktop's
-// screen reader is on.
-bool tarv_speech_wanted_at_start(bool for_this_run, int setting, bool desktop_reader);
+// Whether speech starts with the program: asked for this run, or chosen in
+// the system setting (-1 never chosen, 0, 1). A desktop screen reader that
+// runs does not switch it on: two voices would talk over each other.
+bool tarv_speech_wanted_at_start(bool for_this_run, int setting);
 
 enum class tarv_review_key {
     previous,  // Alt+Up
@@ -57,13 +72,19 @@ enum class tarv_review_key {
 
 enum class tarv_panel_readout { status, area, group, windows };
 
+enum class tarv_channel_review {
+    previous,  // Alt+Page Up: the newest line first, then older ones
+    next,      // Alt+Page Down
+};
+
 class tarv_speech : public tarv_line_listener {
 public:
     using clock_type = std::chrono::steady_clock;
     // Two presses of a review key within this put the line on the CLIPBOARD.
     static constexpr auto double_press = std::chrono::milliseconds(600);
 
-    explicit tarv_speech(tarv_speech_host& host);
+    // The back-end factory is the tests'; without it, speech-dispatcher.
+    explicit tarv_speech(tarv_speech_host& host, tarv_speech_backend_factory backend = {});
     ~tarv_speech() override;
 
     // Connects in the background and says "Speech on.".
@@ -82,14 +103,23 @@ public:
     void review_recent(int n);
     void review(tarv_review_key key);
     void read_panel(tarv_panel_readout which);
+    // The channel window's selected tab, line by line.
+    void review_channel(tarv_channel_review key);
+    // Alt+O: the open popup window's text.
+    void read_popup();
     // Every tick: held lines to the service, bar alerts, news from the
     // service.
     void tick();
+    // The lines held so far go to the service now (a block of the server's
+    // text has been read).
+    void hand_over_lines();
     // True while the tick has work even in an idle window: lines are held,
     // or the service has not answered yet.
     bool needs_tick() const;
     // The voice settings changed.
     void voice_changed();
+    // Another character's settings are current: its voice and its limits.
+    void character_changed();
 
     // The "//speech" command; returns the reply to print.
     std::string command(const char* argument);
@@ -111,8 +141,13 @@ private:
     void hold_line(const tarv_speech_choice& choice);
     void hand_over();
     void forget_held();
+    void report_service();
     // What the player asked for, said at once.
     void reply(std::string text);
+    std::string voices_command(const char* words) const;
+    std::string voice_command(const char* name);
+    // Seconds past which held lines of one tick are a flood of their own.
+    double hold_limit() const;
 
     tarv_speech_host& host_;
     tarv_speech_service service_;
@@ -120,16 +155,24 @@ private:
     bool on_ = false;
     // Plain lines wait here until the tick hands them to the service in one
     // go: in a flood each line costs a copy into a reused slot, and only the
-    // newest few survive to be shaped and queued.
+    // newest (what can be said in the flood limit) survive to be shaped
+    // and queued.
     struct held_line {
         std::string text;
         std::string channel;
+        double seconds = 0;
     };
     std::vector<held_line> held_;
     std::size_t held_start_ = 0;
     std::size_t held_count_ = 0;
     std::size_t held_dropped_ = 0;
+    double held_seconds_ = 0;
+    // "When it changes": the last prompt handed on.
+    std::string last_prompt_;
     int cursor_ = -1;
+    // The channel review: the tab and the line the cursor is on.
+    std::string channel_tab_;
+    int channel_cursor_ = -1;
     int last_key_ = 0;
     clock_type::time_point last_key_time_{};
     bool alerted_[3] = {false, false, false};

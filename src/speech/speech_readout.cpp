@@ -20,9 +20,23 @@ std::string say_name(const std::string& name)
 
 int tarv_readout_percent(int value, int maximum)
 {
-    if (value < 0) return -1;
-    if (maximum < 1) maximum = 1;
+    if (value < 0 || maximum < 1) return -1;
     return static_cast<int>(static_cast<long long>(value) * 100 / maximum);
+}
+
+std::string tarv_readout_popup(const std::string& name, const std::vector<std::string>& lines)
+{
+    std::string out = say_name(name) + ":";
+    bool any = false;
+    for (const auto& line : lines) {
+        std::string said = tarv_spoken_text(line);
+        if (said.empty()) continue;
+        const char last = said.back();
+        if (last != '.' && last != '!' && last != '?' && last != ':') said += '.';
+        out += " " + said;
+        any = true;
+    }
+    return any ? out : out + " empty.";
 }
 
 std::string tarv_readout_status(const tarv_speech_status& s)
@@ -76,7 +90,8 @@ std::string tarv_readout_group(const std::vector<tarv_speech_member>& members)
     for (const auto& m : members) {
         if (!out.empty()) out += ", ";
         out += say_name(m.name);
-        if (m.max_hp > 0) out += " " + std::to_string(tarv_readout_percent(m.hp < 0 ? 0 : m.hp, m.max_hp)) + " percent";
+        const int percent = tarv_readout_percent(m.hp < 0 ? 0 : m.hp, m.max_hp);
+        if (percent >= 0) out += " " + std::to_string(percent) + " percent";
     }
     return out + ".";
 }

@@ -33,5 +33,9 @@ std::string tarv_readout_area(const std::string& area_name, int exit_mask, bool 
 std::string tarv_readout_group(const std::vector<tarv_speech_member>& members);
 // "Popup windows: Score open, Journal. Channel tabs: all, gossip unread."
 std::string tarv_readout_windows(const std::vector<tarv_speech_window>& windows);
-// Percent of a bar, rounded down; -1 when the value is unknown.
+// "Score: Ada, level 1 wanderer. Health 40/40." An open popup window's
+// name and its lines as one sentence each.
+std::string tarv_readout_popup(const std::string& name, const std::vector<std::string>& lines);
+// Percent of a bar, rounded down; -1 when the value or the maximum is
+// unknown (a maximum below 1 says nothing about the value).
 int tarv_readout_percent(int value, int maximum);

@@ -1,79 +1,25 @@
 #include "speech/speech_service.h"
 
-#include <libspeechd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "support/debug_log.h"
-
-struct tarv_speech_service::state {
-    std::mutex mutex;
-    std::condition_variable wake;
-    tarv_speech_queue queue;
-    bool stop = false;
-    bool interrupt = false;
-    // The utterance an urgent line cuts off is said again after it when it
-    // was a reply to the player. (A reply that had just ended when the
-    // urgent line came, its end not yet reported, is said twice: better
-    // than one never heard.)
-    bool resume_reply = false;
-    tarv_speech_queue::kind current_kind = tarv_speech_queue::kind::plain;
-    std::string current_text;
-    bool voice_changed = true;
-    bool speaking = false;
-    bool connected = false;
-    bool finished = false;
-    int current_id = -1;
-    int last_ended_id = -1;
-    std::chrono::steady_clock::time_point speaking_until;
-    tarv_speech_voice voice;
-    std::optional<std::string> failure;
-    std::vector<std::string> voices;
-};
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+using kind = tarv_speech_queue::kind;
+using event = tarv_speech_backend::event;
 
-// The library's callbacks carry no user pointer: they look for their
-// worker among the connected ones here. Message ids are the service's own
-// and never repeat, so a worker still closing never takes another's end.
-std::mutex callback_mutex;
-std::vector<std::weak_ptr<tarv_speech_service::state>> callback_states;
-
-void register_callbacks(const std::shared_ptr<tarv_speech_service::state>& s, bool on)
-{
-    std::lock_guard<std::mutex> lock(callback_mutex);
-    std::erase_if(callback_states, [&](const auto& w) {
-        auto held = w.lock();
-        return !held || held == s;
-    });
-    if (on) callback_states.push_back(s);
-}
-
-void on_speech_ended(size_t msg_id, size_t client_id, SPDNotificationType type)
-{
-    (void)client_id;
-    (void)type;
-    std::vector<std::shared_ptr<tarv_speech_service::state>> states;
-    {
-        std::lock_guard<std::mutex> lock(callback_mutex);
-        for (const auto& w : callback_states)
-            if (auto s = w.lock()) states.push_back(std::move(s));
-    }
-    for (const auto& s : states) {
-        std::lock_guard<std::mutex> lock(s->mutex);
-        if (s->current_id == static_cast<int>(msg_id)) {
-            s->speaking = false;
-            s->wake.notify_all();
-        } else if (s->speaking && s->current_id < 0) {
-            s->last_ended_id = static_cast<int>(msg_id);
-        }
-    }
-}
+// How often the worker looks whether the service is still there.
+constexpr auto alive_check = std::chrono::seconds(1);
+// A line another program cut off waits this long before it is sent again:
+// a service that cuts off everything at once costs a few calls a second.
+constexpr auto again_pause = std::chrono::milliseconds(50);
 
 // A service that never reports the end of an utterance must not stop
 // speech for good: past this the utterance counts as said.
@@ -82,122 +28,294 @@ clock_type::duration longest_utterance(std::size_t characters)
     return std::chrono::seconds(5) + std::chrono::milliseconds(150) * static_cast<long>(characters);
 }
 
-void apply_voice(SPDConnection* connection, const tarv_speech_voice& voice)
+// Connecting again after a loss: soon at first, then less often.
+clock_type::duration backoff(int attempt)
 {
-    spd_set_voice_rate(connection, voice.rate);
-    spd_set_voice_pitch(connection, voice.pitch);
-    spd_set_volume(connection, voice.volume);
-    if (!voice.language.empty() && spd_set_language(connection, voice.language.c_str()) != 0)
-        TARV_LOG(1, "Warning in tarv_speech_service::apply_voice(), language '%s' refused.\n", voice.language.c_str());
-    if (!voice.voice.empty() && spd_set_synthesis_voice(connection, voice.voice.c_str()) != 0)
-        TARV_LOG(1, "Warning in tarv_speech_service::apply_voice(), voice '%s' refused.\n", voice.voice.c_str());
+    const int shift = std::min(attempt, 6);
+    return std::min<clock_type::duration>(std::chrono::milliseconds(250) * (1 << shift), std::chrono::seconds(15));
 }
 
-std::vector<std::string> list_voices(SPDConnection* connection)
+// A setting the connection was given cannot be taken back by sending
+// nothing: only a new connection has the desktop's own again.
+bool needs_new_connection(const tarv_speech_voice& sent, const tarv_speech_voice& wanted)
 {
-    std::vector<std::string> out;
-    SPDVoice** voices = spd_list_synthesis_voices(connection);
-    if (!voices) return out;
-    for (SPDVoice** v = voices; *v && out.size() < 500; ++v) {
-        std::string entry = (*v)->name ? (*v)->name : "";
-        if ((*v)->language && *(*v)->language) entry += std::string(" (") + (*v)->language + ")";
-        out.push_back(std::move(entry));
+    return (sent.rate && !wanted.rate) || (sent.pitch && !wanted.pitch) || (sent.volume && !wanted.volume) ||
+           (!sent.voice.empty() && wanted.voice.empty()) || (!sent.language.empty() && wanted.language.empty());
+}
+
+}  // namespace
+
+struct tarv_speech_service::state {
+    std::mutex mutex;
+    std::condition_variable wake;
+    tarv_speech_backend_factory factory;
+    tarv_speech_queue queue;
+    int skip_after = tarv_speech_queue::default_skip_after;
+    bool stop = false;
+    // Stop what is being said; with resume, say it again afterwards (an
+    // urgent line cut it off).
+    bool interrupt = false;
+    bool resume = false;
+    bool voice_changed = true;
+    tarv_speech_voice voice;
+
+    // What is being said. Its id is -1 until the service has given one;
+    // events that come before are kept in `early`.
+    bool speaking = false;
+    int current_id = -1;
+    std::string current_text;
+    kind current_kind = kind::plain;
+    bool current_cut = false;
+    std::vector<std::pair<int, event>> early;
+    clock_type::time_point speaking_until;
+    clock_type::time_point not_before;
+
+    // An utterance an urgent line cut off: said again once the service
+    // confirms it was cut, not when it reports (late) that it had ended.
+    struct cut_line {
+        int id;
+        std::string text;
+        kind k;
+        clock_type::time_point until;
+    };
+    std::optional<cut_line> cut_by_us;
+
+    bool connected = false;
+    bool ever_connected = false;
+    bool finished = false;
+    std::optional<std::string> failure;
+    std::vector<tarv_speech_news> news;
+    std::vector<tarv_speech_voice_info> voices;
+
+    bool ready_to_say(clock_type::time_point now) const
+    {
+        return !speaking && now >= not_before && queue.has_ready(now);
     }
-    free_spd_voices(voices);
-    return out;
-}
+};
 
-void fail(tarv_speech_service::state& s, std::string why)
+namespace {
+
+using state = tarv_speech_service::state;
+
+void on_event(state& s, int id, event what)
 {
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.failure = std::move(why);
+    if (s.cut_by_us && s.cut_by_us->id == id) {
+        if (what == event::cut_off) s.queue.push_again(std::move(s.cut_by_us->text), s.cut_by_us->k);
+        s.cut_by_us.reset();
+        s.wake.notify_all();
+        return;
+    }
+    if (!s.speaking) return;
+    if (s.current_id == id) {
+        if (what == event::ended)
+            s.speaking = false;
+        else
+            s.current_cut = true;
+        s.wake.notify_all();
+    } else if (s.current_id < 0 && s.early.size() < 16) {
+        s.early.emplace_back(id, what);
+    }
 }
 
-void run_worker(std::shared_ptr<tarv_speech_service::state> s)
+// The line being said goes back to be said again (after a cut, on a new
+// connection).
+void say_again(state& s)
 {
-    char* error = nullptr;
-    SPDConnection* connection = spd_open2("tessel", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
-    if (!connection) {
-        std::string why = error ? error : "no reason given";
-        std::free(error);
-        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-        TARV_LOG(1, "Error in tarv_speech_service::run_worker(), cannot reach the speech service: %s\n", why.c_str());
-        fail(*s, std::move(why));
-    } else {
-        register_callbacks(s, true);
-        connection->callback_end = on_speech_ended;
-        connection->callback_cancel = on_speech_ended;
-        spd_set_notification_on(connection, SPD_END);
-        spd_set_notification_on(connection, SPD_CANCEL);
-        std::vector<std::string> voices = list_voices(connection);
-        {
-            std::lock_guard<std::mutex> lock(s->mutex);
-            s->voices = std::move(voices);
-            s->connected = true;
-        }
-        TARV_LOG(2, "tarv_speech_service::run_worker() - connected to the speech service.\n");
+    if (!s.speaking) return;
+    s.queue.push_again(std::move(s.current_text), s.current_kind);
+    s.speaking = false;
+    s.current_id = -1;
+    s.current_cut = false;
+    s.early.clear();
+}
 
-        std::unique_lock<std::mutex> lock(s->mutex);
-        for (;;) {
-            auto ready = [&] {
-                return s->stop || s->interrupt || s->voice_changed || (!s->speaking && !s->queue.empty());
-            };
-            if (s->speaking)
-                s->wake.wait_until(lock, s->speaking_until, ready);
-            else
-                s->wake.wait(lock, ready);
-            if (s->stop) break;
-            if (s->speaking && !ready() && clock_type::now() >= s->speaking_until) {
-                TARV_LOG(2, "Warning in tarv_speech_service::run_worker(), no end reported for message %d.\n",
-                         s->current_id);
-                s->speaking = false;
-            }
-            if (s->interrupt) {
-                s->interrupt = false;
-                const bool was_speaking = s->speaking;
-                if (was_speaking && s->resume_reply && s->current_kind == tarv_speech_queue::kind::reply)
-                    s->queue.push_front(std::move(s->current_text));
-                s->resume_reply = false;
-                s->speaking = false;
-                s->current_id = -1;
-                lock.unlock();
-                if (was_speaking) spd_cancel(connection);
-                lock.lock();
-                continue;
-            }
-            if (s->voice_changed) {
-                s->voice_changed = false;
-                tarv_speech_voice voice = s->voice;
-                lock.unlock();
-                apply_voice(connection, voice);
-                lock.lock();
-                continue;
-            }
-            if (s->speaking) continue;
-            tarv_speech_queue::kind kind = tarv_speech_queue::kind::plain;
-            std::optional<std::string> text = s->queue.take(&kind);
-            if (!text) continue;
-            s->current_kind = kind;
-            s->current_text = *text;
-            s->speaking = true;
-            s->current_id = -1;
-            s->speaking_until = clock_type::now() + longest_utterance(text->size());
+enum class served { stopped, lost, reopen };
+
+// Says what the queue gives on one connection, until the worker stops, the
+// service dies or the voice needs a new connection.
+served serve(std::unique_lock<std::mutex>& lock, state& s, tarv_speech_backend& backend)
+{
+    tarv_speech_voice sent;
+    auto next_check = clock_type::now() + alive_check;
+    for (;;) {
+        if (s.stop) return served::stopped;
+        const auto now = clock_type::now();
+        if (s.voice_changed) {
+            s.voice_changed = false;
+            if (needs_new_connection(sent, s.voice)) return served::reopen;
+            const tarv_speech_voice voice = s.voice;
             lock.unlock();
-            const int id = spd_say(connection, SPD_TEXT, tarv_speech_utf8(*text).c_str());
+            backend.apply_voice(voice);
+            lock.lock();
+            sent = voice;
+            continue;
+        }
+        if (s.cut_by_us && now >= s.cut_by_us->until) {
+            // No word from the service: better said twice than never.
+            s.queue.push_again(std::move(s.cut_by_us->text), s.cut_by_us->k);
+            s.cut_by_us.reset();
+            continue;
+        }
+        if (s.interrupt) {
+            s.interrupt = false;
+            const bool was_speaking = s.speaking;
+            if (s.resume && s.speaking && s.current_id >= 0 && !s.current_cut) {
+                // It may have ended just now; the service's answer to the
+                // cancel says which.
+                if (s.cut_by_us) s.queue.push_again(std::move(s.cut_by_us->text), s.cut_by_us->k);
+                s.cut_by_us = state::cut_line{s.current_id, std::move(s.current_text), s.current_kind,
+                                              now + std::chrono::seconds(1)};
+                s.speaking = false;
+            } else if (s.resume) {
+                say_again(s);
+            } else {
+                s.speaking = false;
+            }
+            s.resume = false;
+            s.current_id = -1;
+            s.early.clear();
+            if (was_speaking) {
+                lock.unlock();
+                backend.cancel();
+                lock.lock();
+            }
+            continue;
+        }
+        if (s.speaking && s.current_cut) {
+            // Another program spoke over it (a screen reader's key echo):
+            // what the player never heard is said again after it.
+            TARV_LOG(2, "tarv_speech_service::serve() - message %d cut off; said again.\n", s.current_id);
+            say_again(s);
+            s.not_before = now + again_pause;
+            continue;
+        }
+        if (s.speaking && now >= s.speaking_until) {
+            TARV_LOG(2, "Warning in tarv_speech_service::serve(), no end reported for message %d.\n", s.current_id);
+            s.speaking = false;
+            s.current_id = -1;
+            continue;
+        }
+        if (now >= next_check) {
+            lock.unlock();
+            const bool alive = backend.alive();
+            lock.lock();
+            next_check = clock_type::now() + alive_check;
+            if (!alive) return served::lost;
+            continue;
+        }
+        if (s.ready_to_say(now)) {
+            kind taken = kind::plain;
+            std::optional<std::string> text = s.queue.take(now, &taken);
+            if (!text) continue;
+            s.current_text = std::move(*text);
+            s.current_kind = taken;
+            s.current_cut = false;
+            s.current_id = -1;
+            s.early.clear();
+            s.speaking = true;
+            s.speaking_until = now + longest_utterance(s.current_text.size());
+            const std::string utf8 = tarv_speech_utf8(s.current_text);
+            lock.unlock();
+            const int id = backend.say(utf8);
+            const bool alive = id >= 0 || backend.alive();
             lock.lock();
             if (id < 0) {
-                TARV_LOG(1, "Error in tarv_speech_service::run_worker(), the speech service stopped answering.\n");
-                s->failure = "the speech service stopped answering";
+                if (!alive) {
+                    say_again(s);
+                    return served::lost;
+                }
+                TARV_LOG(1, "Warning in tarv_speech_service::serve(), the speech service refused a message.\n");
+                s.speaking = false;
+                continue;
+            }
+            s.current_id = id;
+            for (const auto& [message, what] : s.early) {
+                if (message != id) continue;
+                if (what == event::ended)
+                    s.speaking = false;
+                else
+                    s.current_cut = true;
+            }
+            s.early.clear();
+            continue;
+        }
+        auto deadline = next_check;
+        if (s.cut_by_us) deadline = std::min(deadline, s.cut_by_us->until);
+        if (s.speaking) {
+            deadline = std::min(deadline, s.speaking_until);
+        } else {
+            if (s.not_before > now) deadline = std::min(deadline, s.not_before);
+            if (auto ready = s.queue.ready_at()) deadline = std::min(deadline, *ready);
+        }
+        s.wake.wait_until(lock, deadline, [&] {
+            return s.stop || s.interrupt || s.voice_changed || (s.speaking && s.current_cut) ||
+                   s.ready_to_say(clock_type::now());
+        });
+    }
+}
+
+void run_worker(std::shared_ptr<state> s)
+{
+    std::unique_lock<std::mutex> lock(s->mutex);
+    int attempt = 0;
+    while (!s->stop) {
+        tarv_speech_backend_factory factory = s->factory;
+        lock.unlock();
+        // The back-end is made, used for calls and destroyed without the
+        // lock: its events take the lock from the library's thread.
+        std::unique_ptr<tarv_speech_backend> backend = factory ? factory() : tarv_speechd_backend();
+        std::string why = "no reason given";
+        std::weak_ptr<state> weak = s;
+        const bool opened =
+            backend && backend->open([weak](int id, event what) {
+                if (auto held = weak.lock()) on_event(*held, id, what);
+            }, &why);
+        std::vector<tarv_speech_voice_info> voices;
+        if (opened) voices = backend->voices();
+        lock.lock();
+        if (!opened) {
+            lock.unlock();
+            backend.reset();
+            lock.lock();
+            if (!s->ever_connected) {
+                TARV_LOG(1, "Error in tarv_speech_service::run_worker(), cannot reach the speech service: %s\n",
+                         why.c_str());
+                s->failure = std::move(why);
                 break;
             }
-            s->current_id = id;
-            if (s->last_ended_id == id) s->speaking = false;
+            TARV_LOG(2, "tarv_speech_service::run_worker() - connecting again failed: %s\n", why.c_str());
+            s->wake.wait_for(lock, backoff(attempt++), [&] { return s->stop; });
+            continue;
         }
+        attempt = 0;
+        s->voices = std::move(voices);
+        s->connected = true;
+        if (s->ever_connected) {
+            TARV_LOG(1, "tarv_speech_service::run_worker() - connected to the speech service again.\n");
+            s->news.push_back(tarv_speech_news::back);
+        } else {
+            TARV_LOG(2, "tarv_speech_service::run_worker() - connected to the speech service.\n");
+        }
+        s->ever_connected = true;
+        s->voice_changed = true;
+        const served how = serve(lock, *s, *backend);
+        s->connected = false;
+        // What was being said went with the connection.
+        if (how != served::stopped) {
+            say_again(*s);
+            if (s->cut_by_us) s->queue.push_again(std::move(s->cut_by_us->text), s->cut_by_us->k);
+        }
+        s->cut_by_us.reset();
         lock.unlock();
-        register_callbacks(s, false);
-        spd_close(connection);
+        backend.reset();
+        lock.lock();
+        if (how == served::lost) {
+            TARV_LOG(1, "Warning in tarv_speech_service::run_worker(), the speech service died; connecting again.\n");
+            s->news.push_back(tarv_speech_news::lost);
+            s->wake.wait_for(lock, backoff(attempt++), [&] { return s->stop; });
+        }
     }
-    std::lock_guard<std::mutex> lock(s->mutex);
     s->finished = true;
     s->wake.notify_all();
 }
@@ -210,7 +328,9 @@ std::string tarv_speech_utf8(const std::string& latin1)
     out.reserve(latin1.size());
     for (char ch : latin1) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+            out += ' ';
+        } else if (c < 0x80) {
             out += ch;
         } else {
             out += static_cast<char>(0xc0 | (c >> 6));
@@ -220,18 +340,21 @@ std::string tarv_speech_utf8(const std::string& latin1)
     return out;
 }
 
-tarv_speech_service::tarv_speech_service() = default;
+tarv_speech_service::tarv_speech_service(tarv_speech_backend_factory factory) : factory_(std::move(factory)) {}
 
 tarv_speech_service::~tarv_speech_service()
 {
     stop();
 }
 
-void tarv_speech_service::start(const tarv_speech_voice& voice)
+void tarv_speech_service::start(const tarv_speech_voice& voice, int skip_after_seconds)
 {
     if (state_) return;
     auto s = std::make_shared<state>();
+    s->factory = factory_;
     s->voice = voice;
+    s->skip_after = skip_after_seconds;
+    s->queue.set_limits(skip_after_seconds, tarv_speech_pace(voice.rate));
     try {
         std::thread(run_worker, s).detach();
     } catch (const std::exception& e) {
@@ -255,21 +378,20 @@ void tarv_speech_service::stop()
     s->wake.wait_for(lock, std::chrono::milliseconds(300), [&] { return s->finished; });
 }
 
-void tarv_speech_service::say(std::string text, tarv_speech_queue::kind kind)
+void tarv_speech_service::say(std::string text, tarv_speech_queue::kind k)
 {
     if (!state_ || text.empty()) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->queue.push(std::move(text), kind);
-    // While it speaks the worker comes back for more by itself: waking it
-    // for every line of a flood would cost more than the flood.
-    if (kind == tarv_speech_queue::kind::urgent) {
+    state_->queue.push(std::move(text), k, clock_type::now());
+    if (k == kind::urgent) {
         // One urgent line does not cut off another: it comes next.
-        if (!(state_->speaking && state_->current_kind == tarv_speech_queue::kind::urgent)) {
+        if (state_->speaking && state_->current_kind != kind::urgent) {
             state_->interrupt = true;
-            state_->resume_reply = true;
+            state_->resume = true;
         }
         state_->wake.notify_all();
     } else if (!state_->speaking) {
+        // While it speaks the worker comes back for more by itself.
         state_->wake.notify_all();
     }
 }
@@ -278,8 +400,7 @@ void tarv_speech_service::say_lines(std::vector<std::string> lines, std::size_t 
 {
     if (!state_ || (lines.empty() && skipped == 0)) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->queue.note_skipped(skipped);
-    for (auto& line : lines) state_->queue.push(std::move(line), tarv_speech_queue::kind::plain);
+    state_->queue.push_lines(std::move(lines), skipped, clock_type::now());
     if (!state_->speaking) state_->wake.notify_all();
 }
 
@@ -287,32 +408,50 @@ void tarv_speech_service::say_now(std::string text)
 {
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->queue.clear();
-    if (!text.empty()) state_->queue.push(std::move(text), tarv_speech_queue::kind::reply);
+    state_->queue.drop_all_but_urgent();
+    if (state_->cut_by_us && state_->cut_by_us->k != kind::urgent) state_->cut_by_us.reset();
+    if (!text.empty()) state_->queue.push(std::move(text), kind::reply, clock_type::now());
     state_->interrupt = true;
-    state_->resume_reply = false;
+    state_->resume = false;
     state_->wake.notify_all();
 }
 
 void tarv_speech_service::silence()
 {
-    say_now(std::string());
+    if (!state_) return;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->queue.clear();
+    state_->cut_by_us.reset();
+    state_->interrupt = true;
+    state_->resume = false;
+    state_->wake.notify_all();
 }
 
 void tarv_speech_service::drop_waiting()
 {
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->queue.clear();
+    state_->queue.drop_all_but_urgent();
+    if (state_->cut_by_us && state_->cut_by_us->k != kind::urgent) state_->cut_by_us.reset();
 }
 
 void tarv_speech_service::set_voice(const tarv_speech_voice& voice)
 {
     if (!state_) return;
     std::lock_guard<std::mutex> lock(state_->mutex);
+    if (voice == state_->voice) return;
     state_->voice = voice;
     state_->voice_changed = true;
+    state_->queue.set_limits(state_->skip_after, tarv_speech_pace(voice.rate));
     state_->wake.notify_all();
+}
+
+void tarv_speech_service::set_skip_after(int seconds)
+{
+    if (!state_) return;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->skip_after = seconds;
+    state_->queue.set_limits(seconds, tarv_speech_pace(state_->voice.rate));
 }
 
 std::optional<std::string> tarv_speech_service::take_failure()
@@ -328,7 +467,14 @@ std::optional<std::string> tarv_speech_service::take_failure()
     return failure;
 }
 
-std::vector<std::string> tarv_speech_service::voices() const
+std::vector<tarv_speech_news> tarv_speech_service::take_news()
+{
+    if (!state_) return {};
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return std::exchange(state_->news, {});
+}
+
+std::vector<tarv_speech_voice_info> tarv_speech_service::voices() const
 {
     if (!state_) return {};
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -342,18 +488,20 @@ bool tarv_speech_service::connected() const
     return state_->connected;
 }
 
-std::size_t tarv_speech_service::queue_peak() const
+tarv_speech_service::phase tarv_speech_service::current_phase() const
+{
+    if (!state_) return phase::stopped;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->failure || (state_->finished && !state_->stop)) return phase::failed;
+    if (!state_->connected) return state_->ever_connected ? phase::reconnecting : phase::connecting;
+    return state_->speaking ? phase::speaking : phase::ready;
+}
+
+double tarv_speech_service::queue_peak_seconds() const
 {
     if (!state_) return 0;
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->queue.peak();
-}
-
-std::size_t tarv_speech_service::queue_bound() const
-{
-    if (!state_) return tarv_speech_queue::default_bound;
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->queue.bound();
+    return state_->queue.peak_seconds();
 }
 
 std::size_t tarv_speech_service::skipped_total() const

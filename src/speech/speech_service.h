@@ -1,8 +1,9 @@
-// The desktop's speech service (speech-dispatcher) behind a worker thread:
-// the main thread only puts text into the bounded queue and reads back what
-// happened, so a service that is slow, hangs or dies costs the game nothing.
-// The worker connects (the library starts the service if needed), says one
-// queued item at a time and waits for the service to report its end.
+// The desktop's speech service behind a worker thread: the main thread only
+// puts text into the bounded queue and reads back what happened, so a
+// service that is slow, hangs or dies costs the game nothing. The worker
+// connects (the service may be started for it), says one queued item at a
+// time and waits for its end. A line another program's speech cuts off is
+// said again; a service that dies is connected to again by itself.
 #pragma once
 
 #include <cstddef>
@@ -11,53 +12,67 @@
 #include <string>
 #include <vector>
 
+#include "speech/speech_backend.h"
 #include "speech/speech_queue.h"
 
-struct tarv_speech_voice {
-    int rate = 0;    // -100 ... 100
-    int pitch = 0;   // -100 ... 100
-    int volume = 0;  // -100 ... 100
-    std::string voice;     // a name the service offers, or empty
-    std::string language;  // e.g. "en", or empty
+// What became of the service since the main thread last looked.
+enum class tarv_speech_news : unsigned char {
+    lost,  // it died; the worker connects again by itself
+    back,  // connected again after a loss
 };
 
 class tarv_speech_service {
 public:
-    tarv_speech_service();
+    enum class phase : unsigned char {
+        stopped,
+        connecting,    // the first connection
+        ready,         // connected, nothing being said
+        speaking,
+        reconnecting,  // the service died; trying again
+        failed,        // never reached: the worker has ended
+    };
+
+    // Without a factory: speech-dispatcher.
+    explicit tarv_speech_service(tarv_speech_backend_factory factory = {});
     ~tarv_speech_service();
     tarv_speech_service(const tarv_speech_service&) = delete;
     tarv_speech_service& operator=(const tarv_speech_service&) = delete;
 
-    // Starts the worker; it connects in the background. A failure to connect
-    // is reported through take_failure.
-    void start(const tarv_speech_voice& voice);
+    // Starts the worker; it connects in the background. A failure to reach
+    // the service at all is reported through take_failure.
+    void start(const tarv_speech_voice& voice, int skip_after_seconds = tarv_speech_queue::default_skip_after);
     // Ends the worker without waiting for a service that does not answer.
     void stop();
     bool running() const { return state_ != nullptr; }
 
-    // Text to say in its turn; urgent text also cuts off what is being said.
+    // Text to say in its turn; urgent text also cuts off what is being said
+    // (unless that is urgent too), which is said again after it.
     void say(std::string text, tarv_speech_queue::kind kind);
-    // Plain lines in order, after `skipped` lines that were dropped before
-    // they got here.
+    // Plain lines that arrived together, after `skipped` more that were
+    // dropped before they got here.
     void say_lines(std::vector<std::string> lines, std::size_t skipped);
-    // What the player asked for: everything waiting and being said stops,
-    // then this is said.
+    // What the player asked for: what is being said stops and everything
+    // waiting but urgent lines is dropped, then this is said.
     void say_now(std::string text);
     // Silence at once: the queue empties and the current utterance stops.
     void silence();
-    // The queue empties; what is being said finishes.
+    // All but the urgent lines waiting are dropped; what is being said
+    // finishes.
     void drop_waiting();
     void set_voice(const tarv_speech_voice& voice);
+    // Seconds of waiting text that make a flood.
+    void set_skip_after(int seconds);
 
-    // Why the service could not be used, once; then the worker has ended.
+    // Why the service could not be reached, once; then the worker has ended.
     std::optional<std::string> take_failure();
-    // The voices the service offered when connecting ("name (language)").
-    std::vector<std::string> voices() const;
-    // True once connected.
+    // Losses and returns since the last call, in order.
+    std::vector<tarv_speech_news> take_news();
+    // The voices the service offered when last connected.
+    std::vector<tarv_speech_voice_info> voices() const;
     bool connected() const;
+    phase current_phase() const;
     // Queue figures (benchmark and tests).
-    std::size_t queue_peak() const;
-    std::size_t queue_bound() const;
+    double queue_peak_seconds() const;
     std::size_t skipped_total() const;
     // True when nothing waits and nothing is being said.
     bool idle() const;
@@ -65,8 +80,10 @@ public:
     struct state;
 
 private:
+    tarv_speech_backend_factory factory_;
     std::shared_ptr<state> state_;
 };
 
-// Latin-1 text as UTF-8, the service's encoding.
+// Latin-1 text as UTF-8, the service's encoding. Control characters become
+// blanks: a service refuses some of them.
 std::string tarv_speech_utf8(const std::string& latin1);

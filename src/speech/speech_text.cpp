@@ -122,6 +122,22 @@ bool tarv_speech_words_match(std::string_view text, const std::vector<std::strin
     return false;
 }
 
+bool tarv_speech_phrases_found(std::string_view text, const std::vector<std::string>& phrases)
+{
+    for (const auto& phrase : phrases) {
+        const std::size_t m = phrase.size();
+        if (m == 0 || m > text.size()) continue;
+        for (std::size_t at = 0; at + m <= text.size(); ++at) {
+            std::size_t k = 0;
+            while (k < m &&
+                   lower(static_cast<unsigned char>(text[at + k])) == lower(static_cast<unsigned char>(phrase[k])))
+                ++k;
+            if (k == m) return true;
+        }
+    }
+    return false;
+}
+
 bool tarv_speech_has_words(std::string_view text)
 {
     for (char ch : text)
@@ -145,30 +161,21 @@ tarv_speech_choice tarv_speech_line_filter::choose(const tarv_completed_line& li
     // Separators and boxes alone have nothing to say.
     if (!tarv_speech_has_words(line.text)) return choice;
 
+    // Where the line was first heard is where it is said.
+    if (!line.first_hearing) return choice;
     switch (line.place) {
     case tarv_line_place::popup:
         if (!rules.speak_popups) return choice;
         break;
     case tarv_line_place::channel:
-        if (!rules.channel_window) return choice;
-        if (recent_channel_lines_.size() >= recent_limit) recent_channel_lines_.erase(recent_channel_lines_.begin());
-        recent_channel_lines_.emplace_back(line.text);
-        choice.channel = line.where.empty() ? std::string_view("channel") : line.where;
+        if (rules.channel_window) choice.channel = line.where.empty() ? std::string_view("channel") : line.where;
         break;
-    case tarv_line_place::main:
-        if (rules.channel_window && !recent_channel_lines_.empty()) {
-            // The copy of a channel line the channel window has said.
-            auto it = std::find(recent_channel_lines_.begin(), recent_channel_lines_.end(), line.text);
-            if (it != recent_channel_lines_.end()) {
-                recent_channel_lines_.erase(it);
-                return choice;
-            }
-        }
-        break;
+    case tarv_line_place::main: break;
     }
     // A rule's mark is the player's explicit word; the lists come after it.
     const bool marked_urgent = line.marks && line.marks->speech == tarv_line_speech::urgent;
-    if (!marked_urgent && rules.ignored_words && tarv_speech_words_match(line.text, *rules.ignored_words))
+    if (!marked_urgent && line.origin == tarv_line_origin::game && rules.ignored_words &&
+        tarv_speech_phrases_found(line.text, *rules.ignored_words))
         return choice;
     const bool urgent =
         marked_urgent || (rules.urgent_words && tarv_speech_words_match(line.text, *rules.urgent_words));

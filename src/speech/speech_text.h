@@ -16,6 +16,9 @@ std::string tarv_spoken_text(std::string_view text);
 // True when one of the words or phrases occurs in text as whole words,
 // without regard to case.
 bool tarv_speech_words_match(std::string_view text, const std::vector<std::string>& words);
+// True when one of the phrases occurs anywhere in text, inside words too
+// ("hp" in "40hp"), without regard to case.
+bool tarv_speech_phrases_found(std::string_view text, const std::vector<std::string>& phrases);
 
 enum class tarv_speech_kind : unsigned char {
     none,    // not spoken
@@ -38,24 +41,21 @@ struct tarv_speech_choice {
 // What the player chose about lines in general.
 struct tarv_speech_line_rules {
     const std::vector<std::string>* urgent_words = nullptr;
+    // Found inside words too; the client's own messages are never ignored
+    // (the replies to "//speech" among them).
     const std::vector<std::string>* ignored_words = nullptr;
     bool speak_popups = false;
-    // The channel window takes channel lines: they are said there, with
-    // their channel's name first.
+    // The channel window is shown: channel lines are said with their
+    // channel's name first (without it they are said as the main display
+    // shows them).
     bool channel_window = false;
 };
 
 // Decides about one completed line, cheaply: a flood passes here line by
-// line, and the spoken form is made only for lines that will be said. It
-// remembers the channel lines it said
-// so that their copies in the main display (duplicated channel sends) are
-// not said twice.
+// line, and the spoken form is made only for lines that will be said. A
+// line is said at its first hearing only: the main display's copy of a
+// channel line (duplicated channel sends) is not said again.
 class tarv_speech_line_filter {
 public:
     tarv_speech_choice choose(const tarv_completed_line& line, const tarv_speech_line_rules& rules);
-    void forget() { recent_channel_lines_.clear(); }
-
-private:
-    static constexpr std::size_t recent_limit = 32;
-    std::vector<std::string> recent_channel_lines_;
 };

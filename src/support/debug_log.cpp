@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +27,8 @@ constexpr int module_debug_log = 70;
 // the common "is it open?" test needs no lock.
 std::atomic<std::FILE*> log_stream{nullptr};
 std::mutex log_state_mutex;
+// The last write ended a line: the next begins one, with its prefix.
+bool at_line_start = true;
 char* log_path = nullptr;
 char* autoopen_name = nullptr;
 bool open_failed = false;
@@ -107,6 +112,7 @@ open_result lazy_open_locked(tarv_text_buffer& path)
         return open_result::failed;
     }
     open_failed = false;
+    at_line_start = true;
     log_stream.store(stream, std::memory_order_release);
     return open_result::opened;
 }
@@ -141,6 +147,19 @@ bool set_names(const char* path, const char* name)
     return true;
 }
 
+// "2025-12-13 21:04:05.123 [4711] ": when, and which of the clients that
+// share the log wrote the line.
+void write_line_prefix(std::FILE* stream)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm tm{};
+    localtime_r(&now.tv_sec, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    std::fprintf(stream, "%s.%03ld [%ld] ", when, now.tv_nsec / 1000000, static_cast<long>(getpid()));
+}
+
 }  // namespace
 
 void tarv_debug_log(const char* format, ...)
@@ -158,8 +177,33 @@ void tarv_debug_log(const char* format, ...)
     if (!stream) return;
     std::va_list args;
     va_start(args, format);
-    std::vfprintf(stream, format, args);
+    char small[512];
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
+    std::unique_ptr<char[]> large;
+    const char* text = small;
+    if (length >= static_cast<int>(sizeof small)) {
+        large.reset(new (std::nothrow) char[static_cast<std::size_t>(length) + 1]);
+        if (large) {
+            std::vsnprintf(large.get(), static_cast<std::size_t>(length) + 1, format, again);
+            text = large.get();
+        }
+    }
+    va_end(again);
+    if (length < 0) return;
+    // Every line starts with the prefix, also one a call ends and the next
+    // goes on with.
+    const char* end = text + std::strlen(text);
+    for (const char* p = text; p < end;) {
+        if (at_line_start) write_line_prefix(stream);
+        const char* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* stop = line_end ? line_end + 1 : end;
+        std::fwrite(p, 1, static_cast<std::size_t>(stop - p), stream);
+        at_line_start = line_end != nullptr;
+        p = stop;
+    }
     std::fflush(stream);
 }
 

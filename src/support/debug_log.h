@@ -13,7 +13,9 @@ extern std::atomic<int> tarv_debug_level;
 constexpr unsigned LOG_CLASS_ERROR = 0x1;
 constexpr unsigned LOG_CLASS_VERBOSE = 0x100;
 
-// printf-style; writes exactly what is formatted and flushes. Callers test
+// printf-style; writes what is formatted and flushes, each line it begins
+// after the local time and the process id ("2025-12-13 21:04:05.123
+// [4711] "): several clients may share the log. Callers test
 // tarv_debug_level first (TARV_LOG does that for them).
 void tarv_debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -2,6 +2,10 @@
 
 #include "support/debug_log.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -11,7 +15,78 @@ constexpr int module_utilities = 1;
 constexpr int initial_buckets = 256;
 constexpr int crowded_chain = 50;
 
+struct sip_key {
+    std::uint64_t k0;
+    std::uint64_t k1;
+};
+
+const sip_key& process_key()
+{
+    static const sip_key key = [] {
+        sip_key k{};
+        if (getrandom(&k, sizeof k, 0) != static_cast<ssize_t>(sizeof k)) {
+            // No entropy from the system (a very early boot): what differs
+            // from run to run is still better than a key everybody knows.
+            tarv_debug_log_flagged("Warning in tarv_keyed_hash(), no random key from the system.", 2,
+                                   module_utilities);
+            k.k0 = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (static_cast<std::uint64_t>(getpid()) << 32);
+            k.k1 = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                   reinterpret_cast<std::uintptr_t>(&k);
+        }
+        return k;
+    }();
+    return key;
+}
+
+inline std::uint64_t rotl(std::uint64_t x, int bits)
+{
+    return (x << bits) | (x >> (64 - bits));
+}
+
 }  // namespace
+
+std::uint64_t tarv_keyed_hash(const void* data, std::size_t length)
+{
+    const sip_key& key = process_key();
+    std::uint64_t v0 = 0x736f6d6570736575ull ^ key.k0, v1 = 0x646f72616e646f6dull ^ key.k1,
+                  v2 = 0x6c7967656e657261ull ^ key.k0, v3 = 0x7465646279746573ull ^ key.k1;
+    auto round = [&] {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    };
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::size_t whole = length & ~static_cast<std::size_t>(7);
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::uint64_t m = 0;
+        for (int b = 7; b >= 0; --b) m = (m << 8) | bytes[i + static_cast<std::size_t>(b)];
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(length) << 56;
+    for (std::size_t i = 0; i < (length & 7); ++i) last |= static_cast<std::uint64_t>(bytes[whole + i]) << (8 * i);
+    v3 ^= last;
+    round();
+    v0 ^= last;
+    v2 ^= 0xff;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
 
 VoidPointerHashTable::VoidPointerHashTable(object_hash_fn object_hash, key_hash_fn key_hash, match_fn match)
     : object_hash_(object_hash), key_hash_(key_hash), match_(match)

@@ -1,7 +1,14 @@
-// Chained hash table of pointers to records it does not own.
+// Chained hash table of pointers to records it does not own, and a keyed
+// hash for tables that hold what the network chose.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// SipHash-1-3 of the bytes under a key drawn from the system once per
+// process: nobody outside can choose words that land in one slot of a table.
+// The same bytes hash alike within a process only.
+std::uint64_t tarv_keyed_hash(const void* data, std::size_t length);
 
 class VoidPointerHashTable {
 public:

@@ -76,17 +76,6 @@ tarv_ansi_display::tarv_ansi_display(const tarv_font* font, int x, int y, int wi
     layout_display();
 }
 
-std::string tarv_ansi_display::accessible_text() const
-{
-    std::string out;
-    const int count = text.line_count();
-    for (int i = std::max(0, count - accessible_lines); i < count; ++i) {
-        if (!out.empty()) out += '\n';
-        out += text.line_text(i);
-    }
-    return out;
-}
-
 tarv_ansi_display::~tarv_ansi_display() { remove_from_animation_list(this); }
 
 void tarv_ansi_display::update_content(bool rebuild) { layout_display(); }
@@ -323,6 +312,12 @@ void tarv_ansi_display::set_line_feed(const tarv_line_feed* feed, tarv_line_plac
 
 void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, std::uint64_t at)
 {
+    // A line is either a copy or not: what was begun the other way goes to
+    // the listeners as it stands, as a prompt would, and is not continued.
+    if (!line_text_.empty() && line_heard_elsewhere_ != heard_elsewhere_) {
+        complete_line(true, line_begin_ + (line_text_.size() - line_cut_));
+        forget_line();
+    }
     const char* p = text_in;
     const char* end = text_in + length;
     auto begin_line = [&] {
@@ -334,6 +329,7 @@ void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, 
             forget_line();
         }
         line_start_origin_ = origin_;
+        line_heard_elsewhere_ = heard_elsewhere_;
         line_begin_ = at + static_cast<std::uint64_t>(p - text_in);
     };
     while (p < end) {
@@ -389,6 +385,7 @@ void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
         line.place = place_;
         line.where = where_;
         line.prompt = prompt;
+        line.first_hearing = !line_heard_elsewhere_;
         line.marks = &marks;
         line_feed_->deliver(line);
         apply_line_marks(marks, end);

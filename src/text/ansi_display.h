@@ -97,9 +97,6 @@ public:
 
     void update_content(bool rebuild) override;
     void render(tarv_bitmap& surface) override;
-    // Screen readers read the newest lines, oldest first.
-    static constexpr int accessible_lines = 50;
-    std::string accessible_text() const override;
     bool animation_callback(int elapsed_ms) override;
     void on_mouse(const tarv_mouse_event& event) override;
     void on_focus() override;
@@ -110,6 +107,11 @@ public:
     // Who writes the text printed from now on (the game unless said).
     void set_line_origin(tarv_line_origin origin) { origin_ = origin; }
     tarv_line_origin line_origin() const { return origin_; }
+    // The text printed from now on is a copy of text another display's
+    // listeners have heard already: its lines are not first hearings. A
+    // line begun the other way ends, as a prompt would, when text of the
+    // other kind arrives.
+    void set_heard_elsewhere(bool copy) { heard_elsewhere_ = copy; }
 
     // Interpreter.
     void process_ansi_text(const char* bytes, std::size_t length);
@@ -278,6 +280,8 @@ private:
     std::size_t line_cut_ = 0;
     bool receiving_ = false;  // inside process_ansi_text
     tarv_line_origin line_start_origin_ = tarv_line_origin::game;
+    bool line_heard_elsewhere_ = false;
+    bool heard_elsewhere_ = false;
     std::uint64_t line_begin_ = 0;  // where the line (after line_cut_) lies in the text store
     tarv_line_origin origin_ = tarv_line_origin::game;
     const tarv_line_feed* line_feed_ = nullptr;

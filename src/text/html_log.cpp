@@ -13,13 +13,13 @@ namespace {
 
 // The class rules, in the default palette's own order.
 const char* const class_rule_formats[21] = {
-    ".dwhite  {color:%06x}\n", ".white   {color:%06x}\n", ".bwhite  {color:%06x}\n",
-    ".dred    {color:%06x}\n", ".red     {color:%06x}\n", ".bred    {color:%06x}\n",
-    ".dyellow {color:%06x}\n", ".yellow  {color:%06x}\n", ".byellow {color:%06x}\n",
-    ".dgreen  {color:%06x}\n", ".green   {color:%06x}\n", ".bgreen  {color:%06x}\n",
-    ".dcyan   {color:%06x}\n", ".cyan    {color:%06x}\n", ".bcyan   {color:%06x}\n",
-    ".dblue   {color:%06x}\n", ".blue    {color:%06x}\n", ".bblue   {color:%06x}\n",
-    ".dpurple {color:%06x}\n", ".purple  {color:%06x}\n", ".bpurple {color:%06x}\n",
+    ".dwhite  {color:#%06x}\n", ".white   {color:#%06x}\n", ".bwhite  {color:#%06x}\n",
+    ".dred    {color:#%06x}\n", ".red     {color:#%06x}\n", ".bred    {color:#%06x}\n",
+    ".dyellow {color:#%06x}\n", ".yellow  {color:#%06x}\n", ".byellow {color:#%06x}\n",
+    ".dgreen  {color:#%06x}\n", ".green   {color:#%06x}\n", ".bgreen  {color:#%06x}\n",
+    ".dcyan   {color:#%06x}\n", ".cyan    {color:#%06x}\n", ".bcyan   {color:#%06x}\n",
+    ".dblue   {color:#%06x}\n", ".blue    {color:#%06x}\n", ".bblue   {color:#%06x}\n",
+    ".dpurple {color:#%06x}\n", ".purple  {color:#%06x}\n", ".bpurple {color:#%06x}\n",
 };
 
 // The classes of the seven colour families, each plain, bright and dim.
@@ -89,10 +89,10 @@ char* tarv_html_write_escaped(char* out, const char* text, std::size_t length)
     const char* const end = text + length;
     for (const char* p = text; p < end; ++p) {
         const char c = *p;
-        if (c != '<' && c != '>' && c != '&') continue;
+        if (!tarv_html_special_byte(c)) continue;
         std::memcpy(out, plain, static_cast<std::size_t>(p - plain));
         out += p - plain;
-        const std::string_view entity = c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+        const std::string_view entity = c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : "";
         std::memcpy(out, entity.data(), entity.size());
         out += entity.size();
         plain = p + 1;

@@ -21,7 +21,9 @@ const char* render_get_html_color(int color_code, int attributes);
 // palette's colours whatever palette is in use, then extra_rules as given.
 void tarv_html_append_head(std::string& out, const std::string& title, const char* extra_rules = "");
 
-// "<", ">" and "&" as entities; every other byte as it is.
+// "<", ">" and "&" as entities; the separators 0x1C to 0x1F, which the
+// displays keep but an HTML document may not hold, left out; every other
+// byte as it is.
 void tarv_html_append_escaped(std::string& out, const char* text, std::size_t length);
 // The same into a buffer with room for tarv_html_escaped_limit(length)
 // bytes; returns the end of what was written.
@@ -30,18 +32,26 @@ char* tarv_html_write_escaped(char* out, const char* text, std::size_t length);
 
 #if defined(__SSE2__)
 namespace tarv_html_detail {
-// 0xff in the bytes of v that are '<', '>' or '&' ('<' and '>' differ only
-// in the bit 0x02).
+// 0xff in the bytes of v that are '<', '>', '&' ('<' and '>' differ only
+// in the bit 0x02) or 0x1C to 0x1F.
 inline __m128i special_bytes(__m128i v)
 {
     const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
-    return _mm_or_si128(angle, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    const __m128i separator =
+        _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xfc))), _mm_set1_epi8(0x1c));
+    return _mm_or_si128(_mm_or_si128(angle, separator), _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
 }
 }  // namespace tarv_html_detail
 #endif
 
-// True when the text holds '<', '>' or '&'; sixteen or eight bytes at a
-// time, the last ones overlapping.
+// A byte the writer does not copy as it is.
+inline bool tarv_html_special_byte(char c)
+{
+    return c == '<' || c == '>' || c == '&' || (static_cast<unsigned char>(c) & 0xfc) == 0x1c;
+}
+
+// True when the text holds '<', '>', '&' or 0x1C to 0x1F; sixteen or eight
+// bytes at a time, the last ones overlapping.
 inline bool tarv_html_needs_escaping(const char* text, std::size_t length)
 {
 #if defined(__SSE2__)
@@ -60,12 +70,14 @@ inline bool tarv_html_needs_escaping(const char* text, std::size_t length)
     auto special = [&](const char* at) {
         std::uint64_t v;
         std::memcpy(&v, at, 8);
-        const std::uint64_t angle = (v | ones * 0x02) ^ (ones * '>'), amp = v ^ (ones * '&');
-        return (((angle - ones) & ~angle) | ((amp - ones) & ~amp)) & (ones * 0x80);
+        const std::uint64_t angle = (v | ones * 0x02) ^ (ones * '>'), amp = v ^ (ones * '&'),
+                            separator = (v & ones * 0xfc) ^ (ones * 0x1c);
+        return (((angle - ones) & ~angle) | ((amp - ones) & ~amp) | ((separator - ones) & ~separator)) &
+               (ones * 0x80);
     };
     if (length < 8) {
         for (std::size_t i = 0; i < length; ++i)
-            if (text[i] == '<' || text[i] == '>' || text[i] == '&') return true;
+            if (tarv_html_special_byte(text[i])) return true;
         return false;
     }
     for (std::size_t i = 0; i + 8 <= length; i += 8)

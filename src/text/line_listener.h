@@ -60,6 +60,11 @@ struct tarv_completed_line {
     std::string_view where;
     // A partial line the client flushed because nothing followed it.
     bool prompt = false;
+    // False for a copy of a line that listeners have heard already from
+    // another display (a channel line the main display shows too). Marks
+    // apply to every copy; what acts on a line (sounds, tab copies, the
+    // session log, speech) acts on its first hearing only.
+    bool first_hearing = true;
     tarv_line_marks* marks = nullptr;
     // The line from its start, when its beginning was handed on before as
     // a prompt and `text` is what came after it (a network pause cut it):

@@ -38,6 +38,7 @@ public:
     MOCK_METHOD(void, rebuild_background, (), (override));
     MOCK_METHOD(void, wake_tick, (), (override));
     MOCK_METHOD(void, show_rules_dialog, (tarv_rule_book&), (override));
+    MOCK_METHOD(void, show_aliases_dialog, (tarv_alias_book&), (override));
 };
 
 // Accepts one TLS client, records what it sends and keeps it until the

@@ -406,6 +406,7 @@ TEST(Commands, CommandListText)
         "\n//rule hidden [on|off]   - show the lines rules hid, or leave them out again"
         "\n//speech                 - speech on/off, voice, alerts, urgent and ignored words"
         "\n//log [on|off]           - where today's session log is; logging on/off"
+        "\n//alias                  - your own commands: //alias add k kill $*, list, remove"
         "\n"
         "\nCommands Used While Disconnected -----------------------"
         "\nconnect <port>           - connect on a specified port"
@@ -414,7 +415,7 @@ TEST(Commands, CommandListText)
     EXPECT_EQ(r.printed, expected);
     EXPECT_EQ(r.calls.front(), "RESET");
     EXPECT_EQ(r.calls.back(), "REFRESH");
-    EXPECT_EQ(r.calls.size(), 26u);  // one print a line
+    EXPECT_EQ(r.calls.size(), 27u);  // one print a line
 }
 
 TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
@@ -442,6 +443,9 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
     const strings head = concat({{"BEGIN", "P:\n"}, separator_calls,
                                  {"P:\nKeyboard controls you can use with this client:", "P:\n"}, keys});
     const strings tail = concat({{"P:\nUp/Down           - look through previous commands",
+                                  "P:\n;;                - between commands: send them one after the other "
+                                  "(look;;score)",
+                                  "P:\n\\ (first)         - send the line as typed, past your aliases (//alias: yours)",
                                   "P:\nControl F         - find text in the scrollback (Enter/F3 older, Shift newer, "
                                   "Escape closes)",
                                   "P:\nControl C         - with text selected: copy it to the clipboard",
@@ -460,12 +464,17 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nAlt B             - speak the bars: hit points, mana, movement, experience, enemy",
                                   "P:\nAlt E             - speak the area name and the exits",
                                   "P:\nAlt G             - speak the group",
-                                  "P:\nAlt W             - speak the popup windows and channel tabs"},
+                                  "P:\nAlt W             - speak the popup windows and channel tabs",
+                                  "P:\nAlt PgUp/PgDn     - speak the channel tab's previous/next line (first: its newest)",
+                                  "P:\nAlt O             - speak the text of the popup window opened last"},
                                  separator_calls,
                                  {"P:\n", "REFRESH"}});
     EXPECT_EQ(run("//help", true, not_playing).calls, concat({head, tail}));
     EXPECT_EQ(run("//help", true, playing).calls,
-              concat({head, {"P:\nF1-F12            - trigger aliases 'f01' through 'f12'"}, tail}));
+              concat({head,
+                      {"P:\nF1-F12            - trigger aliases 'f01' through 'f12'",
+                       "P:\nShift, Control F1 - trigger aliases 'sf01', 'cf01' (and so on to F12)"},
+                      tail}));
 }
 
 TEST(Commands, VersionScreen)

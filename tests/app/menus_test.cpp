@@ -62,7 +62,7 @@ TEST(MenuTree, ItemsInOrderWithIdsLabelsAndKinds)
         "29 check Move Using &Number Pad", "0 -",
         "30 check Main Scrollbar", "31 check Locking Scrollback", "120 check Split Scrollback", "32 check Enable URL Linking", "0 -",
         "34 check Enable Sounds", "121 check Reconnect Automatically", "125 check Speak Game Text", "0 -",
-        "130 normal &Rules\u2026", "128 check Show H&idden Lines", "0 -",
+        "130 normal &Rules\u2026", "128 check Show H&idden Lines", "131 normal &Aliases\u2026", "0 -",
         "127 check Log Sessions Automatically", "0 -",
         "35 normal Use Default Preferences",
         "[&Themes]",

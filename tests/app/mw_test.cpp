@@ -120,6 +120,20 @@ TEST_F(MainWindowHub, ReceivedTextAndTagsReachTheirTargets)
     EXPECT_FALSE(mw.take_display_changed());
 }
 
+TEST_F(MainWindowHub, ControlBytesOfANameNeverReachTheTitle)
+{
+    std::vector<std::string> titles;
+    ON_CALL(view, set_title).WillByDefault([&](const char* title) { titles.push_back(title); });
+    // C0 controls, an escape sequence, DEL and a C1 control; a Latin-1 letter stays.
+    const std::string stream = ";slogin;Bo\x1b[31mb\x07\t\x7f\x9b\xe9;elogin;";
+    mw.connection.demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "Karthem - Player Bo?[31mb????\xe9");
+    // The same title again is not set again.
+    mw.connection.demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw);
+    EXPECT_EQ(titles.size(), 1u);
+}
+
 TEST_F(MainWindowHub, LayoutUsesTheWindowsClientSize)
 {
     ON_CALL(view, client_size).WillByDefault([](int* w, int* h) {

@@ -18,6 +18,9 @@
 #include "config/config_test_env.h"
 #include "rules/rules.h"
 #include "app/menus.h"
+#include "common/log_capture.h"
+#include "session/session_log.h"
+#include "speech/speech_text.h"
 #include "panels/channel_window.h"
 #include "text/find_bar.h"
 #include "text/main_window.h"
@@ -29,12 +32,13 @@ namespace {
 struct later_listener : tarv_line_listener {
     void line_completed(const tarv_completed_line& line) override
     {
-        heard.push_back({std::string(line.text), line.place, *line.marks});
+        heard.push_back({std::string(line.text), line.place, *line.marks, line.first_hearing});
     }
     struct line_heard {
         std::string text;
         tarv_line_place place;
         tarv_line_marks marks;
+        bool first_hearing;
     };
     const line_heard* find(const std::string& text) const
     {
@@ -44,6 +48,26 @@ struct later_listener : tarv_line_listener {
     }
     std::vector<line_heard> heard;
 };
+
+// Decides what is said, as speech does, from the window's own settings.
+struct speech_listener : tarv_line_listener {
+    void line_completed(const tarv_completed_line& line) override
+    {
+        tarv_speech_line_rules rules;
+        rules.channel_window = TConfig::instance().channel_window_enable() != 0;
+        const tarv_speech_choice choice = filter.choose(line, rules);
+        if (choice.kind != tarv_speech_kind::none) said.push_back(choice.said());
+    }
+    tarv_speech_line_filter filter;
+    std::vector<std::string> said;
+};
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 struct RulesInTheWindow : testing::Test {
     testing::NiceMock<mock_mw_view> view;
@@ -192,11 +216,17 @@ TEST_F(RulesInTheWindow, ChannelLinesAreRuledAndPopupLinesAreNot)
     receive(";swindow_create;Score\nScore\n20 5\n\n\n;ewindow_create;;sdivert;Score;edivert;rat count: 3\n;tundivert;");
     const auto* channel = later.find("[gossip] Ann: a rat!");
     ASSERT_NE(channel, nullptr);
-    // Heard once from the channel and once from the main display (dupe on).
-    int hidden = 0;
+    // Heard once from the channel and once from the main display (dupe on),
+    // marked in both, first heard in the channel.
+    int hidden = 0, first = 0;
     for (const auto& h : later.heard)
-        if (h.text == "[gossip] Ann: a rat!") hidden += h.marks.hidden;
+        if (h.text == "[gossip] Ann: a rat!") {
+            hidden += h.marks.hidden;
+            first += h.first_hearing;
+            EXPECT_EQ(h.first_hearing, h.place == tarv_line_place::channel);
+        }
     EXPECT_EQ(hidden, 2);
+    EXPECT_EQ(first, 1);
     const auto* popup = later.find("rat count: 3");
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->place, tarv_line_place::popup);
@@ -223,6 +253,47 @@ TEST_F(RulesInTheWindow, ATabRuleCopiesTheLineInItsColoursToItsTab)
     receive("Ann tells you 'yo'\n");
     EXPECT_EQ(mw->channel_window->channel_count(), 1);
     EXPECT_NE(display_cells(tells->display->text).text.find("Bob tells you 'hi'Ann tells you 'yo'"), std::string::npos);
+}
+
+TEST_F(RulesInTheWindow, ADivertedChannelLineIsCopiedLoggedAndSpokenOnce)
+{
+    // The channel window shown with the copy in the main display, shown
+    // without it, and not shown (the main display shows the line).
+    struct window_case {
+        int enable;
+        int dupe;
+        const char* spoken;
+    } cases[] = {
+        {1, 1, "gossip: [gossip] Ann: hello"},
+        {1, 0, "gossip: [gossip] Ann: hello"},
+        {0, 1, "[gossip] Ann: hello"},
+    };
+    TempDir dir;
+    speech_listener speech;
+    mw->line_feed.add(&speech);
+    mw->session_log->set_folder(dir / "logs");
+    mw->session_log->set_server("game.example.net", 3102);
+    mw->session_log->set_logging_setting(true);
+    mw->process_command("//rule add tab Friends Ann", true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.enable * 10 + c.dupe);
+        TConfig::instance().set_channel_window_enable(c.enable);
+        TConfig::instance().set_channel_window_dupe(c.dupe);
+        const std::string character = "Wren" + std::to_string(c.enable * 10 + c.dupe);
+        mw->session_log->set_character(character);
+        speech.said.clear();
+        receive(";schdiv;gossip;echdiv;[gossip] Ann: hello\n;tchudiv;");
+
+        channel_tab* friends = mw->channel_window->find_channel("Friends");
+        ASSERT_NE(friends, nullptr);
+        EXPECT_EQ(occurrences(display_cells(friends->display->text).text, "[gossip] Ann: hello"), 1);
+        friends->display->clear_display();
+        mw->session_log->flush();
+        EXPECT_EQ(occurrences(read_file(mw->session_log->current_path()), "[gossip] Ann: hello"), 1)
+            << mw->session_log->current_path();
+        EXPECT_EQ(speech.said, std::vector<std::string>{c.spoken});
+    }
+    mw->line_feed.remove(&speech);
 }
 
 TEST_F(RulesInTheWindow, ASoundRulePlaysThroughTheSoundEngine)

@@ -109,6 +109,53 @@ TEST_F(SessionWiring, ADisconnectWritesAtOnceAndTheNextSessionStartsAFreshHeadin
     EXPECT_EQ(headings, 2u);
 }
 
+TEST_F(SessionWiring, AFloodOfLoginsSwitchesAtAPaceToTheNewestName)
+{
+    std::int64_t now = 1000;
+    mw().login_pacer().set_clock([&] { return now; });
+    std::string flood;
+    for (int i = 0; i < 2000; ++i) flood += ";slogin;Flood" + std::to_string(i) + ";elogin;line " + std::to_string(i) + "\n";
+    mw().connection.demux().process_socket_data(flood.data(), static_cast<int>(flood.size()), mw());
+    // The first is switched to at once; the others wait, the newest in front.
+    EXPECT_STREQ(c.name(), "Flood0");
+    EXPECT_TRUE(mw().tick_needed());
+    now += tarv_login_pacer::min_interval_ms - 1;
+    mw().OnTimer();
+    EXPECT_STREQ(c.name(), "Flood0");
+    now += 1;
+    mw().OnTimer();
+    EXPECT_STREQ(c.name(), "Flood1999");
+    EXPECT_FALSE(mw().login_pacer().waiting());
+    game_text("after the flood\n");
+    mw().session_log->flush();
+    // One character record and one log for each switch made.
+    int records = 0;
+    for (const auto& record : c.records()) records += record->name.rfind("Flood", 0) == 0;
+    EXPECT_EQ(records, 2);
+    int flood_logs = 0;
+    for (const auto& entry : fs::directory_iterator(logs))
+        flood_logs += entry.path().filename().string().rfind("Flood", 0) == 0;
+    EXPECT_EQ(flood_logs, 2);
+    EXPECT_THAT(log_file("Flood0"), HasSubstr("line 1999\n"));
+    EXPECT_THAT(log_file("Flood1999"), HasSubstr("after the flood"));
+    // A second login as the character in play is no switch, but a new session.
+    now += tarv_login_pacer::min_interval_ms;
+    mw().switch_character_config("Flood1999");
+    EXPECT_STREQ(c.name(), "Flood1999");
+    // However slowly they come, one connection switches to ten characters
+    // at most; the next connection may switch again.
+    mw().select_history_set(0);
+    for (int i = 0; i < 12; ++i) {
+        now += tarv_login_pacer::min_interval_ms;
+        mw().switch_character_config(("Late" + std::to_string(i)).c_str());
+    }
+    EXPECT_STREQ(c.name(), "Late9");
+    mw().select_history_set(0);
+    now += tarv_login_pacer::min_interval_ms;
+    mw().switch_character_config("Next");
+    EXPECT_STREQ(c.name(), "Next");
+}
+
 TEST_F(SessionWiring, LogCommandSaysWhereAndSwitchesForTheSession)
 {
     mw().process_command("//log", false);

@@ -10,7 +10,10 @@
 
 #include "app/app_test_util.h"
 #include "app/mw.h"
+#include "app/mw_speech.h"
 #include "config/config.h"
+#include "panels/channel_window.h"
+#include "panels/popup_manager.h"
 #include "speech/speech.h"
 #include "text/main_window.h"
 
@@ -102,6 +105,60 @@ TEST_F(SpeechWiring, TheSpeechCommandAnswersInTheGameText)
     EXPECT_NE(text.find("Speechisoff."), std::string::npos) << text;
     EXPECT_EQ(c.current()->speech.urgent_words, std::vector<std::string>{"tells you"});
     c.set_current(before);
+}
+
+TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab)
+{
+    tarv_mw_speech_host host(mw);
+    std::string name;
+    std::vector<std::string> lines;
+    EXPECT_FALSE(host.open_popup(&name, &lines));
+    for (const char* data : {"Score\nScore Sheet\n30 4\n\n\n", "Journal\nJournal\n30 4\n\n\n"})
+        mw.popup_manager->create_window(data);
+    mw.popup_manager->find_popup_window("Score")->print_text("Ada, level 1\nHealth 40/40\n");
+    // Longer than the popup is wide: wrapped on the screen, one line here.
+    const std::string entry = "12:00 Ada entered the world" + std::string(20, '.') + " and the lanterns were lit at last.";
+    mw.popup_manager->find_popup_window("Journal")->print_text((entry + "\n").c_str());
+    tarv_popup_window* score = mw.popup_manager->find_button("Score")->window();
+    tarv_popup_window* journal = mw.popup_manager->find_button("Journal")->window();
+    struct popup_case {
+        std::function<void()> step;
+        const char* name;  // null: none open
+        std::string first_line;
+    };
+    const std::vector<popup_case> cases = {
+        {[&] { journal->show(true); }, "Journal", entry},
+        {[&] { score->show(true); }, "Score", "Ada, level 1"},
+        {[&] { score->show(false); }, "Journal", entry},
+        {[&] { journal->show(false); }, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        c.step();
+        ASSERT_EQ(host.open_popup(&name, &lines), c.name != nullptr);
+        if (!c.name) continue;
+        EXPECT_EQ(name, c.name);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.first_line) << c.name;
+    }
+
+    // The channel tab shown, while the channel window is.
+    TConfig& config = TConfig::instance();
+    tarv_char_config* before = config.current();
+    tarv_char_config record;
+    record.name = "Listener";
+    config.set_current(config.add(record));
+    mw.channel_window->set_divert_channel("gossip");
+    mw.channel_window->display_socket_data("[gossip] Bea: hi\n", 17);
+    mw.channel_window->clear_divert_channel();
+    mw.channel_window->select_channel("gossip");
+    config.set_channel_window_enable(0);
+    EXPECT_EQ(host.channel_tab_name(), "");
+    config.set_channel_window_enable(1);
+    EXPECT_EQ(host.channel_tab_name(), "gossip");
+    const std::vector<std::string> tab = host.channel_lines();
+    ASSERT_FALSE(tab.empty());
+    EXPECT_EQ(tab.back(), "[gossip] Bea: hi");
+    config.set_current(before);
 }
 
 }  // namespace

@@ -101,6 +101,29 @@ TEST(SoundSources, WallBumpIs661FramesOfTriangle)
     EXPECT_EQ(*std::min_element(out.begin(), out.end()), -8214);
 }
 
+TEST(SoundSources, SpeechLostIsTwoFallingNotesThatFadeOut)
+{
+    tarv_audio_speech_lost lost;
+    std::vector<int> out = play_through(lost);
+    ASSERT_EQ(out.size(), 2u * tarv_audio_speech_lost::note_frames);
+    // Each note: its pitch (rising zero crossings per second) and a fade.
+    for (int note = 0; note < 2; ++note) {
+        const auto begin = out.begin() + note * tarv_audio_speech_lost::note_frames;
+        const std::vector<int> part(begin, begin + tarv_audio_speech_lost::note_frames);
+        int rises = 0;
+        for (std::size_t i = 1; i < part.size(); ++i) rises += part[i - 1] < 0 && part[i] >= 0;
+        const double hertz = rises * 44100.0 / static_cast<double>(part.size());
+        EXPECT_NEAR(hertz, note == 0 ? 880 : 587, 15) << note;
+        const auto loudest = [&](std::size_t from, std::size_t to) {
+            int peak = 0;
+            for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(part[i]));
+            return peak;
+        };
+        EXPECT_GT(loudest(0, 200), 5000) << note;
+        EXPECT_LT(loudest(part.size() - 200, part.size()), 200) << note;
+    }
+}
+
 TEST(SoundSources, WhiteNoiseLastsItsDurationWithin12Bits)
 {
     tarv_audio_white_noise noise(10);  // 441 frames

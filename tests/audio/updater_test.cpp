@@ -407,6 +407,22 @@ TEST_F(UpdaterTest, CutManifestIsAFailedPassThatInstallsNothing)
     EXPECT_TRUE(log.contains("the manifest is cut short: its compressed stream does not end."));
 }
 
+// A sound pack host nobody answers on is a failed connect in the log, not a
+// manifest cut short.
+TEST_F(UpdaterTest, UnreachableHostIsLoggedAsAFailedConnect)
+{
+    qdu_updater updater;
+    log_messages(updater);
+    updater.set_wait_ms(2000);
+    ASSERT_EQ(updater.set_destination_dir(pack().c_str()), 1);
+    ASSERT_EQ(updater.set_temp_file((pack() + "/tmp/update.tmp").c_str()), 1);
+    updater.load_manifest((pack() + "/update_manifest.lst").c_str());
+    EXPECT_EQ(updater.run_update("127.0.0.1:1", "/soundpack", "file_manifest_audio.txt.gz"), QDU_NO_REMOTE_MANIFEST);
+    EXPECT_TRUE(log.contains("Error in tarv_http_downloader::download(), connect to 127.0.0.1 port 1 failed."))
+        << log.text();
+    EXPECT_FALSE(log.contains("cut short")) << log.text();
+}
+
 TEST_F(UpdaterTest, DownloadsAreBoundedInBytesAndTime)
 {
     publish({{"a.ogg", "aaaa"}});

@@ -1,8 +1,8 @@
 // A flood of game text through the main display with speech on and off: the
 // CPU the process spends (the speech worker's thread included) and the
-// largest backlog speech ever had. The service is the real speech-dispatcher
-// with a module that takes a tenth of a second per message, far slower than
-// the flood, so speech has to skip.
+// largest backlog speech ever had, in seconds of speech. The service is the
+// real speech-dispatcher with a module that takes a tenth of a second per
+// message, far slower than the flood, so speech has to skip.
 //
 //   python3 /work/shared/bench/game_stream.py 20 > /tmp/stream.bin
 //   build/tests/speech_flood_bench --benchmark_min_time=1x   (reads TESSEL_STREAM, default /tmp/stream.bin)
@@ -51,7 +51,8 @@ void BM_Flood(benchmark::State& state)
         return;
     }
     auto font = flood_font();
-    std::size_t peak = 0, bound = 0, skipped = 0;
+    double peak = 0;
+    std::size_t skipped = 0;
     for (auto _ : state) {
         tarv_main_window display(font.get(), 0, 0, 800, 600);
         bench_host host;
@@ -68,14 +69,12 @@ void BM_Flood(benchmark::State& state)
             if (at % 65536 == 0) speech.tick();
         }
         speech.tick();
-        peak = speech.service().queue_peak();
-        bound = speech.service().queue_bound();
+        peak = speech.service().queue_peak_seconds();
         skipped = speech.service().skipped_total();
         speech.turn_off();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
-    state.counters["backlog_peak"] = static_cast<double>(peak);
-    state.counters["backlog_bound"] = static_cast<double>(bound);
+    state.counters["backlog_peak_s"] = peak;
     state.counters["lines_skipped"] = static_cast<double>(skipped);
 }
 

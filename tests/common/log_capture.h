@@ -47,6 +47,38 @@ inline std::string read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The debug log's text without the time and process id each line begins
+// with ("2025-12-13 21:04:05.123 [4711] "); lines without one stay as they are.
+inline std::string without_log_prefixes(const std::string& text)
+{
+    auto digits = [&](std::size_t at, std::size_t count) {
+        if (at + count > text.size()) return false;
+        for (std::size_t i = at; i < at + count; ++i)
+            if (text[i] < '0' || text[i] > '9') return false;
+        return true;
+    };
+    auto prefix_length = [&](std::size_t at) -> std::size_t {
+        static const char shape[] = "dddd-dd-dd dd:dd:dd.ddd [";
+        for (std::size_t i = 0; i + 1 < sizeof shape; ++i) {
+            if (at + i >= text.size()) return 0;
+            if (shape[i] == 'd' ? !digits(at + i, 1) : text[at + i] != shape[i]) return 0;
+        }
+        std::size_t end = at + sizeof shape - 1;
+        while (end < text.size() && digits(end, 1)) ++end;
+        if (end + 1 >= text.size() || text[end] != ']' || text[end + 1] != ' ') return 0;
+        return end + 2 - at;
+    };
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        at += prefix_length(at);
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        out.append(text, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 // Leaves the log closed with no name and no failed flag, whatever state it was in.
 inline void reset_debug_log()
 {
@@ -76,7 +108,9 @@ public:
 
     const std::string& path() const { return path_; }
     const TempDir& dir() const { return dir_; }
-    std::string text() const { return read_file(path_); }
+    // What was logged, without each line's time and process id.
+    std::string text() const { return without_log_prefixes(read_file(path_)); }
+    std::string raw_text() const { return read_file(path_); }
     bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
     // Non-overlapping occurrences.
     int count(const std::string& needle) const

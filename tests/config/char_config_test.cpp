@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/xml.h"
 #include "config_test_env.h"
@@ -75,6 +76,8 @@ const char* const bob_file =
     "    <move_alert>0</move_alert>\n"
     "    <speak_popups>0</speak_popups>\n"
     "    <cancel_on_send>1</cancel_on_send>\n"
+    "    <speak_prompt>1</speak_prompt>\n"
+    "    <skip_after>30</skip_after>\n"
     "    <urgent_words>\n"
     "    </urgent_words>\n"
     "    <ignored_words>\n"
@@ -129,9 +132,9 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     r.channel_window_dupe = 0, r.colorflash_enable = 0;
     r.speech.urgent_words = {"tells you", "Bea & <Cat>"};
     r.speech.ignored_words = {"auction"};
-    r.speech.rate = -40, r.speech.pitch = 20, r.speech.volume = 100, r.speech.voice = "plain";
+    r.speech.rate = -40, r.speech.pitch = 20, r.speech.volume = 100, r.speech.voice = "M\xc4\x81ori 50% voice";
     r.speech.language = "en-GB", r.speech.hp_alert = 30, r.speech.mana_alert = 5, r.speech.move_alert = 100;
-    r.speech.speak_popups = 1, r.speech.cancel_on_send = 0;
+    r.speech.speak_popups = 1, r.speech.cancel_on_send = 0, r.speech.speak_prompt = 2, r.speech.skip_after = 90;
     tarv_popup_geometry second;
     second.name = "who";
     r.popup_window_list.push_back(second);
@@ -157,12 +160,17 @@ TEST_F(CharConfigTest, EveryFieldRoundTrips) {
     EXPECT_EQ(back.speech.urgent_words, r.speech.urgent_words);
     EXPECT_EQ(back.speech.language, "en-GB");
     EXPECT_EQ(back.speech.cancel_on_send, 0);
+    // A voice's name as the speech service gives it (UTF-8) comes back whole.
+    EXPECT_EQ(back.speech.voice, "M\xc4\x81ori 50% voice");
+    EXPECT_EQ(back.speech.speak_prompt, 2);
+    EXPECT_EQ(back.speech.skip_after, 90);
 }
 
 TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
     const std::string file = "<single_config><name>Bob</name><speech>"
                              "<rate>500</rate><pitch>-500</pitch><hp_alert>-3</hp_alert><speak_popups>3</speak_popups>"
-                             "<voice>my 'voice</voice>"
+                             "<speak_prompt>7</speak_prompt><skip_after>1</skip_after>"
+                             "<voice>  my   'voice (caf%E9) </voice>"
                              "<urgent_words><word>  tells   you </word><word></word><word>tells you</word>"
                              "<other>x</other></urgent_words>"
                              "<ignored_words><word> </word></ignored_words>"
@@ -172,7 +180,11 @@ TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
     EXPECT_EQ(back.speech.pitch, -100);
     EXPECT_EQ(back.speech.hp_alert, 0);
     EXPECT_EQ(back.speech.speak_popups, 1);
-    EXPECT_EQ(back.speech.voice, "myvoice");
+    EXPECT_EQ(back.speech.speak_prompt, tarv_speech_config::prompt_always);
+    EXPECT_EQ(back.speech.skip_after, tarv_speech_config::min_skip_after);
+    // A voice's name keeps its blanks and quotes; a byte that is not UTF-8
+    // is read as Latin-1.
+    EXPECT_EQ(back.speech.voice, "my 'voice (caf\xc3\xa9)");
     EXPECT_EQ(back.speech.urgent_words, std::vector<std::string>{"tells you"});
     EXPECT_TRUE(back.speech.ignored_words.empty());
     // The element after the speech settings is read as usual.
@@ -182,9 +194,13 @@ TEST_F(CharConfigTest, SpeechSettingsFromAFileAreBroughtIntoShape) {
     tarv_speech_config big;
     for (int i = 0; i < 150; ++i) big.urgent_words.push_back("word " + std::to_string(i));
     big.ignored_words.push_back(std::string(1000, 'x'));
-    big.voice = "a\x01" "b c";
+    big.voice = "a\x01" "b c\xc2\x85";
     big.normalize();
-    EXPECT_EQ(big.voice, "abc");
+    EXPECT_EQ(big.voice, "ab c");
+    // Cut to size, never inside a character.
+    big.voice = std::string(99, 'v') + "\xc4\x81";
+    big.normalize();
+    EXPECT_EQ(big.voice, std::string(99, 'v'));
     EXPECT_EQ(big.urgent_words.size(), static_cast<std::size_t>(tarv_speech_config::max_words));
     EXPECT_EQ(big.ignored_words[0].size(), static_cast<std::size_t>(tarv_speech_config::max_word_length));
 }
@@ -340,9 +356,35 @@ TEST_F(CharConfigTest, FileNamesStayInsideTheFolder) {
         {"50%", "50%25"},
         {"a%2Fb", "a%252Fb"},  // differs from what "a/b" maps to
         {"\xe9t\xe9", "%E9t%E9"},
+        {"-rf", "%2Drf"},  // never taken for an option
+        {"a-b", "a-b"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(tarv_char_config_file_base(c.name), c.base) << c.name;
+    // Earlier clients did not escape the '-'.
+    EXPECT_EQ(tarv_char_config_legacy_file_base("-rf"), "-rf");
+}
+
+TEST_F(CharConfigTest, ANameTooLongForAFileNameGetsAShortenedOneOfItsOwn) {
+    const std::string limit_long(tarv_char_file_base_limit, 'x');
+    EXPECT_EQ(tarv_char_config_file_base(limit_long), limit_long);
+    // One more, or escapes that make it longer: its start, "%~" and a digest.
+    const std::string names[] = {limit_long + "x", limit_long + "y", std::string(100, '\xe9') + "a",
+                                 std::string(100, '\xe9') + "b", std::string(5999, '/')};
+    std::vector<std::string> bases;
+    for (const std::string& name : names) {
+        const std::string base = tarv_char_config_file_base(name);
+        EXPECT_LE(base.size(), tarv_char_file_base_limit) << base;
+        EXPECT_EQ(base.size() - base.find("%~"), 34u) << base;
+        EXPECT_EQ(base, tarv_char_config_file_base(name));  // the same every time
+        EXPECT_EQ(base.find('/'), std::string::npos);
+        for (const std::string& other : bases) EXPECT_NE(base, other);
+        bases.push_back(base);
+    }
+    // Cut between escapes, never inside one.
+    EXPECT_EQ(bases[2].substr(0, bases[2].find("%~")).size() % 3, 0u) << bases[2];
+    // The limit a log's name needs.
+    EXPECT_LE(tarv_char_config_file_base(names[0], 100).size(), 100u);
 }
 
 }  // namespace
@@ -404,6 +446,108 @@ TEST_F(CharConfigTest, AFileWithRulesLoadsWhereRulesAreUnknown) {
     EXPECT_EQ(back.automap_size, 30);
     EXPECT_EQ(back.input_height, 50);
     EXPECT_EQ(back.popup_window_list.size(), 1u);
+}
+
+TEST_F(CharConfigTest, WhatALaterClientWroteIsWrittenBackWhereItStood) {
+    // A file as a later client writes it: this client's elements, and some
+    // it does not know at the start, between its own, nested, with
+    // attributes and entities, empty, and at the end.
+    tarv_char_config r = bob();
+    r.rule_list.push_back(stored_rule("rat", 0, 1, {"hide"}));
+    tarv_xml_string_writer w;
+    tarv_write_char_config(w, r);
+    std::string later = w.text();
+    auto insert_after = [&](const std::string& line, const std::string& text) {
+        const std::size_t at = later.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        later.insert(at + line.size(), text);
+    };
+    insert_after("<single_config>\n", "  <format_version>3</format_version>\n");
+    insert_after("  <name>Bob</name>\n", "  <title>the &lt;Brave&gt; &amp; bold</title>\n");
+    insert_after("  <automap_size>11</automap_size>\n",
+                 "  <minimap_zoom>2</minimap_zoom>\n"
+                 "  <macro_list>\n"
+                 "    <macro kind=\"word\">\n"
+                 "      <name>k</name>\n"
+                 "      <expansion>kill $1; loot</expansion>\n"
+                 "    </macro>\n"
+                 "    <macro>\n"
+                 "    </macro>\n"
+                 "  </macro_list>\n");
+    insert_after("  </speech>\n", "  <empty></empty>\n");
+    insert_after("  </rule_list>\n",
+                 "  <trigger_list>\n"
+                 "    <trigger>\n"
+                 "      <depth>\n"
+                 "        <x>\n"
+                 "          <y>1</y>\n"
+                 "        </x>\n"
+                 "      </depth>\n"
+                 "    </trigger>\n"
+                 "  </trigger_list>\n");
+    tarv_char_config back = read_record(later);
+    EXPECT_EQ(back.rule_list, r.rule_list);
+    EXPECT_EQ(back.automap_size, 11);
+    tarv_xml_string_writer again;
+    tarv_write_char_config(again, back);
+    EXPECT_EQ(again.text(), later);
+    // Saved once more by this client: still the same.
+    tarv_xml_string_writer third;
+    tarv_write_char_config(third, read_record(again.text()));
+    EXPECT_EQ(third.text(), later);
+}
+
+TEST_F(CharConfigTest, KeptElementsOfOddShapesAreWrittenAsTheyReadBack) {
+    // Shapes a damaged or hand-edited file has: written back, each reads as
+    // it was kept, and so the file stays the same at every later save.
+    struct shape_case {
+        std::string element;
+        std::string written;
+    } cases[] = {
+        {"<name/>", "  <name/>\n"},  // no name element: "<name></name>" would be one
+        {"<z///>", "  <z///>\n"},
+        {"<a b=\"1 &amp; 2\"/>", "  <a b=\"1 &amp; 2\"/>\n"},
+        {std::string("<v>\n\0x</v>", 10), "  <v>\n  </v>\n"},  // cut at the NUL: a line break only
+        {"<w>a&lt;b\tc</w>", "  <w>a&lt;b\tc</w>\n"},
+    };
+    for (const auto& c : cases) {
+        const tarv_char_config first = read_record("<single_config>" + c.element + "</single_config>");
+        tarv_xml_string_writer w;
+        tarv_write_char_config(w, first);
+        EXPECT_EQ(w.text().rfind("<single_config>\n" + c.written, 0), 0u) << w.text().substr(0, 80);
+        tarv_xml_string_writer again;
+        tarv_write_char_config(again, read_record(w.text()));
+        EXPECT_EQ(again.text(), w.text()) << c.written;
+    }
+}
+
+TEST_F(CharConfigTest, KeptElementsAreBoundedAndWhatFollowsThemIsRead) {
+    std::string deep = "<deep>";
+    for (int i = 0; i < tarv_xml_reader::max_kept_depth + 5; ++i) deep += "<d>";
+    deep += "1";
+    for (int i = 0; i < tarv_xml_reader::max_kept_depth + 5; ++i) deep += "</d>";
+    deep += "</deep>";
+    const std::string huge = "<huge>" + std::string(tarv_char_config::unknown_text_limit + 10, 'h') + "</huge>";
+    const std::string damaged = "<damaged><a\x01>1</a\x01></damaged>";
+    for (const std::string& kept_out : {deep, huge, damaged}) {
+        const tarv_char_config r = read_record("<single_config><small>1</small>" + kept_out +
+                                               "<input_height>70</input_height><after>2</after></single_config>");
+        EXPECT_EQ(r.input_height, 70) << kept_out.substr(0, 20);
+        ASSERT_EQ(r.unknown_elements.size(), 2u) << kept_out.substr(0, 20);
+        EXPECT_EQ(r.unknown_elements[0].element.tag, "small");
+        EXPECT_EQ(r.unknown_elements[1].element.tag, "after");
+        EXPECT_EQ(r.unknown_elements[1].after, "input_height");
+    }
+    EXPECT_NE(config_test::log_text().find("element 'huge' is damaged or too large; left out."), std::string::npos);
+    // A file of many large unknown elements holds the limit in all.
+    std::string many = "<single_config>";
+    for (int i = 0; i < 40; ++i) many += "<big" + std::to_string(i) + ">" + std::string(100000, 'b') + "</big>";
+    many += "<input_height>71</input_height></single_config>";
+    const tarv_char_config r = read_record(many);
+    std::size_t kept = 0;
+    for (const auto& e : r.unknown_elements) kept += e.element.value.size();
+    EXPECT_LE(kept, tarv_char_config::unknown_text_limit);
+    EXPECT_EQ(r.input_height, 71);
 }
 
 TEST_F(CharConfigTest, ADamagedRuleLeavesTheOthersAndWhatFollows) {

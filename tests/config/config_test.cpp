@@ -309,7 +309,9 @@ TEST_F(ConfigTest, WrongOrMissingNameInAFileIsDropped) {
 }
 
 TEST_F(ConfigTest, UnsafeNamesStayInsideTheFolderAndLoadBack) {
-    const strings names = {"../../escape", "/etc/passwd", "..", ".", "a\\b", "tab\there", "50%", "a%2Fb", "a/b"};
+    // Names too long for a file name among them, and one a tool would take for an option.
+    const strings names = {"../../escape", "/etc/passwd", "..",  ".", "a\\b", "tab\there", "50%", "a%2Fb", "a/b", "-rf",
+                           std::string(300, 'n'),         std::string(300, 'n') + "2", std::string(5999, '\xe9')};
     {
         TConfig cfg;
         cfg.setup_default_config(nullptr);
@@ -332,6 +334,20 @@ TEST_F(ConfigTest, UnsafeNamesStayInsideTheFolderAndLoadBack) {
         ASSERT_NE(record, nullptr) << name;
         EXPECT_EQ(record->automap_size, size++) << name;
     }
+}
+
+TEST_F(ConfigTest, AFileUnderTheNameEarlierClientsGaveItIsFoundAndMoved) {
+    const std::string legacy = config_test::dir() + "/char_configs/-dash.cfg";
+    write_file(legacy, char_file("-dash", "  <automap_size>17</automap_size>\n"));
+    TConfig cfg;
+    tarv_char_config* record = cfg.get_or_load("-dash");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->automap_size, 17);
+    EXPECT_FALSE(exists(legacy));
+    EXPECT_TRUE(exists(char_path("%2Ddash")));
+    TConfig fresh;
+    ASSERT_NE(fresh.get_or_load("-dash"), nullptr);
+    EXPECT_EQ(fresh.get_or_load("-dash")->automap_size, 17);
 }
 
 TEST_F(ConfigTest, EmptyNameNeverReadsAFile) {

@@ -201,6 +201,24 @@ TEST_F(XmlTest, SkipDataSkipsJustTheOpenElement) {
     EXPECT_EQ(log_text(), "");
 }
 
+TEST_F(XmlTest, CommentsAndDeclarationsAreNoElements) {
+    // Else the reader would open an element that never closes, and what
+    // follows would be read as its content.
+    text_reader r("<list><!-- a note --><?later x?><next>2</next><!DOCTYPE x><last>3</last></list>");
+    char tag[100];
+    int number = 0;
+    ASSERT_EQ(r.read_tag(tag, sizeof tag), 1);
+    for (int expected : {2, 3}) {
+        ASSERT_EQ(r.read_tag(tag, sizeof tag), 1);
+        EXPECT_EQ(r.depth(), 2);
+        ASSERT_EQ(r.read_data(&number), 1);
+        EXPECT_EQ(number, expected);
+    }
+    EXPECT_EQ(r.read_tag(tag, sizeof tag), 0);
+    EXPECT_EQ(r.depth(), 0);
+    EXPECT_EQ(log_text(), "");
+}
+
 TEST_F(XmlTest, SkipDataNeedsAnOpenElement) {
     text_reader r("<a>1</a>");
     r.skip_data();

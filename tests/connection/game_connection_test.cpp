@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -40,7 +41,13 @@ struct recording_host : tarv_connection_host {
     std::string identity = "DFLT0123456789abcdef0123456789ab";
     int state = 0;
 
-    void main_print_text(const char* text) override { calls.push_back(std::string("P:") + text); }
+    // The time a loss or a return is stamped with is the wall clock's: it
+    // is written down as [hh:mm:ss].
+    void main_print_text(const char* text) override
+    {
+        static const std::regex stamp(R"(\[\d\d:\d\d:\d\d\] )");
+        calls.push_back("P:" + std::regex_replace(std::string(text), stamp, "[hh:mm:ss] "));
+    }
     void main_ansi_code(int p) override { calls.push_back("A:" + std::to_string(p)); }
     void main_reset_color() override { calls.push_back("RESET"); }
     void main_scroll_to_end() override { calls.push_back("SCROLL"); }
@@ -85,11 +92,13 @@ struct recording_host : tarv_connection_host {
     bool saw(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
 };
 
-// What disconnect_game must do, worked out by hand from its steps.
-strings disconnect_calls(const std::string& message)
+// What ending a connection must do, worked out by hand from its steps. A
+// loss the player did not ask for carries the time.
+strings disconnect_calls(const std::string& message, bool asked = false)
 {
     return {"HISTORY:0", "PLAY:0", "TITLE:Karthem", "RESET_PANELS",
-            "A:0", "A:55", "P:\n", "P:\n", "P:" + message, "P:\n", "P:\n", "P:To log in again, type '",
+            "A:0", "A:55", "P:\n", "P:\n", "P:" + std::string(asked ? "" : "[hh:mm:ss] ") + message, "P:\n", "P:\n",
+            "P:To log in again, type '",
             "A:1", "A:51", "P:connect", "A:0", "A:55", "P:' or use the ", "A:1", "A:51", "P:File / Connect",
             "A:0", "A:55", "P: menu option.\n", "P:\n", "REFRESH",
             "DISCONNECTED_BUTTONS", "CLOSE_POPUPS", "RELAYOUT"};
@@ -191,9 +200,19 @@ TEST_F(GameConnection, SendLineEndsEveryLineWithOneLineFeedAndNeverCutsOne)
     c.send_line("say 1234567890");
     EXPECT_EQ(c.outgoing().length(), 9990);
     EXPECT_EQ(log.count("Error in append_outgoing_string() - not enough space in outgoing buffer?\n"), 1);
+    // The player is told: the command is gone, not merely late.
+    EXPECT_EQ(host.printed(), "\nThe command was not sent: the server has not yet taken the 9990 bytes sent before "
+                              "it.\n");
     c.send_line("say 12345");  // 9 + 1 bytes fill the buffer exactly
     EXPECT_EQ(c.outgoing().length(), 10000);
     EXPECT_EQ(outgoing_text(c).substr(9990), "say 12345\n");
+
+    // A line too long for the buffer even when it is empty.
+    tarv_game_connection fresh(host, sink);
+    host.calls.clear();
+    fresh.send_line(std::string(10000, 'x').c_str());
+    EXPECT_EQ(fresh.outgoing().length(), 0);
+    EXPECT_EQ(host.printed(), "\nThe command was not sent: it is longer than the 9999 characters a line may have.\n");
 }
 
 TEST_F(GameConnection, DisconnectShowsTheMessageAndResetsEverything)
@@ -204,7 +223,7 @@ TEST_F(GameConnection, DisconnectShowsTheMessageAndResetsEverything)
     recording_sink s;
     c.demux().process_socket_data(";shp;1", 6, s);
     c.disconnect_game("Disconnecting.");
-    EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls("Disconnecting.")));
+    EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls("Disconnecting.", true)));
     EXPECT_EQ(host.printed(),
               "\n\nDisconnecting.\n\nTo log in again, type 'connect' or use the File / Connect menu option.\n\n");
     EXPECT_EQ(host.state, 0);
@@ -370,6 +389,8 @@ struct scripted_server {
     std::string farewell = "Bye.;tbye;";
     bool reset = false;
     std::string received;
+    // How much of it has arrived, for the test's thread to wait on.
+    std::atomic<std::size_t> received_bytes{0};
     std::atomic<bool> hang_up{false};
     // After the hang-up, keep reading until the client has closed.
     bool read_to_end = false;
@@ -392,7 +413,10 @@ struct scripted_server {
             while (!hang_up) {
                 int n = SSL_read(ssl, buffer, sizeof buffer);
                 if (n > 0)
+                {
                     received.append(buffer, static_cast<size_t>(n));
+                    received_bytes += static_cast<size_t>(n);
+                }
                 else
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -562,6 +586,14 @@ struct hand_clock {
     std::function<std::int64_t()> get() { return [this] { return now; }; }
 };
 
+const std::string identification_line = "_tessel DFLT0123456789abcdef0123456789ab 1.095-gtk-test2\n";
+
+// Every wait exactly its nominal length.
+double no_jitter()
+{
+    return 0.5;
+}
+
 class Reconnect : public GameConnection {
 protected:
     // Connects to `server` and ticks until the greeting has been read.
@@ -586,12 +618,15 @@ protected:
 };
 
 // A server restart while playing: the loss is reported with the countdown,
-// nothing happens before it runs out, then the client connects and
-// identifies itself again as on a first connect.
+// nothing happens before it runs out, then the client connects again
+// without moving the view or printing until it is back, says so in one line
+// with the time, and identifies itself as on a first connect. The sequence
+// is not over until a character has played on the new connection a while.
 TEST_F(Reconnect, ServerRestartWhilePlayingComesBackAfterTheCountdown)
 {
     tarv_game_connection c(host, sink);
     c.set_clock(clock.get());
+    c.set_reconnect_random(no_jitter);
     // The restarted server presents the key it had before.
     loopback::test_identity identity("IP:127.0.0.1");
     scripted_server first(identity);
@@ -605,6 +640,7 @@ TEST_F(Reconnect, ServerRestartWhilePlayingComesBackAfterTheCountdown)
     EXPECT_THAT(host.calls,
                 ElementsAreArray(concat(disconnect_calls("Connection closed by server."), reconnect_calls(2))));
     EXPECT_TRUE(c.reconnect_waiting());
+    EXPECT_EQ(c.status().text(), "Reconnecting in 2 s (attempt 1) - Enter to try now");
 
     scripted_server second(identity);
     second.read_to_end = true;
@@ -615,33 +651,104 @@ TEST_F(Reconnect, ServerRestartWhilePlayingComesBackAfterTheCountdown)
     EXPECT_TRUE(host.calls.empty());
     clock.now += 1;
     c.socket_handler();
-    // The loopback handshake may already be done within this tick; what
-    // the countdown's end starts is a first connect's beginning.
-    const strings prologue = connect_prologue("127.0.0.1", port);
-    ASSERT_GE(host.calls.size(), prologue.size());
-    EXPECT_THAT(strings(host.calls.begin(), host.calls.begin() + static_cast<std::ptrdiff_t>(prologue.size())),
-                ElementsAreArray(prologue));
-    tick_until(c, [&] { return c.connection_seen() && c.outgoing().length() == 0; });
-    // Nothing of the old connection is sent again: the identification only.
+    const std::size_t before = sink.events.size();
+    tick_until(c, [&] { return c.connection_seen() && c.outgoing().length() == 0 && sink.events.size() > before; });
+    EXPECT_THAT(sink.events.back(), "T:Welcome to Karthem!\r\n");
+    EXPECT_THAT(host.calls,
+                ElementsAreArray(strings{"CLEAR_HINTS", "RESET", "P:\n",
+                                         "P:[hh:mm:ss] Connected to 127.0.0.1, port " + std::to_string(port) +
+                                             " again.\n",
+                                         "REFRESH", "HISTORY:1"}));
+    EXPECT_EQ(c.status().text(), "Connected to 127.0.0.1, port " + std::to_string(port));
+    // Greeted, not yet played: this connection does not count as working.
+    EXPECT_TRUE(c.reconnect_schedule().active());
+    EXPECT_EQ(c.reconnect_schedule().failures(), 1);
     c.disconnect_game("done");
     second.hang_up = true;
     second.finish();
+    // Nothing of the old connection is sent again: the identification only.
     EXPECT_EQ(second.received, "_tessel DFLT0123456789abcdef0123456789ab 1.095-gtk-test2\n");
-    EXPECT_FALSE(c.reconnect_waiting());
 }
 
-// The endings the player asked for (or the server announced) stay ended.
+// A server in a crash loop: it greets, the character logs in, and it falls
+// over again. Each return waits longer, and each costs the game text two
+// lines and never moves the view; once a character has played long enough
+// the next loss starts again at the shortest wait, as a first loss does.
+TEST_F(Reconnect, CrashLoopWaitsLongerEachTimeUntilACharacterPlaysAWhile)
+{
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    c.set_reconnect_random(no_jitter);
+    loopback::test_identity identity("IP:127.0.0.1");
+    int port = 0;
+    // One life of the server: a connection on which the character plays
+    // `play_ms` before the server falls over.
+    auto one_life = [&](std::int64_t play_ms) {
+        scripted_server server(identity);
+        server.reset = true;
+        server.start(port);
+        port = server.port();
+        if (!c.first_connect_done()) {
+            connect_and_greet(c, server);
+        } else {
+            clock.now = c.reconnect_schedule().due_ms();
+            const std::size_t before = sink.events.size();
+            tick_until(c, [&] { return c.connection_seen() && sink.events.size() > before; });
+        }
+        host.state = 2;
+        c.socket_handler();
+        clock.now += play_ms;
+        c.socket_handler();
+        server.hang_up = true;
+        tick_until(c, [&] { return !c.connection_seen(); });
+        server.finish();
+    };
+
+    one_life(1000);
+    EXPECT_EQ(c.status().text(), "Reconnecting in 2 s (attempt 1) - Enter to try now");
+    const int waits[] = {4, 8, 16, 30, 30};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        host.calls.clear();
+        one_life(1000);
+        const std::string wait = std::to_string(waits[i]);
+        EXPECT_EQ(c.status().text(), "Reconnecting in " + wait + " s (attempt " + std::to_string(i + 2) +
+                                         ") - Enter to try now");
+        EXPECT_EQ(host.printed(), "\n[hh:mm:ss] Connected to 127.0.0.1, port " + std::to_string(port) +
+                                      " again.\n\n[hh:mm:ss] Connection to server lost. Reconnecting in " + wait +
+                                      " s.\n");
+        EXPECT_FALSE(host.saw("SCROLL"));
+    }
+
+    host.calls.clear();
+    one_life(tarv_reconnect_schedule::working_after_ms);
+    EXPECT_EQ(c.reconnect_schedule().failures(), 1);
+    EXPECT_EQ(c.status().text(), "Reconnecting in 2 s (attempt 1) - Enter to try now");
+    const std::string returned =
+        "P:[hh:mm:ss] Connected to 127.0.0.1, port " + std::to_string(port) + " again.\n";
+    ASSERT_TRUE(host.saw(returned));
+    const auto loss = std::find(host.calls.begin(), host.calls.end(), returned) + 3;
+    EXPECT_THAT(strings(loss, host.calls.end()),
+                ElementsAreArray(concat(disconnect_calls("Connection to server lost."), reconnect_calls(2))));
+    c.disconnect_game("done");
+}
+
+// The endings the player asked for (or the server announced) stay ended,
+// whether the server then closes in order or the connection breaks.
 TEST_F(Reconnect, NoComingBackAfterQuitLogoffOrDisconnect)
 {
     struct ending_case {
         const char* name;
         int state_at_close;
         const char* last_line;
+        bool reset;
     };
     const ending_case cases[] = {
-        {"quit while playing", 2, "quit"},
-        {"quit, abbreviated", 2, "QUI"},
-        {"logged off by the server", 3, nullptr},
+        {"quit while playing", 2, "quit", false},
+        {"quit while playing, then a reset", 2, "quit", true},
+        {"quit, abbreviated", 2, "QUI", false},
+        {"logged off by the server", 3, nullptr, false},
+        {"logged off by the server, then a reset", 3, nullptr, true},
     };
     for (const auto& e : cases) {
         SCOPED_TRACE(e.name);
@@ -650,18 +757,50 @@ TEST_F(Reconnect, NoComingBackAfterQuitLogoffOrDisconnect)
         tarv_game_connection c(host, sink);
         c.set_clock(clock.get());
         scripted_server server;
+        server.reset = e.reset;
         server.start();
         connect_and_greet(c, server);
         host.state = e.state_at_close;
         if (e.last_line) c.send_line(e.last_line);
-        tick_until(c, [&] { return c.outgoing().length() == 0; });
+        // Closed with the line unread, the server's kernel would reset the
+        // connection instead of closing it.
+        const std::size_t sent = identification_line.size() + (e.last_line ? std::strlen(e.last_line) + 1 : 0);
+        tick_until(c, [&] { return server.received_bytes >= sent; });
         server_hangs_up(c, server);
-        EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls("Connection closed by server.")));
+        EXPECT_THAT(host.calls, ElementsAreArray(disconnect_calls(e.reset ? "Connection to server lost."
+                                                                          : "Connection closed by server.")));
         EXPECT_FALSE(c.reconnect_waiting());
+        EXPECT_EQ(c.status().text(), "Offline");
         host.calls.clear();
         clock.now += 100000;
         c.socket_handler();
         EXPECT_TRUE(host.calls.empty()) << host.printed();
+    }
+}
+
+// A quit the server refused ("not while fighting") is no goodbye: the game
+// goes on, and a loss later on is a loss to come back from.
+TEST_F(Reconnect, RefusedQuitDoesNotStopALaterReturn)
+{
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        recording_sink s;
+        sink = s;
+        tarv_game_connection c(host, sink);
+        c.set_clock(clock.get());
+        scripted_server server;
+        server.reset = reset;
+        server.start();
+        connect_and_greet(c, server);
+        host.state = 2;
+        c.send_line("quit");
+        tick_until(c, [&] { return server.received_bytes >= identification_line.size() + 5; });
+        // The server answers with game text and plays on.
+        clock.now += tarv_game_connection::quit_answer_ms + 1;
+        c.socket_handler();
+        server_hangs_up(c, server);
+        EXPECT_TRUE(c.reconnect_waiting());
+        c.disconnect_game("done");
     }
 }
 
@@ -685,32 +824,93 @@ TEST_F(Reconnect, PlayerStopsOrHurriesTheCountdown)
 {
     tarv_game_connection c(host, sink);
     c.set_clock(clock.get());
+    c.set_reconnect_random(no_jitter);
     scripted_server server;
     server.reset = true;
     server.start();
-    const int port = server.port();
     connect_and_greet(c, server);
     server_hangs_up(c, server);
     ASSERT_TRUE(c.reconnect_waiting());
 
-    // Enter: at once. Nobody listens any more: the attempt fails and the
-    // countdown goes on, twice as long.
+    // Enter: at once. Nobody listens any more: the attempt fails, without a
+    // word in the game text, and the countdown goes on, twice as long.
     host.calls.clear();
     EXPECT_TRUE(c.reconnect_now());
     tick_until(c, [&] { return !c.connecting(); });
-    EXPECT_THAT(host.calls, ElementsAreArray(concat(concat(concat(connect_prologue("127.0.0.1", port),
-                                                                  disconnect_calls("Unable to connect to server.")),
-                                                           reconnect_calls(4)),
-                                                    {"REFRESH"})));
+    EXPECT_TRUE(host.calls.empty()) << host.printed();
     EXPECT_TRUE(c.reconnect_waiting());
+    EXPECT_EQ(c.status().text(), "Reconnecting in 4 s (attempt 2) - Enter to try now");
     // "//disconnect": the countdown ends and nothing comes of it.
     c.disconnect_game("Disconnecting.");
     EXPECT_FALSE(c.reconnect_waiting());
+    EXPECT_EQ(c.status().text(), "Offline");
     host.calls.clear();
     clock.now += 100000;
     c.socket_handler();
     EXPECT_TRUE(host.calls.empty()) << host.printed();
     EXPECT_FALSE(c.reconnect_now());
+}
+
+// Reconnect Automatically switched off while a countdown runs: the
+// countdown ends at once, the game text says so, the status says offline,
+// and nothing is attempted any more.
+TEST_F(Reconnect, SwitchedOffDuringTheCountdownEndsIt)
+{
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    scripted_server server;
+    server.reset = true;
+    server.start();
+    connect_and_greet(c, server);
+    server_hangs_up(c, server);
+    ASSERT_TRUE(c.reconnect_waiting());
+    host.calls.clear();
+    host.reconnect = false;
+    c.socket_handler();
+    EXPECT_FALSE(c.reconnect_waiting());
+    EXPECT_EQ(c.status().text(), "Offline");
+    EXPECT_EQ(host.printed(), "\nReconnecting stopped: Reconnect Automatically is switched off.\n");
+    EXPECT_FALSE(host.saw("SCROLL"));
+    host.calls.clear();
+    clock.now += 100000;
+    c.socket_handler();
+    EXPECT_TRUE(host.calls.empty()) << host.printed();
+}
+
+// What the status tells, change by change, from the first connect through
+// a loss, its countdown (once a second) and the return.
+TEST_F(Reconnect, StatusFollowsEveryStateOnce)
+{
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    c.set_reconnect_random(no_jitter);
+    strings told;
+    c.status().set_listener([&] { told.push_back(c.status().text()); });
+    loopback::test_identity identity("IP:127.0.0.1");
+    scripted_server first(identity);
+    first.reset = true;
+    first.start();
+    const int port = first.port();
+    const std::string where = "127.0.0.1, port " + std::to_string(port);
+    connect_and_greet(c, first);
+    host.state = 2;
+    server_hangs_up(c, first);
+    scripted_server second(identity);
+    second.start(port);
+    for (int i = 0; i < 4; ++i) {
+        clock.now += 500;
+        c.socket_handler();
+    }
+    tick_until(c, [&] { return c.connection_seen(); });
+    EXPECT_THAT(told, ElementsAreArray(strings{
+                          "Connecting to " + where + "...", "Connected to " + where,
+                          "Reconnecting in 2 s (attempt 1) - Enter to try now",
+                          "Reconnecting in 1 s (attempt 1) - Enter to try now",
+                          "Reconnecting to " + where + " (attempt 1)...", "Connected to " + where}));
+    c.disconnect_game("done");
+    EXPECT_EQ(told.back(), "Offline");
+    second.hang_up = true;
+    second.finish();
 }
 
 TEST_F(Reconnect, SwitchedOffTheLossIsFinal)
@@ -848,6 +1048,125 @@ TEST_F(Reconnect, UnreachableFirstAddressStillConnects)
     c.disconnect_game("done");
     server.hang_up = true;
     server.finish();
+}
+
+// A name whose first address (IPv6) takes the TCP connect but never speaks
+// TLS, and whose second is the server: the stalled handshake gives way to
+// the next address instead of ending the connect.
+TEST_F(Reconnect, StalledHandshakeMovesOnToTheNextAddress)
+{
+    if (!loopback::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback";
+    LogCapture log(2);
+    scripted_server server;
+    server.start();
+    listener silent(
+        [](int fd) {
+            loopback::read_all(fd, 3000);
+            close(fd);
+        },
+        server.port(), AF_INET6);
+    host.host_name = "eyeballs.example";
+    tarv_game_connection c(host, sink);
+    c.set_connect_time_limit_ms(300);
+    c.set_resolver([](const std::string&, std::vector<tarv_socket_address>* out, std::string*) {
+        tarv_socket_address six, four;
+        tarv_parse_address_literal("::1", &six);
+        tarv_parse_address_literal("127.0.0.1", &four);
+        *out = {six, four};
+        return 1;
+    });
+    connect_and_greet(c, server);
+    EXPECT_TRUE(c.is_connected());
+    EXPECT_EQ(c.socket().peer().text(), "127.0.0.1");
+    EXPECT_EQ(host.printed().find("Unable to connect"), std::string::npos) << host.printed();
+    EXPECT_EQ(log.count("Error in tarv_mw::socket_connect(), TLS handshake with ::1 timed out.\n"), 1) << log.text();
+    c.disconnect_game("done");
+    server.hang_up = true;
+    server.finish();
+}
+
+// A name service that never answers: the look-up has its time limit like
+// the connect and the handshake.
+TEST_F(Reconnect, LookupThatNeverAnswersRunsOutOfTime)
+{
+    LogCapture log(1);
+    struct gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    auto g = std::make_shared<gate>();
+    host.host_name = "silent-dns.example";
+    tarv_game_connection c(host, sink);
+    c.set_clock(clock.get());
+    c.set_resolver([g](const std::string&, std::vector<tarv_socket_address>*, std::string* error) {
+        std::unique_lock<std::mutex> lock(g->mutex);
+        g->changed.wait(lock, [&] { return g->open; });
+        *error = "late";
+        return 0;
+    });
+    c.socket_connect(4000);
+    clock.now += tarv_game_connection::lookup_time_limit_ms - 1;
+    c.socket_handler();
+    EXPECT_TRUE(c.connecting());
+    clock.now += 1;
+    c.socket_handler();
+    EXPECT_FALSE(c.connecting());
+    EXPECT_NE(host.printed().find("[hh:mm:ss] Unable to look up address for game server.\n"), std::string::npos)
+        << host.printed();
+    EXPECT_EQ(log.count("Warning in tarv_mw::socket_connect(), lookup of 'silent-dns.example' gave no answer within "
+                        "10000 ms.\n"),
+              1)
+        << log.text();
+    {
+        std::lock_guard<std::mutex> lock(g->mutex);
+        g->open = true;
+    }
+    g->changed.notify_all();
+}
+
+// The hidden typing of a password prompt ends with its connection: the next
+// connection starts with typing shown, whoever ended the last one.
+TEST_F(Reconnect, HiddenPasswordModeEndsWithTheConnection)
+{
+    for (bool by_server : {true, false}) {
+        SCOPED_TRACE(by_server);
+        recording_sink s;
+        sink = s;
+        tarv_game_connection c(host, sink);
+        c.set_clock(clock.get());
+        scripted_server server;
+        server.greeting = "Password: \xff\xfe\x01";
+        server.start();
+        connect_and_greet(c, server);
+        tick_until(c, [&] { return std::count(sink.events.begin(), sink.events.end(), "PW:hide") > 0; });
+        ASSERT_EQ(sink.events.back(), "PW:hide");
+        if (by_server) {
+            server_hangs_up(c, server);
+        } else {
+            c.disconnect_game("Disconnecting.");
+            server.hang_up = true;
+            server.finish();
+        }
+        EXPECT_EQ(sink.events.back(), "PW:show");
+        EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), "PW:show"), 1);
+    }
+}
+
+// TLS is switched on once: connecting again logs nothing about it.
+TEST_F(Reconnect, ConnectingAgainLogsNothingAboutTls)
+{
+    LogCapture log(1);
+    tarv_game_connection c(host, sink);
+    for (int i = 0; i < 2; ++i) {
+        scripted_server server;
+        server.start();
+        connect_and_greet(c, server);
+        c.disconnect_game("done");
+        server.hang_up = true;
+        server.finish();
+    }
+    EXPECT_EQ(log.text().find("ssl already enabled"), std::string::npos) << log.text();
 }
 
 TEST_F(Reconnect, Ipv6LiteralPlays)

@@ -49,6 +49,10 @@ WHITE = RESET
 MAX_LINE = 2000          # longer input lines are discarded with a warning
 READ_SLICE = 0.25        # how often a session looks at its outbox and clock
 ROUND_SECONDS = 2.0      # combat rounds and resting
+SPAR_ROUNDS = ["You feint left; Tam parries.", "Tam swings wide and misses.",
+               "You tap Tam's shoulder.", "Tam blocks high.", "You duck under the staff."]
+SPAR_COST = 5            # movement a bout costs, once, at its start
+CATALOGUE_CARDS = 4000
 HANDSHAKE_SECONDS = 10.0
 SEND_SECONDS = 10.0      # a client that reads nothing for this long is dropped
 
@@ -80,8 +84,23 @@ ROOMS = {
                 {"west": "square"}),
     "chapel": ("The Quiet Chapel",
                "Candles gutter before a plain altar. The silence here is deep\r\n"
-               "enough to hear your own heartbeat. A ladder leads up.",
-               {"east": "square", "up": "belfry"}),
+               "enough to hear your own heartbeat. A ladder leads up, and a\r\n"
+               "low door west opens on the old library.",
+               {"east": "square", "up": "belfry", "west": "library"}),
+    # Twelve lines with its title and exits: a room long enough to need
+    # more than half a minute of speech.
+    "library": ("The Old Library",
+                "Shelves climb into the dark on every side, crammed with ledgers,\r\n"
+                "almanacs and the town's forgotten letters. A brass lamp hangs\r\n"
+                "from a chain over a reading table scarred by a century of elbows.\r\n"
+                "Dust drifts through the lamplight whenever a page is turned.\r\n"
+                "A ladder on rails runs along the tallest shelf, one rung missing.\r\n"
+                "Someone has left a half-finished map of the moors on the table,\r\n"
+                "its corners held down by a candle stub and a cold cup of tea.\r\n"
+                "Behind the desk a card catalogue fills the whole wall: type\r\n"
+                "catalogue to read it, though it would take you all night.\r\n"
+                "The chapel's candles flicker through the low door to the east.",
+                {"east": "chapel"}),
     "belfry": ("The Belfry",
                "A great bronze bell hangs in the dark above you. Through the\r\n"
                "louvres the whole town glitters like a dropped purse of coins.",
@@ -91,7 +110,7 @@ ROOMS = {
                "in the dark, and something small scratches behind the casks.",
                {"up": "square"}),
 }
-INDOORS = {"chapel", "belfry", "cellar"}
+INDOORS = {"chapel", "belfry", "cellar", "library"}
 
 # The automap: where each room lies (x east, y south, level), how it looks
 # (terrain type, feature bits: 1 star, 2 paved road, 4 trail; the seed of its
@@ -102,6 +121,7 @@ MAP_ROOMS = {
     "gate": ((0, -2, 0), 1, 4, 37, "The North Gate"),
     "harbour": ((1, 0, 0), 6, 2, 41, "Lantern Quarter"),
     "chapel": ((-1, 0, 0), 12, 0, 7, "Chapel Hill"),
+    "library": ((-2, 0, 0), 12, 0, 13, "Chapel Hill"),
     "belfry": ((-1, 0, 1), 9, 1, 29, "Chapel Hill"),
     "cellar": ((0, 0, -1), 21, 0, 53, "Under the Square"),
 }
@@ -150,10 +170,16 @@ HELP = ("Commands:\r\n"
         "  gossip (gos)    chat on the gossip channel\r\n"
         "  listen (li)     hear the town's news (the crier, a tell, a rat)\r\n"
         "  read (rea)      the town's notice board (a long read)\r\n"
+        "  catalogue (cata) the library's card catalogue: 4,000 lines at once\r\n"
+        "  spar            a practice bout with Old Tam's staff (a fight that never hurts)\r\n"
         "  storm           lose the connection (the client comes back by itself)\r\n"
         "  quit            leave the world\r\n"
         "Tab in the command line finishes a word you have seen: type  say lant  and press Tab.\r\n"
-        "Your client keeps a log of the evening: //log says where.")
+        "Your client keeps a log of the evening: //log says where.\r\n"
+        "Your own commands: //alias add kr kill rat  makes  kr  fight a rat, and\r\n"
+        "//alias add gs gossip $*  makes  gs hi all  send  gossip hi all  ($1 is the first word).\r\n"
+        "look;;score  sends two commands; //alias add sf01 score  puts score on Shift+F1.\r\n"
+        "A line that starts with \\ is sent as typed, past your aliases. //alias tells more.")
 
 
 NOTICES = ["Lost cat, answers to Whiskers.", "The baker sells day-old bread at half price.",
@@ -318,6 +344,7 @@ class Session:
         self.move, self.move_max = 60, 60
         self.level, self.xp = 1, 0    # xp in tenths of a percent of a level
         self.fighting = False
+        self.sparring = 0         # rounds of a practice bout still to come
         self.rat_health = 0
         self.rat_back_at = 0.0
         self.next_round = 0.0
@@ -501,6 +528,8 @@ class Session:
             ("gossip", 3, self.gossip),
             ("listen", 2, lambda arg: self.listen()),
             ("read", 3, lambda arg: self.read_board()),
+            ("catalogue", 4, lambda arg: self.catalogue()),
+            ("spar", 4, lambda arg: self.spar()),
         ]
         while True:
             line = self.command()
@@ -623,6 +652,9 @@ class Session:
         if self.fighting:
             self.say("You back away from the rat, which is happy to let you go.")
             self.end_fight()
+        if self.sparring:
+            self.say("You hand the practice staff back to Old Tam.")
+            self.sparring = 0
         for other in self.world.others_in(self.room, self):
             other.tell(f"{self.name} leaves {direction}.")
         # Sound pack sounds (scripts/make-demo-sounds.sh): a door between indoors and out.
@@ -648,6 +680,32 @@ class Session:
         lines += [f"Notice {n}: {NOTICES[n % len(NOTICES)]}" for n in range(1, 40)]
         lines += ["Notice 40: Beware the wolves on the moor road after dark.", rule]
         self.say("\r\n".join(lines))
+
+    def catalogue(self):
+        """Four thousand lines at once: a flood no listener can take in."""
+        subjects = ["moor lore", "harbour tides", "lamp oil", "chapel bells", "cats", "bread"]
+        self.say("\r\n".join(f"Card {n}: a treatise on {subjects[n % len(subjects)]}, shelf {n % 97}."
+                               for n in range(1, CATALOGUE_CARDS + 1)))
+
+    def spar(self):
+        """A practice bout: a round every two seconds, each a short line, and
+        a prompt after each that stays the same (nobody gets hurt)."""
+        if self.fighting or self.sparring:
+            self.say("You are busy fighting already!")
+        elif self.move < SPAR_COST:
+            self.say("You are too tired to spar.")
+        else:
+            self.move -= SPAR_COST
+            self.sparring = len(SPAR_ROUNDS)
+            self.next_round = time.monotonic() + ROUND_SECONDS
+            self.say("Old Tam tosses you a practice staff. \"Show me what you have.\"")
+            self.status()
+
+    def spar_round(self):
+        self.say("\r\n" + SPAR_ROUNDS[len(SPAR_ROUNDS) - self.sparring])
+        self.sparring -= 1
+        if not self.sparring:
+            self.say("Old Tam lowers his staff. \"Enough for today.\"")
 
     def recall(self):
         if self.fighting:
@@ -766,6 +824,9 @@ class Session:
         self.next_round = now + ROUND_SECONDS
         if self.fighting:
             self.combat_round()
+            self.prompt()
+        elif self.sparring:
+            self.spar_round()
             self.prompt()
         elif (self.hp, self.mana, self.move) != (self.hp_max, self.mana_max, self.move_max):
             self.hp = min(self.hp_max, self.hp + 2)

@@ -291,6 +291,8 @@ class ScriptedServer:
         self.matched = []
         self.failures = []
         self.connections = 0
+        # time.monotonic() of each accepted connection, in order.
+        self.accepted_at = []
         self.bulk_sent = 0
         self.lock = threading.Lock()
         self.stopping = threading.Event()
@@ -357,6 +359,7 @@ class ScriptedServer:
                 return
             index = self.connections
             self.connections += 1
+            self.accepted_at.append(time.monotonic())
             if self.silent:
                 self._held.append(sock)  # never answered, closed at stop
                 continue

@@ -1,7 +1,9 @@
 """The desktop's speech service for end-to-end tests: a HOME whose
-speech-dispatcher configuration chooses the generic module with a command
-that appends what it is given to a file, one message a line, and a private
-XDG_RUNTIME_DIR. The client's speech library starts the service by itself.
+speech-dispatcher configuration chooses the generic module with
+tests/common/speech_capture.sh, which takes as long as a voice would and then
+appends what it said to a file, one message a line, and a private
+XDG_RUNTIME_DIR. The client's speech library starts the service by itself
+(and again after kill()).
 
     speaker = SpeechService(home)
     env = speaker.environment()
@@ -12,18 +14,29 @@ XDG_RUNTIME_DIR. The client's speech library starts the service by itself.
 import os
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 
+CAPTURE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "common",
+                       "speech_capture.sh")
+
+# espeak-ng at its usual 170 words a minute says about 17 characters of game
+# text a second (measured on the demo world's rooms, help and notices).
+ESPEAK_SECONDS_PER_CHARACTER = 0.06
+
 
 class SpeechService:
-    def __init__(self, home, seconds_per_message=0.0):
-        """seconds_per_message: how long the module takes to "say" a line,
-        so that a flood can outrun it."""
+    def __init__(self, home, seconds_per_message=0.0, seconds_per_character=0.0, sound_device=None):
+        """seconds_per_message and seconds_per_character: how long the module
+        takes to "say" a line, so that a flood can outrun it. sound_device:
+        the ALSA configuration the HOME gets (the client's sound goes there
+        too); by default one that discards everything."""
         self.home = home
         self.runtime = tempfile.mkdtemp(prefix="tessel_run_")
         os.chmod(self.runtime, 0o700)
-        self.path = os.path.join(home, "spoken.txt")
+        self.folder = tempfile.mkdtemp(prefix="tessel_spoken_")
+        self.path = os.path.join(self.folder, "spoken.txt")
         conf = os.path.join(home, ".config", "speech-dispatcher")
         os.makedirs(os.path.join(conf, "modules"), exist_ok=True)
         os.makedirs(os.path.join(home, "speechd-log"), exist_ok=True)
@@ -33,9 +46,9 @@ class SpeechService:
                     'AudioOutputMethod "alsa"\n'
                     'Timeout 10\n'
                     f'LogDir "{home}/speechd-log"\n')
-        pause = f"sleep {seconds_per_message}; " if seconds_per_message else ""
         with open(os.path.join(conf, "modules", "filewriter.conf"), "w") as f:
-            f.write(f'GenericExecuteSynth "{pause}printf \'%s\\\\n\' \\\'$DATA\\\' >> {self.path}"\n'
+            f.write(f'GenericExecuteSynth "sh {CAPTURE} {self.folder} {seconds_per_message} {seconds_per_character}'
+                    " \\'$DATA\\' \\'$VOICE\\' \\'$RATE\\' \\'$PITCH\\' \\'$VOLUME\\' \\'$LANGUAGE\\'\"\n"
                     'GenericMaxChunkLength 10000\n'
                     # Whole messages, one a line: split only at a tab, which
                     # spoken text never holds.
@@ -44,7 +57,7 @@ class SpeechService:
                     'GenericLanguage "en" "english" "utf-8"\n')
         # The module opens the sound device even though it never plays.
         with open(os.path.join(home, ".asoundrc"), "w") as f:
-            f.write('pcm.!default { type null }\n')
+            f.write(sound_device or 'pcm.!default { type null }\n')
 
     def environment(self, socket_gone=False):
         env = {"XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": os.path.join(self.home, ".config")}
@@ -52,12 +65,24 @@ class SpeechService:
             env["SPEECHD_ADDRESS"] = "unix_socket:" + os.path.join(self.runtime, "gone", "speechd.sock")
         return env
 
-    def spoken(self):
+    def _lines(self, name):
         try:
-            with open(self.path, "rb") as f:
+            with open(os.path.join(self.folder, name), "rb") as f:
                 return f.read().decode("utf-8", errors="replace").split("\n")[:-1]
         except FileNotFoundError:
             return []
+
+    def spoken(self):
+        """Every message said to its end."""
+        return self._lines("spoken.txt")
+
+    def begun(self):
+        """(wall-clock time, text) of every message the module began to say."""
+        out = []
+        for line in self._lines("begun.txt"):
+            stamp, _, text = line.partition(" ")
+            out.append((float(stamp), text))
+        return out
 
     def wait_for(self, expected, timeout=20.0, after=0):
         """Waits until a line from index `after` on contains `expected` (or
@@ -73,12 +98,39 @@ class SpeechService:
             time.sleep(0.05)
         raise AssertionError(f"never said {expected!r} within {timeout}s; said:\n" + "\n".join(lines[after:]))
 
-    def stop(self):
+    def other_client_says(self, text, priority="message"):
+        """Another program (a screen reader's key echo, say) speaks through
+        the same service, at its own priority."""
+        env = dict(os.environ, HOME=self.home, **self.environment())
+        subprocess.run(["spd-say", "-P", priority, text], env=env, check=True, timeout=10)
+
+    def _pids(self):
         folder = os.path.join(self.runtime, "speech-dispatcher", "pid")
+        pids = []
         for name in os.listdir(folder) if os.path.isdir(folder) else []:
             try:
                 with open(os.path.join(folder, name)) as f:
-                    os.kill(int(f.read().strip()), signal.SIGTERM)
+                    pids.append(int(f.read().strip()))
             except (OSError, ValueError):
                 pass
+        return pids
+
+    def kill(self):
+        """Ends the service the way a crash would."""
+        pids = self._pids()
+        assert pids, "no speech service runs"
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        return pids
+
+    def stop(self):
+        for pid in self._pids():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
         shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(self.folder, ignore_errors=True)

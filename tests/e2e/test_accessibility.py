@@ -1,7 +1,9 @@
 """Desktop screen readers see Tessel: under a session bus of its own, with
 the AT-SPI registry, the client is read with pyatspi after logging into the
-demo world. The command line and the panels are named, the game text is
-readable as text, and a button's press action sends its command.
+demo world. The command line and the panels are named, the panels give
+their values as text, the game text reads as text that follows the game
+(read again after new lines, it has them) and each insertion it announces
+carries only the new text, and a button's press action sends its command.
 
     test_accessibility.py /path/to/tessel
 """
@@ -21,6 +23,7 @@ if os.environ.get("TESSEL_A11Y_BUS") != "1":
 import time  # noqa: E402
 
 import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -60,6 +63,35 @@ def named(nodes, name):
     return [n for n in nodes if n.name == name]
 
 
+class TextEvents:
+    """The insertions and removals an accessible object announces, heard on
+    the accessibility bus as a screen reader hears them."""
+
+    def __init__(self, name):
+        self.name, self.inserted, self.removed = name, [], []
+        pyatspi.Registry.registerEventListener(self.heard, "object:text-changed")
+
+    def heard(self, event):
+        try:
+            if event.source.name != self.name:
+                return
+        except Exception:
+            return
+        (self.inserted if ":insert" in event.type else self.removed).append((event.detail1, event.any_data))
+
+    def wait(self, test, timeout=20.0):
+        """Lets events in until test() is true."""
+        deadline = time.monotonic() + timeout
+        context = GLib.MainContext.default()
+        while time.monotonic() < deadline:
+            while context.pending():
+                context.iteration(False)
+            if test():
+                return
+            time.sleep(0.02)
+        raise AssertionError(f"{self.name}: never true; inserted {self.inserted}, removed {self.removed}")
+
+
 def read_by_a_screen_reader():
     server = DemoServer()
     try:
@@ -91,10 +123,30 @@ def read_by_a_screen_reader():
                 assert found, f"no accessible named {name!r}; names: {sorted({n.name for n in nodes if n.name})}"
                 assert role in [n.getRoleName() for n in found], (name, [n.getRoleName() for n in found])
 
-            # The game text reads as text: its newest lines.
+            # The panels give their values, not only their names.
+            def text_of(name):
+                return named(nodes, name)[0].queryText().getText(0, -1)
+            assert "hit points 40 of 40, mana 20 of 20" in text_of("Hit points, mana, movement and experience")
+            assert "Exits: north, east, west, down" in text_of("Map"), text_of("Map")
+            assert "percent" in text_of("Group"), text_of("Group")
+
+            # The game text reads as text that follows the game: read again
+            # after new lines it has them, and the insertions it announced
+            # meanwhile carry the new text only.
+            events = TextEvents("Game text")
             game_text = named(nodes, "Game text")[0].queryText()
-            text = game_text.getText(0, -1)
-            assert "Lantern Square" in text and "Paper lanterns sway" in text, text
+            before = game_text.getText(0, -1)
+            assert "Lantern Square" in before and "Paper lanterns sway" in before, before
+            window.type("score")
+            events.wait(lambda: any("level 1 wanderer" in text for _, text in events.inserted))
+            after = game_text.getText(0, -1)
+            assert "level 1 wanderer" in after, after
+            assert game_text.characterCount == len(after)
+            assert not events.removed, events.removed
+            new = "".join(text for _, text in events.inserted)
+            assert after == before + new, (before, events.inserted, after)
+            assert events.inserted[0][0] == len(before), events.inserted
+            assert not any("Paper lanterns sway" in text for _, text in events.inserted), events.inserted
 
             # A button's press action sends its command, as a click does.
             look = [n for n in named(nodes, "Look") if n.getRoleName() == "push button"][0]
@@ -106,7 +158,7 @@ def read_by_a_screen_reader():
 
             # The command line still takes typing with all this attached.
             window.type("score")
-            client.wait_for_display("level 1 wanderer")
+            client.wait_for_display(lambda t: t.count("level 1 wanderer") >= 2)
     finally:
         server.stop()
 

@@ -195,6 +195,40 @@ def unanswered_ipv6_address_gives_way_to_ipv4():
         os.unlink(hosts.name)
 
 
+def stalled_tls_on_ipv6_gives_way_to_ipv4():
+    # The name's first address is ::1, where the kernel takes the TCP connect
+    # but nothing ever speaks TLS; its second is the server on 127.0.0.1.
+    for _ in range(20):
+        server = DemoServer()
+        try:
+            silent = socket.socket(socket.AF_INET6)
+            silent.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+            silent.bind(("::1", server.port))
+            break
+        except OSError:
+            silent.close()
+            server.stop()
+    else:
+        raise AssertionError("no port free on both families")
+    silent.listen(8)
+    hosts = tempfile.NamedTemporaryFile("w", suffix=".hosts", delete=False)
+    hosts.write("eyeballs.test 0 ::1 127.0.0.1\n")
+    hosts.close()
+    try:
+        with Client(BINARY, server.port, host="eyeballs.test", env={"TESSEL_TEST_HOSTS": hosts.name}) as client:
+            client.wait_for_display("Connecting to eyeballs.test")
+            started = time.monotonic()
+            text = client.wait_for_display("By what name are you known?", timeout=30)
+            took = time.monotonic() - started
+            print(f"connected through the second address after {took:.2f} s (the handshake limit is 5 s)")
+            assert "Unable to connect" not in text, text
+            assert took < 8, took
+    finally:
+        silent.close()
+        server.stop()
+        os.unlink(hosts.name)
+
+
 def slow_name_lookup_leaves_the_window_free():
     server = ScriptedServer([send(GREETING), expect_line(IDENTIFICATION), wait(30)])
     hosts = tempfile.NamedTemporaryFile("w", suffix=".hosts", delete=False)
@@ -216,4 +250,5 @@ if __name__ == "__main__":
     run_checks("test_connection", [identification_text_and_orderly_close, nothing_listening, reset_by_server,
                                    silent_server_cannot_freeze_the_client,
                                    closing_the_window_during_a_connect_exits_at_once, ipv6_server_plays,
-                                   unanswered_ipv6_address_gives_way_to_ipv4, slow_name_lookup_leaves_the_window_free])
+                                   unanswered_ipv6_address_gives_way_to_ipv4, stalled_tls_on_ipv6_gives_way_to_ipv4,
+                                   slow_name_lookup_leaves_the_window_free])

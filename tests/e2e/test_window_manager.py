@@ -230,7 +230,55 @@ def demo_world_with_tabs_popups_and_the_exit_question():
             player.remove()
 
 
+def aliases_dialog_from_the_keyboard():
+    """Preferences / Aliases... and its editor, worked with the keyboard alone
+    under the window manager; the alias made there works at once."""
+    with Desktop(1366, 768, top_margin=PANEL) as desk:
+        player = Player(desk)
+
+        def shown(title):
+            return desk.run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
+
+        def keys(*names):
+            desk.run("xdotool", "key", "--delay", "150", *names)
+
+        def typed(text, enter=True):
+            desk.run("xdotool", "type", "--delay", "30", "--", text)
+            if enter:
+                keys("Return")
+
+        try:
+            with player.running("--demo"):
+                client = player.client
+                client.wait_for_display("By what name are you known?", timeout=30)
+                desk.run("xdotool", "windowfocus", "--sync", player.wid)
+                typed("ada")
+                client.wait_for_display("Password:")
+                typed("a secret word")
+                client.wait_for_display("Lantern Square")
+                keys("alt+p", "a")
+                wait_for(lambda: shown("Aliases"), "the Aliases dialog did not open")
+                keys("alt+a")
+                wait_for(lambda: shown("Add an Alias"), "the editor did not open")
+                typed("kr", enter=False)
+                keys("Tab")
+                typed("kill $*")
+                wait_for(lambda: not shown("Add an Alias"), "the editor stayed open")
+                shot(desk, "aliases_dialog")
+                keys("Escape")
+                wait_for(lambda: not shown("Aliases"), "the Aliases dialog stayed open")
+                desk.run("xdotool", "windowfocus", "--sync", player.wid)
+                typed("kr rat")
+                client.wait_for_display(">kill rat<")
+                client.wait_for_display("You see no rat here.")
+            saved = open(os.path.join(player.home, ".Karthem", "char_configs", "Ada.cfg"), encoding="latin-1").read()
+            assert "<name>kr</name>" in saved and "<text>kill $*</text>" in saved, saved
+        finally:
+            player.remove()
+
+
 if __name__ == "__main__":
     run_checks("test_window_manager", [desktop_screen_first_start_and_the_way_back,
                                        laptop_screen_first_start_and_a_smaller_screen,
-                                       demo_world_with_tabs_popups_and_the_exit_question])
+                                       demo_world_with_tabs_popups_and_the_exit_question,
+                                       aliases_dialog_from_the_keyboard])

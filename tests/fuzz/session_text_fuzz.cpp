@@ -49,6 +49,34 @@ std::string unescape(const std::string& html)
     return out;
 }
 
+// The text as HTML holds it: without the separators 0x1C to 0x1F.
+std::string without_separators(std::string text)
+{
+    std::erase_if(text, [](char c) { return c >= '\x1c' && c <= '\x1f'; });
+    return text;
+}
+
+bool has_special_byte(const std::string& text)
+{
+    return text.find_first_of("<>&\x1c\x1d\x1e\x1f") != std::string::npos;
+}
+
+// A file base read back: %XX as the byte.
+std::string unescape_file_base(const std::string& base)
+{
+    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    std::string out;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (base[i] == '%' && i + 2 < base.size() && hex(base[i + 1]) >= 0 && hex(base[i + 2]) >= 0) {
+            out += static_cast<char>(hex(base[i + 1]) * 16 + hex(base[i + 2]));
+            i += 2;
+        } else {
+            out += base[i];
+        }
+    }
+    return out;
+}
+
 // The text of every <pre> block, tags left out and entities read.
 std::string pre_text(const std::string& html)
 {
@@ -118,7 +146,7 @@ void check_logged_line(const std::uint8_t* data, std::size_t size, const std::st
         const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         unlink(path.c_str());
         if (html) {
-            check(pre_text(file) == input + "\n");
+            check(pre_text(file) == without_separators(input) + "\n");
         } else {
             const std::size_t heading_end = file.find("=====\n");
             check(heading_end != std::string::npos && file.substr(heading_end + 6) == input + "\n");
@@ -132,20 +160,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
 
+    // A file name inside the folder, no option, no hidden file, within a
+    // file name's bytes, and the name itself unless it had to be shortened.
     const std::string base = tarv_session_file_base(input);
-    check(!base.empty() && base.size() <= 64 && base[0] != '.');
-    for (char c : base)
-        check((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-              c == '.');
+    check(!base.empty() && base.size() + 19 <= 255 && base[0] != '.' && base[0] != '-');
+    for (char c : base) check(c > 32 - 1 && c < 127 && c != '/' && c != '\\');
+    const bool shortened = base.find("%~") != std::string::npos;
+    check(shortened || unescape_file_base(base) == (input.empty() ? "unknown" : input));
 
-    check(tarv_html_needs_escaping(input.data(), input.size()) == (input.find_first_of("<>&") != std::string::npos));
+    check(tarv_html_needs_escaping(input.data(), input.size()) == has_special_byte(input));
     std::string html;
     tarv_html_append_escaped(html, input.data(), input.size());
     check(html.find('<') == std::string::npos && html.find('>') == std::string::npos);
-    check(unescape(html) == input);
+    check(unescape(html) == without_separators(input));
     std::string copy(input.size(), '\0');
-    check(tarv_html_copy_needs_escaping(copy.data(), input.data(), input.size()) ==
-              (input.find_first_of("<>&") != std::string::npos) &&
+    check(tarv_html_copy_needs_escaping(copy.data(), input.data(), input.size()) == has_special_byte(input) &&
           copy == input);
 
     check_logged_line(data, size, input);

@@ -2,6 +2,7 @@
 // line, a character record, and a generic walk mixing every read operation.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "config/char_config.h"
@@ -18,12 +19,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarv_xml_reader::check_xml_header_string(first_line.c_str());
 
     {
+        // A record as read is written so that reading it back gives the
+        // same file again: what this client keeps, known or not, survives
+        // every save unchanged.
         tarv_xml_memory_reader reader(data, size);
         char tag[1000];
         while (reader.read_tag(tag, sizeof tag)) {
             tarv_char_config record;
             tarv_read_char_config(reader, record);
             record.normalize();
+            tarv_xml_string_writer first;
+            tarv_write_char_config(first, record);
+            tarv_xml_memory_reader again(first.text().data(), first.text().size());
+            tarv_char_config back;
+            if (again.read_tag(tag, sizeof tag)) tarv_read_char_config(again, back);
+            back.normalize();
+            tarv_xml_string_writer second;
+            tarv_write_char_config(second, back);
+            if (second.text() != first.text()) std::abort();
         }
     }
 

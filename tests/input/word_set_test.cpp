@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -81,6 +83,15 @@ TEST(WordSet, WordsNotSeenInTheRecentLinesAreOfferedNoMore)
     EXPECT_EQ(set.candidates("pud"), (words{"pudding"}));
 }
 
+// Slots looked at by one Tab (taking in what waits, then the lookup).
+std::uint64_t probes_of_a_tab(tarv_word_set& set, std::string_view prefix, words* found = nullptr)
+{
+    const std::uint64_t before = set.probes();
+    words got = set.candidates(prefix);
+    if (found) *found = std::move(got);
+    return set.probes() - before;
+}
+
 TEST(WordSet, AFloodOfNewWordsKeepsItBoundedAndTheNewestFound)
 {
     tarv_word_set set;
@@ -101,6 +112,64 @@ TEST(WordSet, AFloodOfNewWordsKeepsItBoundedAndTheNewestFound)
             ASSERT_EQ(set.candidates("zeb"), (words{"zebra"})) << i;
         }
     }
+}
+
+// Words the server chose so that all of them land in one slot of a table
+// hashed by the public FNV-1a (its low 14 bits, the slot of a table of
+// 16384): a prefix of letters, then three letters found for it.
+words words_for_one_public_slot(std::size_t count)
+{
+    constexpr std::uint32_t prime = 16777619u, mask = 0x3fff, target = 0x1234;
+    std::uint32_t inverse = prime;  // the prime's inverse modulo 2^32, by Newton's steps
+    for (int i = 0; i < 5; ++i) inverse *= 2 - prime * inverse;
+    const std::uint32_t wanted = (target * inverse) & mask;
+    words out;
+    for (std::uint32_t n = 0; out.size() < count; ++n) {
+        std::string prefix = "q";
+        for (std::uint32_t v = n, i = 0; i < 4; ++i, v /= 26) prefix += static_cast<char>('a' + v % 26);
+        std::uint32_t h = 2166136261u;
+        for (char c : prefix) h = (h ^ static_cast<unsigned char>(c)) * prime;
+        for (char c1 = 'a'; c1 <= 'z' && out.size() < count; ++c1)
+            for (char c2 = 'a'; c2 <= 'z' && out.size() < count; ++c2) {
+                const std::uint32_t before_last = ((h ^ static_cast<unsigned char>(c1)) * prime ^
+                                                   static_cast<unsigned char>(c2)) * prime;
+                const std::uint32_t c3 = (before_last ^ wanted) & mask;
+                if (c3 >= 'a' && c3 <= 'z') out.push_back(prefix + c1 + c2 + static_cast<char>(c3));
+            }
+    }
+    return out;
+}
+
+TEST(WordSet, WordsChosenForOneSlotOfAPublicHashCostATabNoMore)
+{
+    // The crafted words do share a slot under the public hash.
+    const words crafted = words_for_one_public_slot(4000);
+    for (const std::string& word : {crafted.front(), crafted.back()}) {
+        std::uint32_t h = 2166136261u;
+        for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        ASSERT_EQ(h & 0x3fff, 0x1234u) << word;
+    }
+    // A Tab after ordinary words, and after as many chosen ones: each word
+    // costs a slot or two to take in, whatever the server chose.
+    tarv_word_set ordinary, attacked;
+    for (std::size_t i = 0; i < crafted.size(); i += 8) {
+        std::string plain, chosen;
+        for (std::size_t k = i; k < i + 8 && k < crafted.size(); ++k) {
+            plain += "w" + std::to_string(k * 7919) + "x ";
+            chosen += crafted[k] + " ";
+        }
+        feed(ordinary, plain);
+        feed(attacked, chosen);
+    }
+    const std::uint64_t usual = probes_of_a_tab(ordinary, "w1");
+    words found;
+    const std::uint64_t crafted_cost = probes_of_a_tab(attacked, "q", &found);
+    EXPECT_LE(usual, 4 * crafted.size());
+    EXPECT_LE(crafted_cost, 4 * crafted.size()) << "against " << usual << " for ordinary words";
+    EXPECT_FALSE(found.empty());
+    for (const std::string& word : found) EXPECT_EQ(word[0], 'q') << word;
+    // A Tab with nothing new to take in looks at no slot.
+    EXPECT_EQ(probes_of_a_tab(attacked, "qab"), 0u);
 }
 
 TEST(WordSet, TheCaseFollowsWhatWasTyped)

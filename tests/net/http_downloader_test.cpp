@@ -199,7 +199,8 @@ TEST(Downloader, ConnectFailureIsReported)
     tarv_http_downloader d;
     ASSERT_EQ(d.set_connection("127.0.0.1", ntohs(a.sin_port), 0), 1);
     EXPECT_EQ(d.download("h", "/x", (out / "x").c_str()), 0);
-    EXPECT_TRUE(log.contains("Error in tarv_http_downloader::download(), connect failed."));
+    EXPECT_TRUE(log.contains("Error in tarv_http_downloader::download(), connect to 127.0.0.1 port " +
+                             std::to_string(ntohs(a.sin_port)) + " failed."));
     EXPECT_FALSE(std::filesystem::exists(out / "x"));
 }
 

@@ -120,6 +120,53 @@ TEST(NameLookup, SameNameAgainReusesTheAbandonedLookup)
     wait_for_threads(0);
 }
 
+// An abandoned look-up that has finished is taken up again only when it
+// succeeded a short while ago: a failure, or an answer long past, is asked
+// for anew (the name service may be back, the addresses may have moved).
+TEST(NameLookup, FinishedAbandonedLookupIsReusedOnlyWhileAFreshSuccess)
+{
+    struct reuse_case {
+        const char* name;
+        bool fails;
+        std::int64_t age_ms;
+        bool reused;
+    };
+    const reuse_case cases[] = {
+        {"fresh success", false, 0, true},
+        {"success at the age limit", false, tarv_name_lookup::reuse_age_ms, true},
+        {"success past the age limit", false, tarv_name_lookup::reuse_age_ms + 1, false},
+        {"fresh failure", true, 0, false},
+        {"old failure", true, 3600000, false},
+    };
+    for (const reuse_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = std::make_shared<gate>();
+        auto clock = std::make_shared<std::atomic<std::int64_t>>(5000);
+        auto failing = std::make_shared<std::atomic<bool>>(c.fails);
+        tarv_name_lookup lookup([g, failing](const std::string& host, std::vector<tarv_socket_address>* out,
+                                             std::string* error) {
+            const bool fail = *failing;
+            tarv_name_resolver inner = gated(g);
+            return inner(fail ? "bad" : host, out, error);
+        });
+        lookup.set_clock([clock] { return clock->load(); });
+        lookup.start("game.example");
+        wait_for_threads(1);
+        lookup.cancel();
+        g->release();
+        wait_for_threads(0);
+        // The name service answers from now on.
+        *failing = false;
+        *clock += c.age_ms;
+        lookup.start("game.example");
+        std::vector<tarv_socket_address> out;
+        std::string error;
+        EXPECT_EQ(wait_result(lookup, &out, &error), c.fails && c.reused ? -1 : 1) << error;
+        EXPECT_EQ(g->calls, c.reused ? 1 : 2);
+        wait_for_threads(0);
+    }
+}
+
 // A name service that hangs for every name: no more than a few threads wait
 // on it; further look-ups fail at once instead of adding threads.
 TEST(NameLookup, HungNameServiceHoldsOnlyAFewThreads)

@@ -75,6 +75,59 @@ TEST_F(StatusBarTest, PingTextOnlyOnceKnown)
     EXPECT_TRUE(has_green(521, 521 + glyph_w - 1));
 }
 
+// While no character plays, the connection's state is drawn across the bar
+// in its colour, where the sky bar would be; in play the bar is its own again.
+TEST_F(StatusBarTest, ConnectionTextIsDrawnOnlyWhenAsked)
+{
+    auto& b = make(600);
+    auto yellow_columns = [&] {
+        const tarv_bitmap& s = *b.paint();
+        int first = -1, last = -1;
+        for (int x = 0; x < 600; ++x)
+            for (int y = 0; y < 21; ++y) {
+                tarv_color c = s.GetPixel(x, y);
+                if (c.red > 200 && c.green > 200 && c.blue == 0) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            }
+        return std::make_pair(first, last);
+    };
+    const std::string text = "Reconnecting in 8 s (attempt 3) - Enter to try now";
+    b.set_connection_text(text, color_yellow, true);
+    EXPECT_FALSE(b.sky_bar.IsShown());
+    auto [first, last] = yellow_columns();
+    EXPECT_EQ(first, 4);
+    EXPECT_GT(last, 4 + static_cast<int>(text.size() - 1) * glyph_w);
+    EXPECT_LT(last, 4 + static_cast<int>(text.size()) * glyph_w);
+
+    b.set_connection_text(text, color_yellow, false);
+    EXPECT_EQ(yellow_columns().first, -1);
+    EXPECT_TRUE(b.sky_bar.IsShown());
+    // Switched off by its setting, the sky bar stays off whatever is drawn.
+    b.show_sky_bar(false);
+    b.set_connection_text("Offline", color_light_grey, true);
+    b.set_connection_text("Offline", color_light_grey, false);
+    EXPECT_FALSE(b.sky_bar.IsShown());
+}
+
+// A screen reader reads the bar as sentences: where the connection stands,
+// then whatever of the bar's own items is showing.
+TEST_F(StatusBarTest, ScreenReaderReadsTheConnectionAndTheItemsShown)
+{
+    auto& b = make(600);
+    EXPECT_EQ(b.accessible_text(), "");
+    b.set_connection_text("Reconnecting to game.example, port 3102 (attempt 2)...", color_yellow, true);
+    EXPECT_EQ(b.accessible_text(), "Reconnecting to game.example, port 3102 (attempt 2)...");
+    b.set_connection_text("Connected to game.example, port 3102", color_green, false);
+    values.add_ping_sample(48);
+    b.update_sky_display("000 5 720 3:00 pm");
+    values.icons[1] = 1;
+    locked = true;
+    EXPECT_EQ(b.accessible_text(), "Connected to game.example, port 3102. Ping 48 ms. Time of day 3:00 pm. You are "
+                                   "asleep. Scrolling is locked.");
+}
+
 TEST_F(StatusBarTest, PadlockFollowsTheScrollLockAndUnlocksOnClick)
 {
     auto& b = make(600);

@@ -3,6 +3,8 @@
 // list works from the keyboard.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+#include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
@@ -154,6 +156,40 @@ TEST_F(RulesDialogWx, TheListWorksFromTheKeyboard)
     ASSERT_EQ(list->GetCount(), 2u);
     EXPECT_EQ(list->GetString(0), "1. rat  ->  hide");
     EXPECT_EQ(book.count(), 2);
+}
+
+
+// What a screen reader reads of the editor: a dialog, titled, whose check
+// boxes are each named by their own text.
+TEST_F(RulesDialogWx, AScreenReaderHearsADialogAndEachCheckBoxByItsOwnText)
+{
+    tarv_rule_editor_wx editor(nullptr, "Edit rule", tarv_rule_form{}, [](const tarv_rule_form&) { return std::string(); });
+    AtkObject* dialog = gtk_widget_get_accessible(editor.GetHandle());
+    EXPECT_EQ(atk_object_get_role(dialog), ATK_ROLE_DIALOG);
+    EXPECT_STREQ(atk_object_get_name(dialog), "Edit rule");
+    int boxes = 0;
+    for (wxWindow* child : editor.GetChildren()) {
+        auto* box = dynamic_cast<wxCheckBox*>(child);
+        if (!box) continue;
+        ++boxes;
+        AtkObject* object = gtk_widget_get_accessible(box->GetHandle());
+        EXPECT_EQ(atk_object_get_role(object), ATK_ROLE_CHECK_BOX);
+        const std::string name = atk_object_get_name(object) ? atk_object_get_name(object) : "";
+        EXPECT_EQ(name, box->GetLabelText().ToStdString());
+        // Named by nothing else: no other label claims it.
+        AtkRelationSet* relations = atk_object_ref_relation_set(object);
+        AtkRelation* labelled = atk_relation_set_get_relation_by_type(relations, ATK_RELATION_LABELLED_BY);
+        if (labelled) {
+            GPtrArray* targets = atk_relation_get_target(labelled);
+            for (guint i = 0; i < targets->len; ++i) {
+                AtkObject* label = ATK_OBJECT(g_ptr_array_index(targets, i));
+                EXPECT_EQ(std::string(atk_object_get_name(label)), name);
+            }
+        }
+        g_object_unref(relations);
+    }
+    EXPECT_EQ(boxes, 7);
+    editor.Destroy();
 }
 
 }  // namespace

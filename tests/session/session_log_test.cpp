@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -156,6 +157,7 @@ struct line_input {
     std::string where{};
     bool prompt = false;
     bool hidden = false;
+    bool first_hearing = true;
 };
 
 class SessionLogTest : public ::testing::Test {
@@ -195,6 +197,7 @@ protected:
         line.place = in.place;
         line.where = in.where;
         line.prompt = in.prompt;
+        line.first_hearing = in.first_hearing;
         line.marks = &marks;
         log.line_completed(line);
     }
@@ -469,20 +472,20 @@ TEST_F(SessionLogTest, ANewDayGoesOnInTheNewDaysFile)
 
 TEST_F(SessionLogTest, ClientLinesAreMarkedAndHiddenPopupAndChannelLinesKept)
 {
-    bool channel_in_main = true;
-    log.set_channel_in_main([&] { return channel_in_main; });
     deliver("Connecting to server...", tarv_line_origin::client);
     deliver(line_input{"a line the rules hide", {{0, 21, 0, 0}}, tarv_line_origin::game, tarv_line_place::main, "",
                        false, true});
     deliver("Health 40/40", tarv_line_origin::game, tarv_line_place::popup, "Score \"sheet\"");
     deliver("[gossip] shown twice", tarv_line_origin::game, tarv_line_place::channel, "gossip");
-    channel_in_main = false;
+    // Its copy in the main display is no first hearing.
+    deliver(line_input{"[gossip] shown twice", {{0, 20, 0, 0}}, tarv_line_origin::game, tarv_line_place::main, "",
+                       false, false, false});
     deliver("[gossip] only in its tab", tarv_line_origin::game, tarv_line_place::channel, "gossip");
     log.flush();
     const std::string html = file(server_file);
     EXPECT_EQ(html_problems(html), "");
-    EXPECT_EQ(pre_text(html),
-              "Connecting to server...\na line the rules hide\nHealth 40/40\n[gossip] only in its tab\n");
+    EXPECT_EQ(pre_text(html), "Connecting to server...\na line the rules hide\nHealth 40/40\n[gossip] shown twice\n"
+                              "[gossip] only in its tab\n");
     EXPECT_NE(html.find("<span class=\"client\">Connecting to server...\n</span>"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"popup\" title=\"Score &quot;sheet&quot;\">"), std::string::npos);
 
@@ -533,19 +536,26 @@ TEST_F(SessionLogTest, APromptLineJoinsWhatFollowsInPlainText)
               "===== Bob on game.example.net:3102, 2025-12-13 21:05:05 =====\nmore\n");
 }
 
-TEST_F(SessionLogTest, NamesFromTheNetworkStayInsideTheFolder)
+TEST_F(SessionLogTest, NamesFromTheNetworkStayInsideTheFolderAndNeverShareAFile)
 {
+    const std::string long_start(100, 'a');
     struct name_case {
         std::string name;
         std::string file;
     } cases[] = {
-        {"../../etc/passwd", "_._.._etc_passwd-2025-12-13.html"},
-        {"/abs", "_abs-2025-12-13.html"},
-        {".hidden", "_hidden-2025-12-13.html"},
+        {"../../etc/passwd", "%2E.%2F..%2Fetc%2Fpasswd-2025-12-13.html"},
+        {"/abs", "%2Fabs-2025-12-13.html"},
+        {".hidden", "%2Ehidden-2025-12-13.html"},
+        {"-rf", "%2Drf-2025-12-13.html"},  // no file name an option
         {"", "game.example.net-2025-12-13.html"},  // no character: the server's file
-        {std::string("tab\tnul\0x", 9), "tab_nul_x-2025-12-13.html"},
-        {"\xe9l\xe8ve", "_l_ve-2025-12-13.html"},
-        {std::string(300, 'a'), std::string(64, 'a') + "-2025-12-13.html"},
+        {std::string("tab\tnul\0x", 9), "tab%09nul%00x-2025-12-13.html"},
+        {"\xe9l\xe8ve", "%E9l%E8ve-2025-12-13.html"},
+        // Names once written alike each keep their own file.
+        {"Bob_", "Bob_-2025-12-13.html"},
+        {"Bob?", "Bob?-2025-12-13.html"},
+        {"50%", "50%25-2025-12-13.html"},
+        {long_start + "x", long_start + "x-2025-12-13.html"},
+        {long_start + "y", long_start + "y-2025-12-13.html"},
         {"Sir-Robin_2.0", "Sir-Robin_2.0-2025-12-13.html"},
     };
     for (const auto& c : cases) {
@@ -554,13 +564,148 @@ TEST_F(SessionLogTest, NamesFromTheNetworkStayInsideTheFolder)
         log.flush();
         EXPECT_TRUE(fs::is_regular_file(folder + "/" + c.file)) << c.file;
         EXPECT_EQ(log.current_path(), folder + "/" + c.file);
+        log.session_ended();  // each its own connection
     }
     std::size_t files = 0;
     for (auto& entry : fs::recursive_directory_iterator(dir.path())) files += entry.is_regular_file();
     EXPECT_EQ(files, std::size(cases));
     EXPECT_EQ(tarv_session_file_base(""), "unknown");
     // A name's bytes in the heading and the title are printable only.
-    EXPECT_EQ(file("_l_ve-2025-12-13.html").find('\xe9'), std::string::npos);
+    EXPECT_EQ(file("%E9l%E8ve-2025-12-13.html").find('\xe9'), std::string::npos);
+}
+
+TEST_F(SessionLogTest, ANameTooLongForAFileNameKeepsItsStartAndADigest)
+{
+    // Two names alike for far longer than a file name: a file each, each
+    // named within the 255 bytes a file name may have.
+    const std::string start(300, '\xe9');
+    std::vector<std::string> paths;
+    for (const std::string& name : {start + "1", start + "2"}) {
+        log.set_character(name);
+        deliver("hello");
+        log.flush();
+        const std::string path = log.current_path();
+        const std::string base = path.substr(folder.size() + 1);
+        EXPECT_LE(base.size(), 255u) << base;
+        EXPECT_EQ(base.rfind("%E9%E9%E9", 0), 0u) << base;
+        EXPECT_NE(base.find("%~"), std::string::npos) << base;
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        paths.push_back(path);
+        log.session_ended();
+    }
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_EQ(tarv_session_file_base(start + "1") + "-2025-12-13.html", paths[0].substr(folder.size() + 1));
+}
+
+TEST_F(SessionLogTest, TheFolderAndTheFilesArePrivate)
+{
+    // Whatever the process's mask allows.
+    const mode_t saved_mask = umask(0);
+    log.set_character("Bob");
+    deliver("a private tell");
+    log.flush();
+    log.set_format(tarv_session_format::text);
+    deliver("in plain text");
+    log.close();
+    umask(saved_mask);
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    for (const char* name : {"Bob-2025-12-13.html", "Bob-2025-12-13.txt"}) {
+        ASSERT_EQ(stat((folder + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+}
+
+TEST_F(SessionLogTest, ALinkOrAPipeAtTheLogsPlaceIsRefusedAndNothingWaits)
+{
+    // Something planted at the path today's log would take: a link to a
+    // file elsewhere, a link to nowhere, a FIFO that would hold every write.
+    struct plant_case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    } cases[] = {
+        {"a link to a file", [&](const std::string& at) {
+             std::ofstream(dir / "elsewhere") << "someone else's";
+             ASSERT_EQ(symlink((dir / "elsewhere").c_str(), at.c_str()), 0);
+         }},
+        {"a link to nowhere", [&](const std::string& at) {
+             ASSERT_EQ(symlink((dir / "nowhere").c_str(), at.c_str()), 0);
+         }},
+        {"a FIFO", [&](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+    };
+    fs::create_directories(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "/" + server_file;
+        fs::remove(path);
+        fs::remove(dir / "elsewhere");
+        failures.clear();
+        c.plant(path);
+        log.switch_for_session(true);
+        deliver("not for a stranger's file");
+        log.flush();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("unable to open '" + path + "'"), std::string::npos) << failures[0];
+        EXPECT_FALSE(log.logging());
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+        if (fs::exists(dir / "elsewhere")) {
+            EXPECT_EQ(read_file(dir / "elsewhere"), "someone else's");
+        }
+        EXPECT_TRUE(fs::is_symlink(path) || fs::is_fifo(path));
+    }
+}
+
+TEST_F(SessionLogTest, ALogDeletedOrMovedWhileOpenGoesOnInANewFileAndIsToldOnce)
+{
+    log.set_character("Bob");
+    const std::string path = folder + "/Bob-2025-12-13.html";
+    deliver("before");
+    log.flush();
+    ASSERT_TRUE(fs::exists(path));
+    fs::remove(path);
+    deliver("after the delete");
+    log.flush();
+    std::string html = file("Bob-2025-12-13.html");
+    EXPECT_EQ(pre_text(html), "after the delete\n");
+    EXPECT_EQ(html_problems(html), "");
+    EXPECT_NE(html.find("(continued)</h3>"), std::string::npos);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("The session log '" + path + "' was deleted or moved"), std::string::npos)
+        << failures[0];
+    EXPECT_TRUE(log.logging());
+
+    // Moved away: the moved file keeps what it had; told once only.
+    fs::rename(path, folder + "/kept.html");
+    deliver("after the move");
+    log.flush();
+    EXPECT_EQ(pre_text(file("kept.html")), "after the delete\n");
+    EXPECT_EQ(pre_text(file("Bob-2025-12-13.html")), "after the move\n");
+    EXPECT_EQ(failures.size(), 1u);
+}
+
+TEST_F(SessionLogTest, OneConnectionOpensLogsForTenCharactersAtMost)
+{
+    LogCapture capture;
+    for (int i = 0; i < 40; ++i) {
+        log.set_character("Name" + std::to_string(i));
+        deliver("line " + std::to_string(i));
+    }
+    log.flush();
+    std::vector<std::string> files;
+    for (auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(tarv_session_log::max_characters_per_connection));
+    // What the others sent is in the last one's log, none of it lost.
+    std::string all;
+    for (int i = 0; i < 40; ++i) all += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(pre_text(file("Name9-2025-12-13.html")), all.substr(all.find("line 9\n")));
+    EXPECT_EQ(capture.count("more than 10 characters on one connection"), 1);
+    // A new connection may log in afresh.
+    log.session_ended();
+    log.set_character("Fresh");
+    deliver("new connection");
+    log.flush();
+    EXPECT_EQ(pre_text(file("Fresh-2025-12-13.html")), "new connection\n");
 }
 
 TEST_F(SessionLogTest, AFolderThatCannotBeWrittenIsReportedOnceAndLoggingStops)
@@ -608,7 +753,9 @@ TEST_F(SessionLogTest, AFullDiskCutsTheFailedWriteBackOffAndKeepsWhatWasWritten)
     signal(SIGXFSZ, SIG_DFL);
 
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("unable to write to"), std::string::npos);
+    // The message names the file that could not be written.
+    EXPECT_NE(failures[0].find("unable to write to '" + folder + "/" + server_file + "'"), std::string::npos)
+        << failures[0];
     EXPECT_EQ(file(server_file), before);
     EXPECT_FALSE(log.logging());
     ansi("not logged\n");
@@ -655,6 +802,9 @@ TEST_F(SessionLogTest, OldLogsGoOnlyWhenTheKeepLimitSaysSo)
     const char* names[] = {"Bob-2025-12-01.html", "Bob-2025-12-06.html", "Bob-2025-12-05.txt",
                            "Bob-2025-12-01-2.html", "notes-2025-01-01.odt", "Bob.html", "2024-01-01.html"};
     for (const char* name : names) std::ofstream(folder + "/" + name) << "old";
+    // Played every day of the last week.
+    for (const char* day : {"07", "08", "09", "10", "11", "12"})
+        std::ofstream(folder + "/Ann-2025-12-" + day + ".html") << "old";
     fs::create_directories(folder + "/Kept-2020-01-01.html");  // not a file
 
     auto remaining = [&] {
@@ -680,6 +830,47 @@ TEST_F(SessionLogTest, OldLogsGoOnlyWhenTheKeepLimitSaysSo)
     EXPECT_EQ(remaining(), (std::vector<std::string>{"Bob-2025-12-06.html", "notes-2025-01-01.odt", "Bob.html",
                                                      "2024-01-01.html"}));
     EXPECT_TRUE(fs::is_directory(folder + "/Kept-2020-01-01.html"));
+    EXPECT_TRUE(fs::exists(folder + "/Ann-2025-12-07.html"));
+}
+
+TEST_F(SessionLogTest, AClockSetAheadNeverDeletesTheNewestDaysLogs)
+{
+    struct clock_case {
+        const char* what;
+        std::time_t clock;
+        const char* oldest_kept;
+    } cases[] = {
+        // Ten years ahead: by the clock every log is old.
+        {"ten years ahead", t0 + 3650 * 86400, "2025-12-07"},
+        // A player back after a month: the week before the break stays.
+        {"a month later", t0 + 30 * 86400, "2025-12-07"},
+        {"the next day", t0 + 86400, "2025-12-07"},
+        {"today", t0, "2025-12-06"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<std::string> dates;
+        for (int day = 1; day <= 13; ++day) {
+            char date[16];
+            std::snprintf(date, sizeof date, "2025-12-%02d", day);
+            dates.push_back(date);
+            std::ofstream(folder + "/Bob-" + date + ".html") << "old";
+        }
+        tarv_session_log pruning;
+        pruning.set_folder(folder);
+        pruning.set_server("game.example.net", 3102);
+        pruning.set_wall_clock([&] { return c.clock; });
+        pruning.set_keep_days(7);
+        pruning.set_logging_setting(true);
+        tarv_completed_line line;
+        line.text = "a new session";
+        pruning.line_completed(line);
+        pruning.close();
+        for (const std::string& date : dates)
+            EXPECT_EQ(fs::exists(folder + "/Bob-" + date + ".html"), date >= c.oldest_kept) << date;
+    }
 }
 
 }  // namespace

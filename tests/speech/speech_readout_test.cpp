@@ -44,27 +44,43 @@ TEST(SpeechReadout, GroupAndWindows)
 
 TEST(SpeechReadout, PercentOfABar)
 {
-    EXPECT_EQ(tarv_readout_percent(-1, 10), -1);
-    EXPECT_EQ(tarv_readout_percent(29, 100), 29);
-    EXPECT_EQ(tarv_readout_percent(50, 0), 5000);
-    EXPECT_EQ(tarv_readout_percent(1000000000, 1000000000), 100);
+    struct percent_case {
+        int value, maximum, percent;
+    };
+    const percent_case cases[] = {
+        {-1, 10, -1},
+        {29, 100, 29},
+        {150, 100, 150},  // above the maximum, as a spell may make it
+        // A maximum the server never gave (or gave as 0) says nothing.
+        {50, 0, -1},
+        {0, 0, -1},
+        {5, -3, -1},
+        {1000000000, 1000000000, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarv_readout_percent(c.value, c.maximum), c.percent) << c.value << " of " << c.maximum;
 }
 
-TEST(SpeechAtStart, TheRunTheSettingOrTheDesktopDecides)
+TEST(SpeechReadout, APopupWindowIsReadSentenceBySentence)
+{
+    EXPECT_EQ(tarv_readout_popup("Score", {"Ada, level 1 wanderer", "Health   40/40", "=======", "Done!"}),
+              "Score: Ada, level 1 wanderer. Health 40/40. Done!");
+    EXPECT_EQ(tarv_readout_popup("Journal", {"", "------"}), "Journal: empty.");
+    EXPECT_EQ(tarv_readout_popup("=====", {"Note:"}), "unnamed: Note:");
+}
+
+TEST(SpeechAtStart, TheRunOrTheSettingDecidesNeverTheDesktopsScreenReader)
 {
     struct start_case {
         bool for_this_run;
         int setting;
-        bool desktop_reader;
         bool on;
     };
     const start_case cases[] = {
-        {false, -1, false, false}, {false, -1, true, true}, {false, 0, true, false},
-        {false, 1, false, true},   {true, 0, false, true},
+        {false, -1, false}, {false, 0, false}, {false, 1, true}, {true, 0, true}, {true, -1, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tarv_speech_wanted_at_start(c.for_this_run, c.setting, c.desktop_reader), c.on)
-            << c.for_this_run << " " << c.setting << " " << c.desktop_reader;
+        EXPECT_EQ(tarv_speech_wanted_at_start(c.for_this_run, c.setting), c.on) << c.for_this_run << " " << c.setting;
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Speech end to end below the window: lines from a real display, the review
-// keys, the alerts and the failure path, said by the real speech service.
+// keys, the alerts, the voice settings, the service dying and the failure
+// path, said by the real speech service.
 #include "speech/speech.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <thread>
 
 #include "common/speech_service_setup.h"
+#include "speech/speech_test_host.h"
 #include "text/ansi_display.h"
 #include "text/text_test_util.h"
 
@@ -26,32 +27,6 @@ auto* const environment = ::testing::AddGlobalTestEnvironment(new service_enviro
 
 using lines_t = std::vector<std::string>;
 
-class test_host : public tarv_speech_host {
-public:
-    explicit test_host(tarv_ansi_display& display) : display_(display) {}
-    tarv_speech_config& speech_config() override { return config; }
-    void switch_speech(bool on) override { switches.push_back(on); }
-    bool channel_window_shown() const override { return false; }
-    bool in_game() const override { return true; }
-    tarv_speech_status status() const override { return bars; }
-    std::string area_name() const override { return "Lantern Square"; }
-    int exit_mask() const override { return 1 | 512; }
-    std::vector<tarv_speech_member> group() const override { return {}; }
-    std::vector<tarv_speech_window> windows() const override { return {}; }
-    int review_line_count() const override { return display_.text.line_count(); }
-    std::string review_line(int index) const override { return display_.text.line_text(index); }
-    void copy_to_clipboard(const std::string& text) override { clipboard.push_back(text); }
-    void speech_message(const std::string& text) override { messages.push_back(text); }
-
-    tarv_speech_config config;
-    tarv_speech_status bars;
-    lines_t clipboard, messages;
-    std::vector<bool> switches;
-
-private:
-    tarv_ansi_display& display_;
-};
-
 std::ptrdiff_t index_of(const lines_t& lines, const std::string& text)
 {
     auto it = std::find(lines.begin(), lines.end(), text);
@@ -66,12 +41,14 @@ protected:
         display.set_line_feed(&feed, tarv_line_place::main);
     }
     void send(const std::string& bytes) { display.process_ansi_text(bytes.data(), bytes.size()); }
-    // Turns speech on and waits until it has said so.
+    // Turns speech on and waits until "Speech on." is said and its end
+    // reported (a line an urgent one cuts off just as it ends is said again).
     void start()
     {
         mark = service.spoken().size();
         speech.turn_on();
         ASSERT_TRUE(said("Speech on.")) << service.joined(service.spoken());
+        ASSERT_TRUE(service.wait_until([&](const lines_t&) { return speech.service().idle(); }));
     }
     // Waits for a message saying exactly this since the mark, ticking as
     // the window does meanwhile.
@@ -93,62 +70,83 @@ protected:
 
     std::unique_ptr<tarv_font> font = make_test_font(8, 10);
     tarv_ansi_display display{font.get(), 0, 0, 1000, 104};
-    test_host host{display};
+    test_speech_host host{display};
     tarv_speech speech{host};
     tarv_line_feed feed;
     std::size_t mark = 0;
 };
 
-TEST_F(Speech, AFloodIsSkippedAndTheUrgentLineJumpsTheQueue)
+TEST_F(Speech, ARoomArrivingAtOnceIsSaidWholeAndTheUrgentLineFirst)
 {
     host.config.urgent_words = {"tells you"};
     start();
     new_mark();
-    for (int i = 1; i <= 12; ++i) send("line " + std::to_string(i) + "\n");
-    send("=========================\n");
-    send("Bea tells you 'run'\n");
-    ASSERT_TRUE(said("line 12")) << service.joined(since_mark());
-    const lines_t out = since_mark();
-    const auto urgent = index_of(out, "Bea tells you 'run'");
-    const auto skipped = std::find_if(out.begin(), out.end(), [](const std::string& l) {
-                             return std::regex_match(l, std::regex("skipped [56] lines"));
-                         }) - out.begin();
-    ASSERT_GE(urgent, 0) << service.joined(out);
-    EXPECT_LT(urgent, skipped) << service.joined(out);
-    EXPECT_LT(skipped, index_of(out, "line 7")) << service.joined(out);
-    EXPECT_EQ(index_of(out, "line 3"), -1) << service.joined(out);
-    EXPECT_EQ(speech.service().queue_peak(), speech.service().queue_bound());
+    std::string room;
+    for (int i = 1; i <= 12; ++i) room += "line " + std::to_string(i) + " of the room\n";
+    send(room + "=========================\nBea tells you 'run'\n");
+    ASSERT_TRUE(said("line 12 of the room")) << service.joined(since_mark());
+    lines_t expected = {"Bea tells you 'run'"};
+    for (int i = 1; i <= 12; ++i) expected.push_back("line " + std::to_string(i) + " of the room");
+    EXPECT_EQ(since_mark(), expected);
+    EXPECT_EQ(speech.service().skipped_total(), 0u);
     // The service offered its voices when speech connected.
-    EXPECT_NE(speech.command("voices").find("plain"), std::string::npos) << speech.command("voices");
+    EXPECT_EQ(speech.command("voices en"), "\nVoices matching en: plain (en), Bright Lady (en)");
 }
 
-TEST_F(Speech, AnUrgentLineCutsOffAReplyWhichIsSaidAgainAfterIt)
+TEST_F(Speech, VoiceSettingsReachTheServiceAsChosenAndTextAsUtf8)
 {
-    host.config.urgent_words = {"tells you"};
+    // Each step, then what the module was given for the line said after it:
+    // voice|rate|pitch|volume.
+    struct voice_case {
+        const char* command;
+        std::string given;
+    };
+    const std::string rate = std::to_string(tarv_test_speech_service::desktop_rate);
+    const std::string pitch = std::to_string(tarv_test_speech_service::desktop_pitch);
+    const voice_case cases[] = {
+        {"", "plain|" + rate + "|" + pitch + "|"},  // nothing sent: the desktop's own
+        {"rate 40", "plain|40|" + pitch + "|"},
+        {"pitch -20", "plain|40|-20|"},
+        {"rate 0", "plain|" + rate + "|-20|"},
+        {"pitch 0", "plain|" + rate + "|" + pitch + "|"},
+        {"voice bright lady", "Bright Lady|" + rate + "|" + pitch + "|"},
+        {"voice maori voice", "M\xc4\x81ori voice|" + rate + "|" + pitch + "|"},
+        {"voice default", "plain|" + rate + "|" + pitch + "|"},
+    };
     start();
+    int n = 0;
+    for (const auto& c : cases) {
+        if (*c.command) speech.command(c.command);
+        new_mark();
+        const std::string line = "check " + std::to_string(++n);
+        send(line + "\n");
+        ASSERT_TRUE(said(line)) << c.command;
+        const lines_t details = service.details();
+        ASSERT_FALSE(details.empty());
+        EXPECT_EQ(details.back().substr(0, c.given.size()), c.given) << c.command << ": " << details.back();
+    }
+    // A name from the server is Latin-1; the service gets UTF-8.
+    host.area = "Caf\xe9 du Port";
     new_mark();
     speech.read_panel(tarv_panel_readout::area);
-    send("Bea tells you 'look out'\n");
-    ASSERT_TRUE(said("Lantern Square. Exits: north, down.")) << service.joined(since_mark());
-    const lines_t out = since_mark();
-    EXPECT_LT(index_of(out, "Bea tells you 'look out'"), index_of(out, "Lantern Square. Exits: north, down."))
-        << service.joined(out);
+    EXPECT_TRUE(said("Caf\xc3\xa9 du Port. Exits: north, down.")) << service.joined(since_mark());
 }
 
-TEST_F(Speech, StopAndSendingACommandLeaveWhatWaitsUnsaid)
+TEST_F(Speech, AServiceThatDiesIsHeardAndSpeechComesBack)
 {
-    host.config.cancel_on_send = 1;
     start();
-    for (auto silence : {&tarv_speech::stop_speaking, &tarv_speech::command_sent}) {
-        new_mark();
-        for (int i = 1; i <= 6; ++i) send("waiting " + std::to_string(i) + "\n");
-        (speech.*silence)();
-        send("after the key\n");
-        ASSERT_TRUE(said("after the key")) << service.joined(since_mark());
-        // At most the line being said when the key came is heard besides.
-        EXPECT_LE(since_mark().size(), 2u) << service.joined(since_mark());
-        EXPECT_EQ(index_of(since_mark(), "waiting 6"), -1);
+    service.kill_service();
+    for (int i = 0; i < 500 && host.lost_sounds == 0; ++i) {
+        speech.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ASSERT_EQ(host.lost_sounds, 1);
+    new_mark();
+    send("after the crash\n");
+    // The library starts the service again for the new connection.
+    ASSERT_TRUE(said("after the crash")) << service.joined(since_mark());
+    EXPECT_EQ(host.messages, (lines_t{"Speech service lost; connecting to it again.\n", "Speech service back.\n"}));
+    EXPECT_TRUE(speech.is_on());
 }
 
 TEST_F(Speech, ReviewKeysWalkTheScrollbackAndTwoPressesCopy)
@@ -193,6 +191,42 @@ TEST_F(Speech, ReviewKeysWalkTheScrollbackAndTwoPressesCopy)
     EXPECT_EQ(host.clipboard, lines_t{"<40hp> "});
 }
 
+TEST_F(Speech, WithTheOwnVoiceOffTheKeysHandTheirTextToTheScreenReader)
+{
+    send("first\nsecond\n<40hp> ");
+    host.bars.hp = 212, host.bars.hp_max = 300;
+    new_mark();
+    auto t = tarv_speech::clock_type::now();
+    speech.set_clock([&] { return t; });
+    const std::vector<std::pair<std::function<void()>, std::string>> keys = {
+        {[&] { speech.review_recent(2); }, "second"},
+        {[&] { speech.review(tarv_review_key::first); }, "first"},
+        {[&] { speech.review(tarv_review_key::previous); }, "Top. first"},
+        {[&] { speech.read_panel(tarv_panel_readout::area); }, "Lantern Square. Exits: north, down."},
+        {[&] { speech.review_channel(tarv_channel_review::previous); }, "No channel tab."},
+        {[&] { speech.read_popup(); }, "No popup window open."},
+        {[&] { speech.read_panel(tarv_panel_readout::status); }, tarv_readout_status(host.bars)},
+    };
+    for (const auto& [key, text] : keys) {
+        t += std::chrono::seconds(1);
+        key();
+        ASSERT_FALSE(host.announced.empty()) << text;
+        EXPECT_EQ(host.announced.back(), text);
+    }
+    EXPECT_EQ(host.announced.size(), keys.size());
+    EXPECT_NE(host.announced.back().find("hit points 212 of 300"), std::string::npos) << host.announced.back();
+    // Nothing went to the own voice, which stays off.
+    speech.tick();
+    EXPECT_FALSE(speech.is_on());
+    EXPECT_TRUE(since_mark().empty()) << service.joined(since_mark());
+    // Two presses copy, and say so through the screen reader too.
+    speech.review_recent(1);
+    t += std::chrono::milliseconds(300);
+    speech.review_recent(1);
+    EXPECT_EQ(host.clipboard, lines_t{"<40hp> "});
+    EXPECT_EQ(host.announced.back(), "Copied.");
+}
+
 TEST_F(Speech, ABarBelowItsThresholdIsAnnouncedOnceUntilItRecovers)
 {
     host.config.hp_alert = 30;
@@ -222,6 +256,8 @@ TEST_F(Speech, AnUnreachableServiceSwitchesSpeechOffWithOneMessage)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("Speech is off: the speech service could not be reached"), std::string::npos)
         << host.messages[0];
+    // The notice ends its line: what follows starts a line of its own.
+    EXPECT_EQ(host.messages[0].back(), '\n');
     EXPECT_EQ(host.switches, std::vector<bool>{false});
     EXPECT_FALSE(speech.is_on());
     // Lines and keys after it are no trouble.
@@ -251,6 +287,11 @@ TEST_F(Speech, TheSpeechCommandEditsTheCharactersSettings)
         {"voice plain", "Speech voice plain."},
         {"language 'en", "Speech language en."},
         {"popups on", "Popup text spoken"},
+        {"prompt always", "The prompt is spoken always."},
+        {"prompt sometimes", "Usage"},
+        {"prompt changes", "The prompt is spoken when it changes."},
+        {"skip 4", "Usage: //speech skip SECONDS (5 to 600)"},
+        {"skip 45", "A flood is skipped once more than 45 seconds wait."},
         {"", "Ignored: auction"},
         {"frobnicate", "Usage"},
         {"on", "Speech switched on."},
@@ -266,6 +307,8 @@ TEST_F(Speech, TheSpeechCommandEditsTheCharactersSettings)
     EXPECT_EQ(host.config.voice, "plain");
     EXPECT_EQ(host.config.language, "en");
     EXPECT_EQ(host.config.speak_popups, 1);
+    EXPECT_EQ(host.config.speak_prompt, tarv_speech_config::prompt_changes);
+    EXPECT_EQ(host.config.skip_after, 45);
     EXPECT_EQ(host.switches, std::vector<bool>{true});
 }
 

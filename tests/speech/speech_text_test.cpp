@@ -57,6 +57,27 @@ TEST(SpokenText, WordsMatchWholeWordsWithoutRegardToCase)
     EXPECT_FALSE(tarv_speech_words_match("anything", {""}));
 }
 
+TEST(SpokenText, IgnoredPhrasesAreFoundInsideWordsToo)
+{
+    const std::vector<std::string> phrases = {"hp", "auction:"};
+    struct found_case {
+        const char* line;
+        bool found;
+    };
+    const std::vector<found_case> cases = {
+        {"<40hp 20mn>", true},
+        {"HP restored.", true},
+        {"the chapel bell", false},
+        {"[AUCTION:] a sword", true},
+        {"auction a sword", false},
+        {"h", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tarv_speech_phrases_found(c.line, phrases), c.found) << c.line;
+    EXPECT_FALSE(tarv_speech_phrases_found("anything", {}));
+    EXPECT_FALSE(tarv_speech_phrases_found("anything", {""}));
+}
+
 // The speech listener's decisions, heard from real displays. An earlier
 // listener stands for the player's rules.
 class Rules : public tarv_line_listener {
@@ -137,17 +158,21 @@ TEST_F(SpeechLines, TheRulesMarksComeFirst)
     EXPECT_EQ(chooser.said, (std::vector<std::string>{"!RULE-URGENT buy spam", "!RULE-URGENT"}));
 }
 
-TEST_F(SpeechLines, ChannelLinesAreSaidWithTheirNameOnceWhereTheChannelWindowTakesThem)
+TEST_F(SpeechLines, ChannelLinesAreSaidOnceWhereTheyWereFirstHeard)
 {
-    // Without the channel window the main display's copy is said.
-    send(channel, "[gossip] Bea: hi\n");
-    send(main, "[gossip] Bea: hi\n");
+    // A channel line and its copy in the main display, as the window sends them.
+    auto both = [&](const std::string& bytes) {
+        send(channel, bytes);
+        main.set_heard_elsewhere(true);
+        send(main, bytes);
+        main.set_heard_elsewhere(false);
+    };
+    // Without the channel window it is said as the main display shows it.
+    both("[gossip] Bea: hi\n");
     chooser.rules.channel_window = true;
-    // With it, the channel's line is said with its name, and the duplicate
-    // in the main display is not; a later identical line in the main display
-    // is news again.
-    send(channel, "[gossip] Bea: hello\n");
-    send(main, "[gossip] Bea: hello\n");
+    // With it, with the channel's name first; the copy is never said, but
+    // the same words as a line of the main display's own are news.
+    both("[gossip] Bea: hello\n");
     send(main, "[gossip] Bea: hello\n");
     send(channel, "-----------\n");
     EXPECT_EQ(chooser.said, (std::vector<std::string>{"[gossip] Bea: hi", "gossip: [gossip] Bea: hello",

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
+#include <regex>
+#include <vector>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -30,8 +33,37 @@ TEST(DebugLog, DefaultLevelSkipsTracesAndCreatesTheFileOnlyOnTheFirstLine)
     TARV_LOG(1, "Warning in x::y(), %s %d", "bad", 7);
     TARV_LOG(1, "!\n");
     EXPECT_TRUE(tarv_client_debug_logfile_is_open());
-    // Written exactly as formatted: no prefix, no added newline.
+    // Written as formatted, after the line's prefix; no added newline.
     EXPECT_EQ(log.text(), "Warning in x::y(), bad 7!\n");
+}
+
+TEST(DebugLog, EveryLineBeginsWithTheTimeAndTheProcessId)
+{
+    LogCapture log;
+    const std::time_t before = std::time(nullptr);
+    TARV_LOG(1, "first\nsecond");
+    TARV_LOG(1, " goes on\n");
+    TARV_LOG(1, "\n");
+    tarv_debug_log_flagged(std::string(3000, 'l').c_str(), LOG_CLASS_ERROR, 1);
+    const std::string raw = log.raw_text();
+    std::istringstream lines(raw);
+    std::vector<std::string> got;
+    const std::regex prefix("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)\\.\\d{3} \\[" +
+                            std::to_string(getpid()) + "\\] (.*)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, prefix)) << line.substr(0, 80);
+        got.push_back(m[2]);
+        // Local time, within the test's seconds.
+        std::tm tm{};
+        ASSERT_NE(strptime(m[1].str().c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr);
+        tm.tm_isdst = -1;
+        const std::time_t when = std::mktime(&tm);
+        EXPECT_GE(when + 1, before);
+        EXPECT_LE(when, std::time(nullptr));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "second goes on", "", std::string(3000, 'l')}));
+    EXPECT_EQ(log.text(), "first\nsecond goes on\n\n" + std::string(3000, 'l') + "\n");
 }
 
 TEST(DebugLog, LevelThreeAnnouncesTheOpenedFileFirst)
@@ -120,7 +152,7 @@ TEST(DebugLog, FailedOpenIsNotRetriedUntilANameIsSetAgain)
     tarv_client_set_debug_logfile_name(path.c_str());
     EXPECT_FALSE(tarv_client_debug_logfile_open_failed());
     TARV_LOG(1, "kept\n");
-    EXPECT_EQ(read_file(path), "kept\n");
+    EXPECT_EQ(without_log_prefixes(read_file(path)), "kept\n");
 }
 
 TEST(DebugLog, CloseStopsLoggingUntilANewNameIsSet)
@@ -267,7 +299,7 @@ TEST(DebugLog, WorkerThreadLogsWhileTheLogIsMovedAndTheLevelChanges)
 
     std::set<int> seen;
     for (const std::string& path : {log.path(), other}) {
-        std::istringstream in(read_file(path));
+        std::istringstream in(without_log_prefixes(read_file(path)));
         int last = -1;
         for (std::string line; std::getline(in, line);) {
             int number = -1;

@@ -12,7 +12,10 @@ namespace {
 std::string escaped_one_by_one(const std::string& text)
 {
     std::string out;
-    for (char c : text) out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    for (char c : text) {
+        if (c >= '\x1c' && c <= '\x1f') continue;  // separators: no byte an HTML document may hold
+        out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    }
     return out;
 }
 
@@ -34,8 +37,9 @@ std::string escaped(const std::string& text)
 
 TEST(HtmlLog, EveryPlaceOfAnEscapedByteIsFound)
 {
-    // Neighbours of the three in the byte table, high bit set or not, as filler.
-    const char fillers[] = {'a', '=', '?', '%', '\'', '.', '\x00', '\xbc', '\xbe', '\xa6', '\x3d', '\x7f'};
+    // Neighbours of the special bytes in the byte table, high bit set or not, as filler.
+    const char fillers[] = {'a',    '=',    '?',    '%',    '\'',   '.',    '\x00', '\xbc', '\xbe',
+                            '\xa6', '\x3d', '\x7f', '\x1b', '\x20', '\x9c', '\x9f', '\x18', '\x0c'};
     for (std::size_t length = 0; length <= 40; ++length) {
         for (char filler : fillers) {
             const std::string plain(length, filler);
@@ -43,7 +47,7 @@ TEST(HtmlLog, EveryPlaceOfAnEscapedByteIsFound)
             ASSERT_FALSE(copied_needs_escaping(plain)) << length << " " << int(filler);
             ASSERT_EQ(escaped(plain), plain);
             for (std::size_t at = 0; at < length; ++at) {
-                for (char special : {'<', '>', '&'}) {
+                for (char special : {'<', '>', '&', '\x1c', '\x1d', '\x1e', '\x1f'}) {
                     std::string text = plain;
                     text[at] = special;
                     ASSERT_TRUE(tarv_html_needs_escaping(text.data(), text.size())) << length << " " << at << " " << special;
@@ -56,6 +60,9 @@ TEST(HtmlLog, EveryPlaceOfAnEscapedByteIsFound)
     std::string appended = "x";
     tarv_html_append_escaped(appended, "a<b & c>d", 9);
     EXPECT_EQ(appended, "xa&lt;b &amp; c&gt;d");
+    appended.clear();
+    tarv_html_append_escaped(appended, "a\x1c\x1d\x1e\x1f" "b\t\x1b", 8);
+    EXPECT_EQ(appended, "ab\t\x1b");
 }
 
 TEST(HtmlLog, SpanTagsCarrySaveLogfilesClasses)
@@ -83,7 +90,8 @@ TEST(HtmlLog, EachClassHasTheColourOfItsRule)
             const std::size_t rule = head.find("." + name + " ");
             ASSERT_NE(rule, std::string::npos) << name;
             const std::size_t colour = head.find("{color:", rule) + 7;
-            EXPECT_EQ(tarv_html_class_color(tarv_html_class_of(code, attributes)), "#" + head.substr(colour, 6)) << name;
+            EXPECT_EQ(tarv_html_class_color(tarv_html_class_of(code, attributes)), head.substr(colour, 7)) << name;
+            EXPECT_EQ(head.compare(colour + 7, 2, "}\n"), 0) << name;
         }
     EXPECT_EQ(render_get_html_color(0, 0), std::string("white"));
     EXPECT_EQ(tarv_html_class_of(55, 0), tarv_html_plain_class);
