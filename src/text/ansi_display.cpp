@@ -315,7 +315,7 @@ void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, 
     // A line is either a copy or not: what was begun the other way goes to
     // the listeners as it stands, as a prompt would, and is not continued.
     if (!line_text_.empty() && line_heard_elsewhere_ != heard_elsewhere_) {
-        complete_line(true, line_begin_ + (line_text_.size() - line_cut_));
+        if (heard_ < line_text_.size()) complete_line(true, line_begin_ + (line_text_.size() - line_cut_));
         forget_line();
     }
     const char* p = text_in;

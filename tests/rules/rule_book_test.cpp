@@ -229,6 +229,68 @@ TEST_F(RuleBook, RulesPastWhatTheClientHoldsAreKeptForTheFile)
     EXPECT_EQ(saved[1999], "w1999");
 }
 
+TEST_F(RuleBook, AFullCharacterFileComesBackWholeAfterAnEdit)
+{
+    // 2,000 rules, one with a Latin-1 letter (kept unused: the game's text
+    // never shows it), what a later client wrote among them, and aliases.
+    std::string text = "<single_config><name>Zed</name><rule_list>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<rule><pattern>" + (i == 2 ? std::string("caf&#233;") : "w" + std::to_string(i)) +
+                "</pattern><regex>0</regex><enabled>1</enabled><action>hide</action></rule>";
+    text += "</rule_list><future_thing><depth>3</depth></future_thing>"
+            "<alias_list><command_separator>;</command_separator>"
+            "<alias><name>gg</name><text>get gold</text></alias></alias_list>"
+            "<later_end>kept</later_end></single_config>";
+    const std::string path = config_test::dir() + "/char_configs/Zed.cfg";
+    config_test::write_file(path, text);
+    TConfig::instance().switch_character_config("Zed");
+    const std::string told = book.load();
+    EXPECT_NE(told.find("2000 rules; 500 are in use"), std::string::npos) << told;
+    EXPECT_NE(told.find("rule 3 (the pattern holds characters"), std::string::npos) << told;
+    ASSERT_EQ(run("remove 1").find("\nRule 1 removed"), 0u);
+    ASSERT_EQ(run("add hide rat").find("\nRule added"), 0u);
+
+    TConfig fresh;
+    const tarv_char_config* record = fresh.get_or_load("Zed");
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->rule_list.size(), 2000u);
+    EXPECT_EQ(record->rule_list[0].pattern, "w1");
+    EXPECT_EQ(record->rule_list[1].pattern, "caf\xe9");
+    EXPECT_EQ(record->rule_list[499].pattern, "w500");
+    EXPECT_EQ(record->rule_list[500].pattern, "rat");
+    EXPECT_EQ(record->rule_list[1999].pattern, "w1999");
+    ASSERT_EQ(record->alias_list.aliases.size(), 1u);
+    EXPECT_EQ(record->alias_list.aliases[0].text, "get gold");
+    ASSERT_EQ(record->unknown_elements.size(), 2u);
+    EXPECT_EQ(record->unknown_elements[0].after, "rule_list");
+    EXPECT_EQ(record->unknown_elements[0].element.tag, "future_thing");
+    EXPECT_EQ(record->unknown_elements[1].element.value, "kept");
+    // In their places: the kept element after the rules, the aliases after it.
+    const std::string saved = config_test::read_file(path);
+    EXPECT_LT(saved.find("</rule_list>"), saved.find("<future_thing>"));
+    EXPECT_LT(saved.find("</future_thing>"), saved.find("<alias_list>"));
+    EXPECT_LT(saved.find("</alias_list>"), saved.find("<later_end>"));
+}
+
+TEST_F(RuleBook, ARuleWithLatin1LettersHeldInMemoryIsWrittenSoThatItReadsBack)
+{
+    std::vector<tarv_stored_rule> rules(2);
+    rules[0].pattern = "S\xe9verine";
+    rules[0].actions = {"hide"};
+    rules[1].pattern = "rat";
+    rules[1].actions = {"hide"};
+    TConfig::instance().set_rule_list(rules);
+    book.load();
+    ASSERT_EQ(book.count(), 1);
+    run("add hide bat");
+    TConfig fresh;
+    const tarv_char_config* record = fresh.get_or_load(name);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->rule_list.size(), 3u);
+    EXPECT_EQ(record->rule_list[0].pattern, "S\xe9verine");
+    EXPECT_EQ(config_test::log_text().find("unreadable pattern"), std::string::npos);
+}
+
 TEST_F(RuleBook, RulesMadeBeforeLoginBelongToTheFirstCharacter)
 {
     TConfig::instance().setup_default_config(nullptr);

@@ -321,6 +321,22 @@ TEST_F(RuleEngine, TheEchoOfACommandTypedAtAPromptIsALineOfItsOwn)
     EXPECT_EQ(later.highlighted(1), std::vector<std::string>{"rat:49/0/0"});
 }
 
+TEST_F(RuleEngine, AChannelLineHeardFirstInItsTabDoesNotContinueThePromptBeforeIt)
+{
+    engine.set_rules({make_rule("rat", {"tab Rats", "highlight red"})});
+    game("HP 20> ");
+    display.flush_partial_line();
+    // The window's copy of a line its channel tab heard first.
+    display.set_heard_elsewhere(true);
+    game("[gossip] Ann: a rat!\n");
+    display.set_heard_elsewhere(false);
+    game("A rat squeaks.\n");
+    EXPECT_EQ(outputs.copies, std::vector<std::string>{"Rats: A rat squeaks."});
+    ASSERT_EQ(later.lines.size(), 3u);
+    EXPECT_EQ(later.lines[1].whole, "[gossip] Ann: a rat!");
+    EXPECT_EQ(later.highlighted(1), std::vector<std::string>{"rat:49/0/0"});
+}
+
 TEST_F(RuleEngine, ARuleTooSlowForOneLineIsCutShortAndThePlayerToldOnce)
 {
     // A clock that moves 15 ms each time it is read: RE2's work on a line
