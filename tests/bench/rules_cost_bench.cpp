@@ -109,6 +109,13 @@ std::vector<cost_case> cases()
         for (int i = 1; i <= 500; ++i) c.patterns.push_back(std::string(static_cast<std::size_t>(i), 'a'));
         all.push_back(c);
     }
+    {
+        // As many expressions of 400 steps as may be in use together: what
+        // an edit or a login prepares.
+        cost_case c{"50 like (?:a|b){394}x", {}, ab};
+        for (int i = 0; i < 50; ++i) c.patterns.push_back("re:(?:a|b){394}x" + std::to_string(i));
+        all.push_back(c);
+    }
     return all;
 }
 
@@ -158,6 +165,6 @@ void BM_CostlyRules(benchmark::State& state)
     state.SetLabel(std::string(c.name) + (refusal.empty() ? "" : "; refused: " + refusal.substr(0, 60)));
 }
 
-BENCHMARK(BM_CostlyRules)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_CostlyRules)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 }  // namespace
