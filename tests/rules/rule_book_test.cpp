@@ -122,10 +122,20 @@ TEST_F(RuleBook, WhatIsTypedIsKeptAsTyped)
 
 TEST_F(RuleBook, RegularExpressionsTooCostlyTogetherAreRefused)
 {
-    // 400 steps each: fifty of them are all RE2 may be given.
+    // 400 steps each: fifty of them are all RE2 may be given. Read from
+    // the file at once (each edit prepares the whole set again, which for
+    // these takes seconds).
     const std::string costly = "add hide re:(?:a|b){394}";
     const std::string tags = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
-    for (char tag : tags) ASSERT_EQ(run((costly + "x" + tag).c_str()).find("Rule added"), 1u) << tag;
+    std::vector<tarv_stored_rule> fifty(tags.size());
+    for (std::size_t i = 0; i < fifty.size(); ++i) {
+        fifty[i].pattern = std::string("(?:a|b){394}x") + tags[i];
+        fifty[i].regex = 1;
+        fifty[i].actions = {"hide"};
+    }
+    TConfig::instance().set_rule_list(fifty);
+    ASSERT_EQ(book.load(), "");
+    ASSERT_EQ(book.count(), 50);
     const std::string refused = run((costly + "yz").c_str());
     EXPECT_NE(refused.find("No rule added: your regular expressions together would be too costly to match in time"),
               std::string::npos)
