@@ -699,7 +699,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 
 void tarv_mw::character_config_changed()
 {
-    rules_->book().load();
+    load_rules();
     aliases_->load();
     resync_theme_menus();
     resync_menus();

@@ -460,6 +460,9 @@ public:
 
 private:
     void create_rules();
+    // The current character's rules into use; what the player is to be
+    // told of them comes with the next tick.
+    void load_rules();
     void create_aliases();
     // A typed line (echo) or a key's command (no echo), aliases applied.
     void run_player_command(const char* text, bool echo);

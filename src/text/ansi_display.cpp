@@ -328,13 +328,21 @@ void tarv_ansi_display::set_line_feed(const tarv_line_feed* feed, tarv_line_plac
 void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, std::uint64_t at)
 {
     // A line is either a copy or not: what was begun the other way goes to
-    // the listeners as it stands, as a prompt would.
-    if (!line_text_.empty() && line_heard_elsewhere_ != heard_elsewhere_)
-        complete_line(true, line_begin_ + line_text_.size());
+    // the listeners as it stands, as a prompt would, and is not continued.
+    if (!line_text_.empty() && line_heard_elsewhere_ != heard_elsewhere_) {
+        if (heard_ < line_text_.size()) complete_line(true, line_begin_ + (line_text_.size() - line_cut_));
+        forget_line();
+    }
     const char* p = text_in;
     const char* end = text_in + length;
     auto begin_line = [&] {
-        if (!line_text_.empty()) return;
+        if (!line_text_.empty()) {
+            // After a prompt the line goes on, unless someone else writes
+            // it (the echo of a command typed at the prompt, the client's
+            // own words): that is a line of its own.
+            if (heard_ == 0 || origin_ == line_start_origin_) return;
+            forget_line();
+        }
         line_start_origin_ = origin_;
         line_heard_elsewhere_ = heard_elsewhere_;
         line_begin_ = at + static_cast<std::uint64_t>(p - text_in);
@@ -371,8 +379,23 @@ void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
         marks.speech = tarv_line_speech::normal;
         marks.highlights.clear();
         tarv_completed_line line;
-        line.text = line_text_;
+        line.text = std::string_view(line_text_).substr(heard_);
         line.spans = line_spans_;
+        if (heard_ > 0) {
+            // The listeners heard the beginning as a prompt: they get what
+            // came after it, and the whole line besides.
+            rest_spans_.clear();
+            for (tarv_line_span span : line_spans_) {
+                if (span.begin + span.length <= heard_) continue;
+                const std::uint32_t cut = span.begin < heard_ ? static_cast<std::uint32_t>(heard_) - span.begin : 0;
+                span.length -= cut;
+                span.begin = span.begin + cut - static_cast<std::uint32_t>(heard_);
+                rest_spans_.push_back(span);
+            }
+            line.spans = rest_spans_;
+            line.whole = line_text_;
+            line.whole_spans = line_spans_;
+        }
         line.origin = line_start_origin_;
         line.place = place_;
         line.where = where_;
@@ -382,16 +405,35 @@ void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
         line_feed_->deliver(line);
         apply_line_marks(marks, end);
     }
+    // A prompt stays the beginning of its line: what follows completes it.
+    if (prompt)
+        heard_ = line_text_.size();
+    else
+        forget_line();
+}
+
+void tarv_ansi_display::forget_line()
+{
     line_text_.clear();
     line_spans_.clear();
+    heard_ = 0;
+    line_cut_ = 0;
 }
 
 void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint64_t end)
 {
+    // Positions count from the line's start; its first line_cut_ bytes
+    // were cleared from the store.
     const std::uint64_t length = line_text_.size();
+    // A later mark is drawn over an earlier one: only what shows of each
+    // is restyled, and neighbours of one style at once, so that marks
+    // drawn over cost the store no runs.
+    shown_marks_.clear();
     for (const tarv_line_highlight& h : marks.highlights) {
         if (h.begin >= length || h.length == 0) continue;
-        const std::uint64_t n = std::min<std::uint64_t>(h.length, length - h.begin);
+        const std::uint64_t to = std::min<std::uint64_t>(h.begin + static_cast<std::uint64_t>(h.length), length);
+        const std::uint64_t from = std::max<std::uint64_t>(h.begin, line_cut_);
+        if (from >= to) continue;
         if (tarv_palette_row(h.color_code) < 0 || (h.background_code != 0 && tarv_palette_row(h.background_code) < 0)) {
             TARV_LOG(2, "Warning in tarv_ansi_display::apply_line_marks(), bad highlight colour %d on %d.\n",
                      h.color_code, h.background_code);
@@ -399,7 +441,32 @@ void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint
         }
         const tarv_run_style style =
             tarv_style::make(palette_number(), h.color_code, h.attributes, h.background_code);
-        text.restyle_text(line_begin_ + h.begin, line_begin_ + h.begin + n, style);
+        shown_marks_.push_back({from, to, style});
+    }
+    if (shown_marks_.size() > 1) {
+        // The stretches between the marks' edges, each in the style of the
+        // last mark over it.
+        edges_.clear();
+        for (const shown_mark& m : shown_marks_) edges_.push_back(m.from), edges_.push_back(m.to);
+        std::sort(edges_.begin(), edges_.end());
+        edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+        std::vector<shown_mark>& flat = flat_marks_;
+        flat.clear();
+        for (std::size_t e = 0; e + 1 < edges_.size(); ++e) {
+            const std::uint64_t from = edges_[e], to = edges_[e + 1];
+            for (std::size_t k = shown_marks_.size(); k-- > 0;) {
+                if (shown_marks_[k].from > from || shown_marks_[k].to < to) continue;
+                if (!flat.empty() && flat.back().to == from && flat.back().style == shown_marks_[k].style)
+                    flat.back().to = to;
+                else
+                    flat.push_back({from, to, shown_marks_[k].style});
+                break;
+            }
+        }
+        shown_marks_.swap(flat);
+    }
+    for (const shown_mark& m : shown_marks_) {
+        text.restyle_text(line_begin_ + m.from - line_cut_, line_begin_ + m.to - line_cut_, m.style);
     }
     // The client's own messages and the echo of a command always show.
     if (marks.hidden && line_start_origin_ == tarv_line_origin::game) {
@@ -410,9 +477,9 @@ void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint
 
 void tarv_ansi_display::flush_partial_line()
 {
-    if (line_text_.empty()) return;
+    if (!has_partial_line()) return;
     line_hook_busy_ = true;
-    complete_line(true, line_begin_ + line_text_.size());
+    complete_line(true, line_begin_ + (line_text_.size() - line_cut_));
     line_hook_busy_ = false;
 }
 
@@ -474,6 +541,12 @@ void tarv_ansi_display::clear_display()
     // While updates are suspended the control keeps showing the old text
     // until they resume.
     text.clear_text();
+    // A line begun before the clear is still heard whole when it ends, but
+    // only what follows the clear is in the store to be marked.
+    if (!line_text_.empty()) {
+        line_cut_ = line_text_.size();
+        line_begin_ = text.text_store().stream_end();
+    }
     pending_length_ = 0;
     current_style_ = tarv_text_style{};
     attributes_ = 0;

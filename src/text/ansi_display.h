@@ -133,7 +133,8 @@ public:
     void set_wrap(int flag);
     // Back to reading text: no escape half read.
     void reset_parser();
-    bool has_partial_line() const { return !line_text_.empty(); }
+    // Text of a line not yet handed on, not even as a prompt.
+    bool has_partial_line() const { return line_text_.size() > heard_; }
     void flush_partial_line();
 
     // Render list: the runs of the text control's store, read in order.
@@ -255,6 +256,8 @@ private:
     void complete_line(bool prompt, std::uint64_t end);
     // What the listeners decided about the line just completed.
     void apply_line_marks(const tarv_line_marks& marks, std::uint64_t end);
+    // The line is done with: the next text begins another.
+    void forget_line();
     // The number of the palette in use (0 ... 3).
     static int palette_number();
 
@@ -283,11 +286,25 @@ private:
     // The line the listeners get next, and its styles.
     std::string line_text_;
     std::vector<tarv_line_span> line_spans_;
+    std::vector<tarv_line_span> rest_spans_;  // of what followed a prompt
+    // The marks of the line being applied, as they show.
+    struct shown_mark {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        tarv_run_style style = 0;
+    };
+    std::vector<shown_mark> shown_marks_;
+    std::vector<shown_mark> flat_marks_;
+    std::vector<std::uint64_t> edges_;
     tarv_line_marks line_marks_;
+    // How much of the line the listeners heard already as a prompt, and
+    // how much of it a clear took out of the store.
+    std::size_t heard_ = 0;
+    std::size_t line_cut_ = 0;
     tarv_line_origin line_start_origin_ = tarv_line_origin::game;
     bool line_heard_elsewhere_ = false;
     bool heard_elsewhere_ = false;
-    std::uint64_t line_begin_ = 0;  // where the line lies in the text store
+    std::uint64_t line_begin_ = 0;  // where the line (after line_cut_) lies in the text store
     tarv_line_origin origin_ = tarv_line_origin::game;
     const tarv_line_feed* line_feed_ = nullptr;
     tarv_line_place place_ = tarv_line_place::main;
