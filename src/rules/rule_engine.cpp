@@ -20,7 +20,7 @@ tarv_rule_engine::tarv_rule_engine(tarv_rule_outputs* outputs) : outputs_(output
 void tarv_rule_engine::set_rules(std::vector<tarv_rule> rules)
 {
     rules_ = std::move(rules);
-    matcher_.compile(rules_);
+    matcher_.compile(rules_, true);
     last_played_.clear();
 }
 

@@ -39,8 +39,11 @@ public:
 
     explicit tarv_rule_engine(tarv_rule_outputs* outputs);
 
-    // Takes effect for the next line.
+    // Takes effect for the next line. The scanner for them is prepared
+    // meanwhile, off the window's thread (RE2 matches until it is ready).
     void set_rules(std::vector<tarv_rule> rules);
+    // For tests and benchmarks: until the scanner is in use.
+    void wait_rules_prepared() { matcher_.wait_prepared(); }
     const std::vector<tarv_rule>& rules() const { return rules_; }
     // Milliseconds of a steady clock (tests give their own).
     void set_clock(std::function<std::int64_t()> now_ms) { now_ms_ = std::move(now_ms); }

@@ -4,11 +4,15 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "rules/rule_syntax.h"
 #include "support/debug_log.h"
+#include "support/thread.h"
 
 namespace {
 
@@ -77,12 +81,7 @@ shared_db own(hs_database_t* db)
     });
 }
 
-// What the scanner made of a list of patterns: the database, and the
-// positions of the patterns it refused.
-struct compiled {
-    shared_db db;
-    std::vector<std::size_t> refused;
-};
+using compiled = tarv_scanner_database;
 
 // The databases made lately, by what they were made from: a character's
 // rules taken again (at every login, and when a plain rule changes) are not
@@ -94,20 +93,38 @@ struct recent_compile {
 };
 constexpr std::size_t recent_compiles = 6;
 
-std::vector<recent_compile>& recent()
+// Read and written by the preparing threads too; never destroyed, as a
+// preparation may outlive the matcher that asked for it.
+std::mutex& recent_mutex()
 {
-    static std::vector<recent_compile> list;
-    return list;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
-compiled compile_cached(const std::vector<std::string>& source, bool literal)
+std::vector<recent_compile>& recent()
 {
+    static auto* list = new std::vector<recent_compile>;
+    return *list;
+}
+
+// The database made of source before, if it is among the recent ones.
+bool find_cached(const std::vector<std::string>& source, bool literal, compiled* out)
+{
+    std::lock_guard<std::mutex> lock(recent_mutex());
     auto& list = recent();
     for (auto at = list.begin(); at != list.end(); ++at) {
         if (at->literal != literal || at->source != source) continue;
         std::rotate(list.begin(), at, at + 1);
-        return list.front().result;
+        *out = list.front().result;
+        return true;
     }
+    return false;
+}
+
+compiled compile_cached(const std::vector<std::string>& source, bool literal)
+{
+    compiled cached;
+    if (find_cached(source, literal, &cached)) return cached;
     compiled result;
     std::vector<std::size_t> left(source.size());
     for (std::size_t k = 0; k < left.size(); ++k) left[k] = k;
@@ -144,6 +161,8 @@ compiled compile_cached(const std::vector<std::string>& source, bool literal)
         left.erase(left.begin() + bad);
     }
     std::sort(result.refused.begin(), result.refused.end());
+    std::lock_guard<std::mutex> lock(recent_mutex());
+    auto& list = recent();
     list.insert(list.begin(), recent_compile{literal, source, result});
     if (list.size() > recent_compiles) list.pop_back();
     return result;
@@ -162,15 +181,19 @@ struct tarv_rule_matcher::scanners {
     }
 };
 
-std::string tarv_rule_expression(std::string_view pattern, bool regex)
+namespace {
+
+// A plain pattern as RE2 says it; with capture, group 1 is the words
+// without the letters next to them.
+std::string plain_expression(std::string_view pattern, bool capture)
 {
-    if (regex) return std::string(pattern);
     while (!pattern.empty() && is_blank(pattern.front())) pattern.remove_prefix(1);
     while (!pattern.empty() && is_blank(pattern.back())) pattern.remove_suffix(1);
     // Not \b: that knows ASCII letters only.
     static const char* const letter = "0-9A-Za-z_\\x{aa}\\x{b5}\\x{ba}\\x{c0}-\\x{d6}\\x{d8}-\\x{f6}\\x{f8}-\\x{ff}";
     std::string out = "(?i)";
     if (!pattern.empty() && is_word_char(pattern.front())) out += std::string("(?:^|[^") + letter + "])";
+    if (capture) out += '(';
     std::size_t i = 0;
     while (i < pattern.size()) {
         if (is_blank(pattern[i])) {
@@ -183,8 +206,16 @@ std::string tarv_rule_expression(std::string_view pattern, bool regex)
         out += RE2::QuoteMeta(re2::StringPiece(pattern.data() + i, end - i));
         i = end;
     }
+    if (capture) out += ')';
     if (!pattern.empty() && is_word_char(pattern.back())) out += std::string("(?:$|[^") + letter + "])";
     return out;
+}
+
+}  // namespace
+
+std::string tarv_rule_expression(std::string_view pattern, bool regex)
+{
+    return regex ? std::string(pattern) : plain_expression(pattern, false);
 }
 
 bool tarv_rule_pattern_ok(std::string_view pattern, bool regex, std::string* error)
@@ -217,9 +248,65 @@ int tarv_rule_pattern_cost(std::string_view pattern, bool regex, std::string* er
 tarv_rule_matcher::tarv_rule_matcher() : now_ns_(steady_ns) {}
 tarv_rule_matcher::~tarv_rule_matcher() = default;
 
-void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
+// A preparation of the scanner's databases on a thread of its own. The
+// matcher that asked for it may have gone, or asked for another, by the
+// time it is done: it then only fills the recent databases.
+struct tarv_rule_matcher::preparation {
+    std::vector<std::string> literals;
+    std::vector<std::string> expressions;
+    compiled words;
+    compiled automaton;
+    std::atomic<bool> done{false};
+};
+
+namespace {
+
+// Tests hold the preparing threads back, to see what the player gets
+// meanwhile.
+struct held_preparations {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+};
+
+held_preparations& holding()
+{
+    static auto* h = new held_preparations;
+    return *h;
+}
+
+}  // namespace
+
+void tarv_rule_matcher::hold_preparations(bool held)
+{
+    auto& h = holding();
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.held = held;
+    }
+    h.changed.notify_all();
+}
+
+void tarv_rule_matcher::prepare(void* raw)
+{
+    auto* job = static_cast<std::shared_ptr<preparation>*>(raw);
+    {
+        auto& h = holding();
+        std::unique_lock<std::mutex> lock(h.mutex);
+        h.changed.wait(lock, [&] { return !h.held; });
+    }
+    preparation& p = **job;
+    if (!p.literals.empty()) p.words = compile_cached(p.literals, true);
+    if (!p.expressions.empty()) p.automaton = compile_cached(p.expressions, false);
+    p.done.store(true, std::memory_order_release);
+    delete job;
+}
+
+void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules, bool in_background)
 {
     scan_ = std::make_unique<scanners>();
+    pending_.reset();
+    rules_ = rules;
     plain_.clear();
     scanned_rule_.clear();
     slow_.clear();
@@ -230,8 +317,9 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
 
     std::vector<std::string> literals;
     std::vector<std::string> expressions;
-    std::vector<int> expression_rule;
-    std::vector<int> re2_rules;
+    expression_rule_.clear();
+    re2_rules_.clear();
+    accepted_.clear();
     int total = 0;
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const tarv_rule& rule = rules[i];
@@ -254,6 +342,7 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
             const std::string words = joined_words(rule.pattern);
             if (words.empty()) continue;
             is_plain_[i] = true;
+            accepted_.push_back(static_cast<int>(i));
             plain_.push_back({static_cast<int>(i), static_cast<std::uint32_t>(words.size()),
                               is_word_byte(static_cast<unsigned char>(words.front())),
                               is_word_byte(static_cast<unsigned char>(words.back()))});
@@ -261,24 +350,97 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
             continue;
         }
         total += cost;
+        accepted_.push_back(static_cast<int>(i));
         bool colours = false;
         for (const auto& action : rule.actions)
             colours = colours || (action.kind == tarv_rule_action_kind::highlight && !action.whole_line);
         std::string expression;
         if (tarv_rule_scan_expression(rule.pattern, &expression)) {
             expressions.push_back(std::move(expression));
-            expression_rule.push_back(static_cast<int>(i));
-            if (colours) re2_rules.push_back(static_cast<int>(i));
+            expression_rule_.push_back(static_cast<int>(i));
+            if (colours) re2_rules_.push_back(static_cast<int>(i));
         } else {
             slow_.push_back(static_cast<int>(i));
-            re2_rules.push_back(static_cast<int>(i));
+            re2_rules_.push_back(static_cast<int>(i));
         }
     }
 
+    compiled words;
+    compiled automaton;
+    const bool have = (literals.empty() || find_cached(literals, true, &words)) &&
+                      (expressions.empty() || find_cached(expressions, false, &automaton));
+    if (have || !in_background) {
+        if (!have) {
+            if (!literals.empty()) words = compile_cached(literals, true);
+            if (!expressions.empty()) automaton = compile_cached(expressions, false);
+        }
+        finish(std::move(words), std::move(automaton));
+        return;
+    }
+
+    // The databases take a while (seconds, for large sets of costly
+    // expressions): RE2 matches every rule alone until they are ready.
+    auto job = std::make_shared<preparation>();
+    job->literals = std::move(literals);
+    job->expressions = std::move(expressions);
+    auto* handle = new std::shared_ptr<preparation>(job);
+    if (tarv_thread_create("rules", &tarv_rule_matcher::prepare, handle) == 0) {
+        delete handle;
+        finish(compile_cached(job->literals, true), job->expressions.empty() ? compiled{}
+                                                                            : compile_cached(job->expressions, false));
+        return;
+    }
+    pending_ = std::move(job);
+    preparing_ = true;
+    const std::int64_t each = std::clamp<std::int64_t>(
+        re2_memory / std::max<std::int64_t>(1, static_cast<std::int64_t>(accepted_.size())), 256 << 10, 8 << 20);
+    slow_.clear();
+    for (int rule : accepted_) {
+        const tarv_rule& r = rules[static_cast<std::size_t>(rule)];
+        auto re = std::make_unique<RE2>(r.regex ? r.pattern : plain_expression(r.pattern, true), rule_options(each));
+        if (!re->ok()) {
+            TARV_LOG(1, "Warning in tarv_rule_matcher::compile(), rule %d left out: %s\n", rule + 1,
+                     re->error().c_str());
+            continue;
+        }
+        regexes_[static_cast<std::size_t>(rule)] = std::move(re);
+        slow_.push_back(rule);
+    }
+    slow_count_ = static_cast<int>(slow_.size());
+}
+
+bool tarv_rule_matcher::prepared()
+{
+    if (preparing_ && pending_ && pending_->done.load(std::memory_order_acquire)) {
+        auto job = std::move(pending_);
+        finish(std::move(job->words), std::move(job->automaton));
+    }
+    return !preparing_;
+}
+
+void tarv_rule_matcher::wait_prepared()
+{
+    while (!prepared()) tarv_sleep_ms(1);
+}
+
+void tarv_rule_matcher::finish(compiled words, compiled automaton)
+{
+    preparing_ = false;
+    pending_.reset();
+    const std::vector<tarv_rule>& rules = rules_;
+    std::vector<int> expression_rule = std::move(expression_rule_);
+    std::vector<int> re2_rules = std::move(re2_rules_);
+    // What RE2 matched alone meanwhile: the scanners take it over.
+    regexes_.clear();
+    regexes_.resize(rules.size());
+    slow_.clear();
+    for (int rule : re2_rules)
+        if (std::find(expression_rule.begin(), expression_rule.end(), rule) == expression_rule.end())
+            slow_.push_back(rule);
+
     // The plain patterns: literals in any case (ASCII: the patterns are).
-    if (!literals.empty()) {
-        compiled words = compile_cached(literals, true);
-        if (!words.refused.empty()) {
+    if (!plain_.empty()) {
+        if (!words.refused.empty() || !words.db) {
             // Never seen (memory): the words are left out.
             TARV_LOG(1, "Warning in tarv_rule_matcher::compile(), the scanner refused the words.\n");
             for (const plain_rule& p : plain_) is_plain_[static_cast<std::size_t>(p.rule)] = false;
@@ -291,8 +453,7 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
 
     // The regular expressions: one automaton. One the scanner refuses
     // (too large, or a construct it lacks) is left to RE2.
-    if (!expressions.empty()) {
-        compiled automaton = compile_cached(expressions, false);
+    if (!expression_rule.empty()) {
         for (std::size_t k = automaton.refused.size(); k-- > 0;) {
             const std::size_t at = automaton.refused[k];
             const int rule = expression_rule[at];
@@ -312,6 +473,8 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
             scan_.reset();
             plain_.clear();
             scanned_rule_.clear();
+            slow_.clear();
+            slow_count_ = 0;
             patterns_ = 0;
             return;
         }
@@ -331,6 +494,8 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules)
         regexes_[static_cast<std::size_t>(rule)] = std::move(re);
     }
     slow_count_ = static_cast<int>(slow_.size());
+    rules_.clear();
+    accepted_.clear();
 }
 
 bool tarv_rule_matcher::over_time(int rule)
@@ -405,6 +570,7 @@ void tarv_rule_matcher::scan_plain(std::string_view text)
 
 void tarv_rule_matcher::match(std::string_view text, std::vector<int>* hits)
 {
+    if (preparing_) prepared();
     hits->clear();
     found_.clear();
     cut_short_ = -1;
@@ -438,7 +604,8 @@ void tarv_rule_matcher::find_all(int rule, std::vector<std::pair<std::uint32_t, 
                                  std::size_t limit)
 {
     if (rule < 0 || static_cast<std::size_t>(rule) >= regexes_.size() || limit == 0) return;
-    if (is_plain_[static_cast<std::size_t>(rule)]) {
+    const bool plain = is_plain_[static_cast<std::size_t>(rule)];
+    if (plain && !preparing_) {
         // Found by the scan: the first match from the left, then the next
         // one after it.
         const auto p = std::lower_bound(plain_.begin(), plain_.end(), rule,
@@ -468,9 +635,11 @@ void tarv_rule_matcher::find_all(int rule, std::vector<std::pair<std::uint32_t, 
     const re2::StringPiece piece(text_.data(), text_.size());
     std::size_t at = 0;
     std::size_t found = 0;
-    re2::StringPiece match;
+    // A plain pattern RE2 matches meanwhile: its words are group 1.
+    re2::StringPiece groups[2];
+    re2::StringPiece& match = groups[plain ? 1 : 0];
     while (at <= piece.size() && found < limit) {
-        if (!re->Match(piece, at, piece.size(), RE2::UNANCHORED, &match, 1)) break;
+        if (!re->Match(piece, at, piece.size(), RE2::UNANCHORED, groups, plain ? 2 : 1)) break;
         const std::size_t begin = static_cast<std::size_t>(match.data() - piece.data());
         if (match.empty()) {
             // An empty match marks nothing; step over it.

@@ -28,6 +28,14 @@
 namespace re2 {
 class RE2;
 }  // namespace re2
+struct hs_database;
+
+// What the scanner made of a list of patterns: the database, and the
+// positions of the patterns it refused.
+struct tarv_scanner_database {
+    std::shared_ptr<hs_database> db;
+    std::vector<std::size_t> refused;
+};
 
 // What a rule may cost. A regular expression is measured by the size of
 // RE2's program for it: RE2 on a 6,000-character line the server crafted
@@ -61,8 +69,16 @@ public:
     tarv_rule_matcher& operator=(const tarv_rule_matcher&) = delete;
 
     // The enabled rules take part; a rule RE2 refuses, or one past the
-    // limits, is left out (logged).
-    void compile(const std::vector<tarv_rule>& rules);
+    // limits, is left out (logged). In the background, the scanner's
+    // databases are made on a thread of their own unless made lately, and
+    // RE2 matches every rule alone until they are ready: the rules hold
+    // the window no longer than RE2 takes to read them.
+    void compile(const std::vector<tarv_rule>& rules, bool in_background = false);
+    // True once the scanner is ready (and then in use).
+    bool prepared();
+    // For tests and benchmarks.
+    void wait_prepared();
+    static void hold_preparations(bool held);
     bool empty() const { return patterns_ == 0; }
     // How many rules RE2 matches alone (the scanner cannot say them).
     int slow_rules() const { return slow_count_; }
@@ -85,6 +101,9 @@ public:
 
 private:
     struct scanners;
+    struct preparation;
+    static void prepare(void* job);
+    void finish(tarv_scanner_database words, tarv_scanner_database automaton);
     struct plain_rule {
         int rule = 0;
         std::uint32_t length = 0;  // of the pattern with one blank between its words
@@ -109,6 +128,13 @@ private:
     std::vector<int> slow_;  // rules only RE2 matches, in order
     std::vector<bool> is_plain_;
     int patterns_ = 0;
+    // While the databases are prepared: the rules, and what finish() needs.
+    bool preparing_ = false;
+    std::shared_ptr<preparation> pending_;
+    std::vector<tarv_rule> rules_;
+    std::vector<int> expression_rule_;
+    std::vector<int> re2_rules_;
+    std::vector<int> accepted_;
     int slow_count_ = 0;
 
     // The last line.

@@ -92,6 +92,7 @@ void BM_LineMatchingNoRule(benchmark::State& state)
     no_outputs outputs;
     tarv_rule_engine engine(&outputs);
     engine.set_rules(make_rules(static_cast<int>(state.range(0))));
+    engine.wait_rules_prepared();
     feed(state, engine, make_lines(1000));
 }
 BENCHMARK(BM_LineMatchingNoRule)->Arg(1)->Arg(10)->Arg(100);
@@ -120,6 +121,7 @@ void BM_LineMarkedByRules(benchmark::State& state)
     no_outputs outputs;
     tarv_rule_engine engine(&outputs);
     engine.set_rules(make_rules(100));
+    engine.wait_rules_prepared();
     std::vector<std::string> lines;
     for (const auto& line : make_lines(100))
         lines.push_back("Pudding tells you 'the dragon " + line + "' [gossip] wyrms");
@@ -158,6 +160,7 @@ void BM_GameStreamLine(benchmark::State& state)
     no_outputs outputs;
     tarv_rule_engine engine(&outputs);
     if (state.range(0)) engine.set_rules(ingest_rule_book(static_cast<int>(state.range(0))));
+    if (state.range(0)) engine.wait_rules_prepared();
     feed(state, engine, stream_lines());
 }
 BENCHMARK(BM_GameStreamLine)->Arg(0)->Arg(100)->Arg(200);
@@ -223,6 +226,7 @@ void BM_NestedRepetitionOverSixThousandAs(benchmark::State& state)
     tarv_parse_rule_action(state.range(0) ? "highlight red" : "hide", &hide, nullptr);
     rule.actions.push_back(hide);
     engine.set_rules({rule});
+    engine.wait_rules_prepared();
     feed(state, engine, {std::string(6000, 'a')});
 }
 BENCHMARK(BM_NestedRepetitionOverSixThousandAs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,8 @@
 // long the rules hold the window on one line.
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include <cstdio>
 #include <map>
 #include <cstring>
@@ -141,6 +143,17 @@ void BM_CostlyRules(benchmark::State& state)
     const double before = heap_mb();
     const auto start = std::chrono::steady_clock::now();
     engine.set_rules(taken);
+    const auto held = std::chrono::steady_clock::now();
+    // A line while the scanner is prepared: RE2 alone.
+    {
+        tarv_line_marks marks;
+        tarv_completed_line line;
+        line.text = c.lines[0];
+        line.marks = &marks;
+        engine.line_completed(line);
+    }
+    const auto first_line = std::chrono::steady_clock::now();
+    engine.wait_rules_prepared();
     const auto compiled = std::chrono::steady_clock::now();
     const double after = heap_mb();
     std::size_t i = 0;
@@ -157,11 +170,16 @@ void BM_CostlyRules(benchmark::State& state)
     state.counters["of"] = static_cast<double>(c.patterns.size());
     // The benchmark runs more than once: the first preparation is the one
     // a player waits for (the client keeps the last few it made).
-    static std::map<std::int64_t, std::pair<double, double>> first;
-    first.emplace(state.range(0),
-                  std::make_pair(std::chrono::duration<double, std::milli>(compiled - start).count(), after - before));
-    state.counters["compile_ms"] = first[state.range(0)].first;
-    state.counters["heap_MB"] = first[state.range(0)].second;
+    // held_ms is what set_rules holds the window, line_ms one line matched
+    // meanwhile, compile_ms the preparation until the scanner is in use.
+    using ms = std::chrono::duration<double, std::milli>;
+    static std::map<std::int64_t, std::array<double, 4>> first;
+    first.emplace(state.range(0), std::array<double, 4>{ms(compiled - start).count(), after - before,
+                                                        ms(held - start).count(), ms(first_line - held).count()});
+    state.counters["compile_ms"] = first[state.range(0)][0];
+    state.counters["heap_MB"] = first[state.range(0)][1];
+    state.counters["held_ms"] = first[state.range(0)][2];
+    state.counters["line_ms"] = first[state.range(0)][3];
     state.SetLabel(std::string(c.name) + (refusal.empty() ? "" : "; refused: " + refusal.substr(0, 60)));
 }
 

@@ -41,6 +41,7 @@ void BM_RulesFlood(benchmark::State& state)
     no_outputs outputs;
     tarv_rule_engine engine(&outputs);
     engine.set_rules(ingest_rule_book(static_cast<int>(state.range(0))));
+    engine.wait_rules_prepared();
     std::size_t store = 0;
     std::size_t runs = 0;
     for (auto _ : state) {
@@ -87,6 +88,7 @@ void BM_RulesCraftedLines(benchmark::State& state)
     no_outputs outputs;
     tarv_rule_engine engine(&outputs);
     engine.set_rules(ingest_rule_book(static_cast<int>(state.range(0))));
+    engine.wait_rules_prepared();
     tarv_main_window display(font.get(), 0, 0, 800, 600);
     tarv_line_feed feed;
     feed.add(&engine);

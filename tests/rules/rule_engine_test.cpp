@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,7 @@ TEST_F(RuleEngine, ARuleTooSlowForOneLineIsCutShortAndThePlayerToldOnce)
     engine.set_match_clock([&] { return clock_ns += 15'000'000; });
     engine.set_rules({make_rule("re:r(a)t", {"highlight red"}), make_rule("re:b(a)t", {"highlight green"}),
                       make_rule("re:c(a)t", {"highlight blue"}), make_rule("re:d(o)g", {"highlight cyan"})});
+    engine.wait_rules_prepared();
     game("rat bat cat dog\n");
     game("rat bat cat dog\n");
     ASSERT_EQ(later.lines.size(), 2u);
@@ -353,6 +355,50 @@ TEST_F(RuleEngine, ARuleTooSlowForOneLineIsCutShortAndThePlayerToldOnce)
     ASSERT_EQ(outputs.told.size(), 1u);
     EXPECT_EQ(outputs.told[0], "\nRule 3 (re:c(a)t) was cut short: the rules took more than 25 ms on one line, which "
                                "lacks the marks of this rule and the ones after it.\n");
+}
+
+TEST_F(RuleEngine, LinesWhileTheScannerIsPreparedAreMatchedAsAfterAndASwitchMeanwhileIsSafe)
+{
+    // Costly expressions the scanner takes long to prepare, plain words and
+    // a hide: while it is held back, RE2 alone matches; the marks are the
+    // ones the scanner gives once it is ready.
+    std::vector<tarv_rule> rules;
+    for (int i = 0; i < 30; ++i)
+        rules.push_back(make_rule("re:(?:a|b)*a(?:a|b){20}x" + std::to_string(i), {"highlight green"}));
+    rules.push_back(make_rule("Rat", {"highlight red"}));
+    rules.push_back(make_rule("big  old", {"highlight blue"}));
+    rules.push_back(make_rule("re:[Cc]rier", {"hide"}));
+    const std::string line = "A rat, a Big\t old rat; pirates! " + std::string(21, 'a') + "x7 and rats\n";
+    tarv_rule_matcher::hold_preparations(true);
+    engine.set_rules(rules);
+    game(line);
+    game("The town crier shouts.\n");
+    // A switch to another set while the first is prepared, then back.
+    engine.set_rules({make_rule("bat", {"highlight cyan"})});
+    engine.set_rules(rules);
+    game(line);
+    tarv_rule_matcher::hold_preparations(false);
+    engine.wait_rules_prepared();
+    game(line);
+    game("The town crier shouts.\n");
+    ASSERT_EQ(later.lines.size(), 5u);
+    const std::vector<std::string> marks{"Big\t old:52/0/0", "aaaaaaaaaaaaaaaaaaaaax7:50/0/0", "rat:49/0/0",
+                                         "rat:49/0/0"};
+    for (std::size_t i : {0u, 2u, 3u}) {
+        std::vector<std::string> got = later.highlighted(i);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, marks) << "line " << i;
+    }
+    EXPECT_TRUE(later.lines[1].marks.hidden);
+    EXPECT_TRUE(later.lines[4].marks.hidden);
+    // A switch during a preparation, and the engine gone before it ends.
+    tarv_rule_matcher::hold_preparations(true);
+    {
+        outputs_record quiet;
+        tarv_rule_engine gone(&quiet);
+        gone.set_rules(rules);
+    }
+    tarv_rule_matcher::hold_preparations(false);
 }
 
 }  // namespace
