@@ -181,19 +181,15 @@ struct tarv_rule_matcher::scanners {
     }
 };
 
-namespace {
-
-// A plain pattern as RE2 says it; with capture, group 1 is the words
-// without the letters next to them.
-std::string plain_expression(std::string_view pattern, bool capture)
+std::string tarv_rule_expression(std::string_view pattern, bool regex)
 {
+    if (regex) return std::string(pattern);
     while (!pattern.empty() && is_blank(pattern.front())) pattern.remove_prefix(1);
     while (!pattern.empty() && is_blank(pattern.back())) pattern.remove_suffix(1);
     // Not \b: that knows ASCII letters only.
     static const char* const letter = "0-9A-Za-z_\\x{aa}\\x{b5}\\x{ba}\\x{c0}-\\x{d6}\\x{d8}-\\x{f6}\\x{f8}-\\x{ff}";
     std::string out = "(?i)";
     if (!pattern.empty() && is_word_char(pattern.front())) out += std::string("(?:^|[^") + letter + "])";
-    if (capture) out += '(';
     std::size_t i = 0;
     while (i < pattern.size()) {
         if (is_blank(pattern[i])) {
@@ -206,16 +202,8 @@ std::string plain_expression(std::string_view pattern, bool capture)
         out += RE2::QuoteMeta(re2::StringPiece(pattern.data() + i, end - i));
         i = end;
     }
-    if (capture) out += ')';
     if (!pattern.empty() && is_word_char(pattern.back())) out += std::string("(?:$|[^") + letter + "])";
     return out;
-}
-
-}  // namespace
-
-std::string tarv_rule_expression(std::string_view pattern, bool regex)
-{
-    return regex ? std::string(pattern) : plain_expression(pattern, false);
 }
 
 bool tarv_rule_pattern_ok(std::string_view pattern, bool regex, std::string* error)
@@ -252,7 +240,6 @@ tarv_rule_matcher::~tarv_rule_matcher() = default;
 // matcher that asked for it may have gone, or asked for another, by the
 // time it is done: it then only fills the recent databases.
 struct tarv_rule_matcher::preparation {
-    std::vector<std::string> literals;
     std::vector<std::string> expressions;
     compiled words;
     compiled automaton;
@@ -296,7 +283,6 @@ void tarv_rule_matcher::prepare(void* raw)
         h.changed.wait(lock, [&] { return !h.held; });
     }
     preparation& p = **job;
-    if (!p.literals.empty()) p.words = compile_cached(p.literals, true);
     if (!p.expressions.empty()) p.automaton = compile_cached(p.expressions, false);
     p.done.store(true, std::memory_order_release);
     delete job;
@@ -365,39 +351,42 @@ void tarv_rule_matcher::compile(const std::vector<tarv_rule>& rules, bool in_bac
         }
     }
 
+    // The words are quick to prepare (tens of milliseconds for 500 of
+    // 1,000 characters); the expressions may take seconds.
     compiled words;
+    if (!literals.empty()) words = compile_cached(literals, true);
     compiled automaton;
-    const bool have = (literals.empty() || find_cached(literals, true, &words)) &&
-                      (expressions.empty() || find_cached(expressions, false, &automaton));
-    if (have || !in_background) {
-        if (!have) {
-            if (!literals.empty()) words = compile_cached(literals, true);
-            if (!expressions.empty()) automaton = compile_cached(expressions, false);
-        }
+    if (expressions.empty() || find_cached(expressions, false, &automaton) || !in_background) {
+        if (!expressions.empty() && !automaton.db && automaton.refused.empty())
+            automaton = compile_cached(expressions, false);
         finish(std::move(words), std::move(automaton));
         return;
     }
 
-    // The databases take a while (seconds, for large sets of costly
-    // expressions): RE2 matches every rule alone until they are ready.
+    // RE2 matches every regular expression alone until the automaton is
+    // ready.
     auto job = std::make_shared<preparation>();
-    job->literals = std::move(literals);
     job->expressions = std::move(expressions);
+    job->words = words;
     auto* handle = new std::shared_ptr<preparation>(job);
     if (tarv_thread_create("rules", &tarv_rule_matcher::prepare, handle) == 0) {
         delete handle;
-        finish(compile_cached(job->literals, true), job->expressions.empty() ? compiled{}
-                                                                            : compile_cached(job->expressions, false));
+        finish(std::move(words), compile_cached(job->expressions, false));
         return;
     }
     pending_ = std::move(job);
     preparing_ = true;
+    if (!plain_.empty() && words.db && words.refused.empty()) {
+        scan_->literals = words.db;
+        if (hs_alloc_scratch(scan_->literals.get(), &scan_->scratch) != HS_SUCCESS) scan_->literals.reset();
+    }
     const std::int64_t each = std::clamp<std::int64_t>(
         re2_memory / std::max<std::int64_t>(1, static_cast<std::int64_t>(accepted_.size())), 256 << 10, 8 << 20);
     slow_.clear();
     for (int rule : accepted_) {
         const tarv_rule& r = rules[static_cast<std::size_t>(rule)];
-        auto re = std::make_unique<RE2>(r.regex ? r.pattern : plain_expression(r.pattern, true), rule_options(each));
+        if (!r.regex) continue;
+        auto re = std::make_unique<RE2>(r.pattern, rule_options(each));
         if (!re->ok()) {
             TARV_LOG(1, "Warning in tarv_rule_matcher::compile(), rule %d left out: %s\n", rule + 1,
                      re->error().c_str());
@@ -604,8 +593,7 @@ void tarv_rule_matcher::find_all(int rule, std::vector<std::pair<std::uint32_t, 
                                  std::size_t limit)
 {
     if (rule < 0 || static_cast<std::size_t>(rule) >= regexes_.size() || limit == 0) return;
-    const bool plain = is_plain_[static_cast<std::size_t>(rule)];
-    if (plain && !preparing_) {
+    if (is_plain_[static_cast<std::size_t>(rule)]) {
         // Found by the scan: the first match from the left, then the next
         // one after it.
         const auto p = std::lower_bound(plain_.begin(), plain_.end(), rule,
@@ -635,11 +623,9 @@ void tarv_rule_matcher::find_all(int rule, std::vector<std::pair<std::uint32_t, 
     const re2::StringPiece piece(text_.data(), text_.size());
     std::size_t at = 0;
     std::size_t found = 0;
-    // A plain pattern RE2 matches meanwhile: its words are group 1.
-    re2::StringPiece groups[2];
-    re2::StringPiece& match = groups[plain ? 1 : 0];
+    re2::StringPiece match;
     while (at <= piece.size() && found < limit) {
-        if (!re->Match(piece, at, piece.size(), RE2::UNANCHORED, groups, plain ? 2 : 1)) break;
+        if (!re->Match(piece, at, piece.size(), RE2::UNANCHORED, &match, 1)) break;
         const std::size_t begin = static_cast<std::size_t>(match.data() - piece.data());
         if (match.empty()) {
             // An empty match marks nothing; step over it.
