@@ -51,7 +51,7 @@ tarv_speech_status tarv_mw_speech_host::status() const
 
 std::string tarv_mw_speech_host::area_name() const
 {
-    return mw_.automap_display->area_name();
+    return mw_.panels().automap_display().area_name();
 }
 
 int tarv_mw_speech_host::exit_mask() const
@@ -63,17 +63,17 @@ int tarv_mw_speech_host::exit_mask() const
 std::vector<tarv_speech_member> tarv_mw_speech_host::group() const
 {
     std::vector<tarv_speech_member> out;
-    for (const auto& e : mw_.group_display->entries()) out.push_back({e.name, e.hp, e.max_hp});
+    for (const auto& e : mw_.panels().group_display().entries()) out.push_back({e.name, e.hp, e.max_hp});
     return out;
 }
 
 std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
 {
     std::vector<tarv_speech_window> out;
-    for (tarv_popup_button* list : {mw_.popup_manager->first_button(), mw_.popup_manager->first_menu_only()})
+    for (tarv_popup_button* list : {mw_.panels().popup_manager().first_button(), mw_.panels().popup_manager().first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next)
             if (b->window()) out.push_back({b->label(), false, b->window()->is_shown(), false});
-    tarv_channel_window& channels = *mw_.channel_window;
+    tarv_channel_window& channels = mw_.panels().channel_window();
     for (int i = 0; i < channels.channel_count(); ++i) {
         const channel_tab& tab = channels.channel(i);
         out.push_back({tab.name, true, false, tab.tab && tab.tab->unread != 0});
@@ -84,12 +84,12 @@ std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
 int tarv_mw_speech_host::review_line_count() const
 {
     // The line being received counts too: a prompt waits there.
-    return mw_.main_display->text.line_count();
+    return mw_.panels().main_display().text.line_count();
 }
 
 std::string tarv_mw_speech_host::review_line(int index) const
 {
-    return mw_.main_display->text.line_text(index);
+    return mw_.panels().main_display().text.line_text(index);
 }
 
 void tarv_mw_speech_host::copy_to_clipboard(const std::string& text)
@@ -110,7 +110,7 @@ void tarv_mw_speech_host::announce(const std::string& text)
 std::string tarv_mw_speech_host::channel_tab_name() const
 {
     if (!TConfig::instance().channel_window_enable()) return {};
-    const channel_tab* tab = mw_.channel_window->selected_channel();
+    const channel_tab* tab = mw_.panels().channel_window().selected_channel();
     return tab && tab->display ? tab->name : std::string();
 }
 
@@ -133,7 +133,7 @@ std::vector<std::string> whole_lines(const tarv_textctrl& text)
 
 std::vector<std::string> tarv_mw_speech_host::channel_lines() const
 {
-    const channel_tab* tab = mw_.channel_window->selected_channel();
+    const channel_tab* tab = mw_.panels().channel_window().selected_channel();
     return tab && tab->display ? whole_lines(tab->display->text) : std::vector<std::string>{};
 }
 
@@ -141,7 +141,7 @@ bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>
 {
     // Of the windows open, the one shown last.
     const tarv_popup_button* newest = nullptr;
-    for (tarv_popup_button* list : {mw_.popup_manager->first_button(), mw_.popup_manager->first_menu_only()})
+    for (tarv_popup_button* list : {mw_.panels().popup_manager().first_button(), mw_.panels().popup_manager().first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next)
             if (b->window() && b->window()->is_shown() &&
                 (!newest || b->window()->shown_order() > newest->window()->shown_order()))

@@ -417,7 +417,7 @@ void tarv_ansi_display::process_ansi_code(int code)
     case 7: attributes = ATTR_REVERSE; break;
     case 34: attributes = 0; break;
     default:
-        if (code >= 49 && code <= 55)
+        if (tarv_colour_place(code) >= 0)
             color_code = code;
         else
             TARV_LOG(2, "error in tarv_ansi_display::process_ansi_code() - bad value '%d'.\n", code);
@@ -451,9 +451,9 @@ void tarv_ansi_display::reset_color()
 {
     attributes = 0;
     // Passing through yellow hands white on even when it was applied already.
-    color_code = 51;
+    color_code = colour_yellow;
     process_ansi_color();
-    color_code = 55;
+    color_code = colour_white;
     process_ansi_color();
 }
 

@@ -41,13 +41,13 @@ constexpr tarv_run_style hidden = 0x2000;     // a line the player's rules hid
 constexpr tarv_run_style cut = 0x4000;        // beyond what one append keeps: never shown
 constexpr int unknown_row = 8;
 
-// A palette style; a colour code outside 0 and 49-55 is kept as unknown.
+// A palette style; a colour code that colour_codes.h does not name is kept as unknown.
 tarv_run_style make(int palette, int color_code, int attributes, int background_code = 0);
 tarv_run_style make_direct(const tarv_color& color);
 // Colour code and attribute flags of a palette style (code -1: unknown).
 int color_code(tarv_run_style style);
 int attributes(tarv_run_style style);
-// The colour code of a rule's background (49-55), 0 for the display's own.
+// The named colour of a rule's background, colour_default for the display's own.
 int background_code(tarv_run_style style);
 // What the run is drawn in; background false: the display's own.
 tarv_color foreground(tarv_run_style style);

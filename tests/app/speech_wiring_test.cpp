@@ -114,13 +114,13 @@ TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab
     std::vector<std::string> lines;
     EXPECT_FALSE(host.open_popup(&name, &lines));
     for (const char* data : {"Score\nScore Sheet\n30 4\n\n\n", "Journal\nJournal\n30 4\n\n\n"})
-        mw.popup_manager->create_window(data);
-    mw.popup_manager->find_popup_window("Score")->print_text("Ada, level 1\nHealth 40/40\n");
+        mw.panels().popup_manager().create_window(data);
+    mw.panels().popup_manager().find_popup_window("Score")->print_text("Ada, level 1\nHealth 40/40\n");
     // Longer than the popup is wide: wrapped on the screen, one line here.
     const std::string entry = "12:00 Ada entered the world" + std::string(20, '.') + " and the lanterns were lit at last.";
-    mw.popup_manager->find_popup_window("Journal")->print_text((entry + "\n").c_str());
-    tarv_popup_window* score = mw.popup_manager->find_button("Score")->window();
-    tarv_popup_window* journal = mw.popup_manager->find_button("Journal")->window();
+    mw.panels().popup_manager().find_popup_window("Journal")->print_text((entry + "\n").c_str());
+    tarv_popup_window* score = mw.panels().popup_manager().find_button("Score")->window();
+    tarv_popup_window* journal = mw.panels().popup_manager().find_button("Journal")->window();
     struct popup_case {
         std::function<void()> step;
         const char* name;  // null: none open
@@ -147,10 +147,10 @@ TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab
     tarv_char_config record;
     record.name = "Listener";
     config.set_current(config.add(record));
-    mw.channel_window->set_divert_channel("gossip");
-    mw.channel_window->display_socket_data("[gossip] Bea: hi\n", 17);
-    mw.channel_window->clear_divert_channel();
-    mw.channel_window->select_channel("gossip");
+    mw.panels().channel_window().set_divert_channel("gossip");
+    mw.panels().channel_window().display_socket_data("[gossip] Bea: hi\n", 17);
+    mw.panels().channel_window().clear_divert_channel();
+    mw.panels().channel_window().select_channel("gossip");
     config.set_channel_window_enable(0);
     EXPECT_EQ(host.channel_tab_name(), "");
     config.set_channel_window_enable(1);
