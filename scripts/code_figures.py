@@ -10,7 +10,8 @@ circle   The largest set of src/app files that all reach one another: the
              the header it implements, so calling through a header reaches
              every file that implements it).
          The figure is the number of files in that component.
-fields   Public data members of the text classes (src/text headers): members
+fields   Public data members of the text classes (src/text headers), and of
+         tarv_mw: members
          in a public section of a class or in a struct-less class that are
          neither const, static, functions nor types. std::function members
          are counted too: they are written from outside.
@@ -165,10 +166,10 @@ def class_bodies(text):
     return out
 
 
-def public_fields(folder_name="text"):
+def public_fields(folder_name="text", only=None):
     out = []
     for f in source_files(os.path.join(SRC, folder_name)):
-        if not f.endswith(".h"):
+        if not f.endswith(".h") or (only and os.path.basename(f) != only):
             continue
         text = strip_comments(read(f))
         for name, body, kw_line, _ in class_bodies(text):
@@ -251,6 +252,8 @@ def main():
         per_class[cls] += 1
     for cls, n in sorted(per_class.items(), key=lambda kv: -kv[1]):
         print(f"    {cls}: {n}")
+    mw_fields = [entry for entry in public_fields("app", "mw.h") if entry[1] == "tarv_mw"]
+    print(f"public data members of tarv_mw: {len(mw_fields)}")
     print("largest classes (lines of declaration and out-of-line definitions):")
     for name, n in class_lines()[:8]:
         print(f"    {name}: {n}")

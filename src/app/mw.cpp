@@ -49,8 +49,8 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     show_connection_status();
     TConfig::instance().set_view(this);
     start_session_log();
-    completion_words = std::make_unique<tarv_word_set>();
-    line_feed.add(completion_words.get());
+    completion_words_ = std::make_unique<tarv_word_set>();
+    line_feed.add(completion_words_.get());
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
@@ -88,7 +88,7 @@ void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command
 {
     input_window = window;
     command_line_ = command_line;
-    if (command_line_) command_line_->set_word_source(completion_words.get());
+    if (command_line_) command_line_->set_word_source(completion_words_.get());
 }
 
 void tarv_mw::OnTimer()
@@ -128,14 +128,14 @@ void tarv_mw::OnTimer()
         status_dirty = 0;
     }
 
-    if (pending_message_flag) {
+    if (pending_message_flag_) {
         connection.begin_client_message();
-        print_as(tarv_line_origin::client, pending_message.c_str());
+        print_as(tarv_line_origin::client, pending_message_.c_str());
         panels_->main_display().refresh_display();
         display_changed_ = true;
-        pending_message.clear();
-        pending_message_length = 0;
-        pending_message_flag = 0;
+        pending_message_.clear();
+        pending_message_length_ = 0;
+        pending_message_flag_ = 0;
     }
 
     launch_pending_url(*this);
@@ -170,7 +170,7 @@ bool tarv_mw::tick_needed() const
     // The slow tick must not run past the end of a reconnect countdown.
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
            connection.reconnect_due_within(1000) ||
-           animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
+           animations_running() || pending_message_flag_ || pending_url_flag || exit_countdown > 0 || refocus_pending ||
            panels_->main_display().has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
            (speech && speech->needs_tick()) || session_log->has_pending() || login_pacer_.waiting();
 }
@@ -231,9 +231,9 @@ bool tarv_mw::on_close_request(bool can_veto)
 
 void tarv_mw::queue_pending_message(const char* text)
 {
-    pending_message.append(text);
-    pending_message_length = pending_message.length;
-    pending_message_flag = 1;
+    pending_message_.append(text);
+    pending_message_length_ = pending_message_.length;
+    pending_message_flag_ = 1;
 }
 
 void tarv_mw::process_command(const char* text, bool echo)
@@ -251,8 +251,8 @@ tarv_layout_input tarv_mw::layout_input() const
 {
     tarv_layout_input in;
     view_->client_size(&in.client_width, &in.client_height);
-    in.last_width = last_width;
-    in.last_height = last_height;
+    in.last_width = last_width_;
+    in.last_height = last_height_;
     in.play_state = play_state_;
     const TConfig& c = TConfig::instance();
     in.current_layout = c.current_layout();
@@ -303,7 +303,7 @@ bool tarv_mw::OnResize()
 {
     int width = 0, height = 0;
     view_->client_size(&width, &height);
-    if (!layout_accept_resize(mw_ready != 0, width, height, last_width, last_height)) return false;
+    if (!layout_accept_resize(mw_ready != 0, width, height, last_width_, last_height_)) return false;
     layout_panels();
     view_->repaint();
     return true;

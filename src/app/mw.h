@@ -274,8 +274,6 @@ private:
 public:
     // Every line of game text into the logs folder.
     std::unique_ptr<tarv_session_log> session_log;
-    // The words Tab completes in the command line.
-    std::unique_ptr<tarv_word_set> completion_words;
     tarv_ansi_display* output_display = nullptr;
     // Plain text goes to the channel window ("chdiv" until "chudiv").
     int channel_divert = 0;
@@ -294,11 +292,6 @@ public:
 
     int exit_countdown = 0;
     int status_dirty = 0;
-    tarv_text_buffer pending_message;
-    int pending_message_length = 0;
-    int pending_message_flag = 0;
-    int last_width = -1;
-    int last_height = -1;
 
     tarv_mw_view* view() const { return view_; }
 
@@ -497,6 +490,15 @@ private:
     bool display_changed_ = false;
     // Ticks a prompt has waited for its line end; the third one shows it.
     int prompt_flush_count_ = 0;
+    // The words Tab completes in the command line.
+    std::unique_ptr<tarv_word_set> completion_words_;
+    // A client message for the next tick (queue_pending_message).
+    tarv_text_buffer pending_message_;
+    int pending_message_length_ = 0;
+    int pending_message_flag_ = 0;
+    // The client area the layout was last made for.
+    int last_width_ = -1;
+    int last_height_ = -1;
     tarv_menu_ticks menu_ticks_;
     int popup_menu_count_ = 0;
     std::string popup_menu_labels_[16];
