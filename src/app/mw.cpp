@@ -907,7 +907,8 @@ void tarv_mw::show_status_display(bool shown)
 
 void tarv_mw::clear_status_display_enemy_flag()
 {
-    panels_->status_display().set_bars(panels_->status_display().show_hp_bars != 0, panels_->status_display().show_exp != 0, false);
+    tarv_status_display& display = panels_->status_display();
+    display.set_bars(display.show_hp_bars != 0, display.show_exp != 0, false);
 }
 
 void tarv_mw::sky_state(const char* data)

@@ -23,7 +23,8 @@ void tarv_mw::place_automap()
     panels_->automap_display().docked_in_text = p.parent == tarv_layout_parent::text_area;
     view_->place_automap_window(p.parent);
     if (p.parent == tarv_layout_parent::automap_frame) {
-        panels_->automap_display().set_geometry(0, 0, panels_->automap_display().width(), panels_->automap_display().height());
+        tarv_automap_display& map = panels_->automap_display();
+        map.set_geometry(0, 0, map.width(), map.height());
         view_->size_automap_frame(panels_->automap_display().width(), panels_->automap_display().height());
     }
     if (p.frame != tarv_visibility::keep) view_->show_automap_frame(p.frame == tarv_visibility::show);

@@ -25,14 +25,16 @@ bool tarv_mw::find_char(int ch) { return panels_->find_bar().type_char(ch); }
 
 void tarv_mw::copy_selection(tarv_display_ref display)
 {
-    const tarv_ansi_display* d = display == tarv_display_ref::main ? &panels_->main_display() : &panels_->channel_window().shown_display();
+    const tarv_ansi_display* d =
+        display == tarv_display_ref::main ? &panels_->main_display() : &panels_->channel_window().shown_display();
     std::string text;
     if (d && d->text.get_selected_text(text)) ::set_clipboard_text(text);
 }
 
 bool tarv_mw::take_other_selection()
 {
-    for (tarv_popup_button* list : {panels_->popup_manager().first_button(), panels_->popup_manager().first_menu_only()})
+    const tarv_popup_manager& popups = panels_->popup_manager();
+    for (tarv_popup_button* list : {popups.first_button(), popups.first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next) {
             tarv_popup_window* w = b->window();
             std::string text;

@@ -70,7 +70,8 @@ std::vector<tarv_speech_member> tarv_mw_speech_host::group() const
 std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
 {
     std::vector<tarv_speech_window> out;
-    for (tarv_popup_button* list : {mw_.panels().popup_manager().first_button(), mw_.panels().popup_manager().first_menu_only()})
+    const tarv_popup_manager& popups = mw_.panels().popup_manager();
+    for (tarv_popup_button* list : {popups.first_button(), popups.first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next)
             if (b->window()) out.push_back({b->label(), false, b->window()->is_shown(), false});
     tarv_channel_window& channels = mw_.panels().channel_window();
@@ -141,7 +142,8 @@ bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>
 {
     // Of the windows open, the one shown last.
     const tarv_popup_button* newest = nullptr;
-    for (tarv_popup_button* list : {mw_.panels().popup_manager().first_button(), mw_.panels().popup_manager().first_menu_only()})
+    const tarv_popup_manager& popups = mw_.panels().popup_manager();
+    for (tarv_popup_button* list : {popups.first_button(), popups.first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next)
             if (b->window() && b->window()->is_shown() &&
                 (!newest || b->window()->shown_order() > newest->window()->shown_order()))

@@ -273,7 +273,8 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
                " shown=" + std::to_string(entry.tab->IsShown()) + "\n";
         lines_of(*entry.display);
     }
-    for (tarv_popup_button* list : {mw.panels().popup_manager().first_button(), mw.panels().popup_manager().first_menu_only()})
+    const tarv_popup_manager& popups = mw.panels().popup_manager();
+    for (tarv_popup_button* list : {popups.first_button(), popups.first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next) {
             tarv_popup_window* w = b->window();
             if (!w) continue;

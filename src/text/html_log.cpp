@@ -46,7 +46,8 @@ int class_index(int color_code, int attributes)
         return -1;
     }
     // White shares the default's family; the others follow red.
-    const int family = color_code == colour_default || color_code == colour_white ? 0 : tarv_colour_place(color_code) + 1;
+    const int family =
+        color_code == colour_default || color_code == colour_white ? 0 : tarv_colour_place(color_code) + 1;
     // Bright wins over dim.
     int column = (attributes & ATTR_BRIGHT) ? 1 : (attributes & ATTR_DIM) ? 2 : 0;
     return family * 3 + column;
