@@ -79,6 +79,7 @@ constexpr const char* speech_keys_help[] = {
     "\nAlt E             - speak the area name and the exits",
     "\nAlt G             - speak the group",
     "\nAlt W             - speak the popup windows and channel tabs",
+    "\nAlt Left/Right    - select the previous/next channel tab; speak its name and newest line",
     "\nAlt PgUp/PgDn     - speak the channel tab's previous/next line (first: its newest)",
     "\nAlt O             - speak the text of the popup window opened last",
 };

@@ -51,7 +51,7 @@ tarv_exit_dialog_wx::tarv_exit_dialog_wx(wxWindow* parent, tarv_mw& core, tarv_e
     column->Add(buttons, 0, wxALL | wxEXPAND, text.button_border);
     SetSizerAndFit(column);
     for (int id : {wxID_OK, wxID_NO, wxID_CANCEL}) Bind(wxEVT_BUTTON, &tarv_exit_dialog_wx::on_button, this, id);
-    tarv_accessible_dialog(this);
+    tarv_accessible_dialog(this, text.message);
 }
 
 void tarv_exit_dialog_wx::on_button(wxCommandEvent& event)

@@ -82,15 +82,30 @@ std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
     return out;
 }
 
+// The review keys read lines as they came, not the rows a narrow window
+// wraps them into.
 int tarv_mw_speech_host::review_line_count() const
 {
+    const tarv_textctrl& text = mw_.panels().main_display().text;
+    review_starts_.clear();
     // The line being received counts too: a prompt waits there.
-    return mw_.panels().main_display().text.line_count();
+    bool fresh = true;
+    for (int row = 0; row < text.line_count(); ++row) {
+        if (fresh) review_starts_.push_back(row);
+        fresh = text.line_complete(row);
+    }
+    return static_cast<int>(review_starts_.size());
 }
 
 std::string tarv_mw_speech_host::review_line(int index) const
 {
-    return mw_.panels().main_display().text.line_text(index);
+    const tarv_textctrl& text = mw_.panels().main_display().text;
+    if (index < 0 || static_cast<std::size_t>(index) >= review_starts_.size()) return {};
+    const auto at = static_cast<std::size_t>(index);
+    const int end = at + 1 < review_starts_.size() ? review_starts_[at + 1] : text.line_count();
+    std::string line;
+    for (int row = review_starts_[at]; row < end && row < text.line_count(); ++row) line += text.line_text(row);
+    return line;
 }
 
 void tarv_mw_speech_host::copy_to_clipboard(const std::string& text)
@@ -136,6 +151,27 @@ std::vector<std::string> tarv_mw_speech_host::channel_lines() const
 {
     const channel_tab* tab = mw_.panels().channel_window().selected_channel();
     return tab && tab->display ? whole_lines(tab->display->text) : std::vector<std::string>{};
+}
+
+bool tarv_mw_speech_host::select_channel_tab(int step)
+{
+    if (!TConfig::instance().channel_window_enable()) return false;
+    tarv_channel_window& window = mw_.panels().channel_window();
+    const int count = window.channel_count();
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (&window.channel(i) == window.selected_channel()) at = i;
+    // Round the ends, past channels without a display of their own.
+    for (int tried = 1; tried <= count; ++tried) {
+        // With none selected, the first (or the last) is the one.
+        const int i = at < 0 ? (step > 0 ? tried - 1 : count - tried) : ((at + step * tried) % count + count) % count;
+        channel_tab& tab = window.channel(i);
+        if (!tab.display) continue;
+        const std::string name = tab.name;
+        window.select_channel(name.c_str());
+        return true;
+    }
+    return false;
 }
 
 bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>* lines) const
@@ -206,6 +242,8 @@ void tarv_mw::speech_key(tarv_speech_key key, int number)
     case tarv_speech_key::channel_previous: speech->review_channel(tarv_channel_review::previous); break;
     case tarv_speech_key::channel_next: speech->review_channel(tarv_channel_review::next); break;
     case tarv_speech_key::popup: speech->read_popup(); break;
+    case tarv_speech_key::channel_tab_previous: speech->switch_channel_tab(-1); break;
+    case tarv_speech_key::channel_tab_next: speech->switch_channel_tab(1); break;
     case tarv_speech_key::toggle: break;
     }
 }

@@ -26,10 +26,15 @@ public:
     void announce(const std::string& text) override;
     std::string channel_tab_name() const override;
     std::vector<std::string> channel_lines() const override;
+    bool select_channel_tab(int step) override;
     bool open_popup(std::string* name, std::vector<std::string>* lines) const override;
     void speech_lost_sound() override;
 
 private:
     tarv_mw& mw_;
+    // Where each of the main display's lines as they came begins among its
+    // rows (a wrapped line takes several): taken afresh by
+    // review_line_count(), which every review key asks first.
+    mutable std::vector<int> review_starts_;
     tarv_speech_config fallback_;
 };

@@ -10,6 +10,13 @@ tarv_automap_frame::tarv_automap_frame(wxWindow* parent, std::function<void()> o
       on_close_(std::move(on_close))
 {
     SetBackgroundColour(*wxBLACK);
+    // The map holds only drawn panels, none of which takes the keyboard: the
+    // window itself takes it when it becomes active, or the keys typed there
+    // reach no window at all (not the command line either).
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive()) SetFocus();
+    });
 }
 
 void tarv_automap_frame::fit_panel(int width, int height)

@@ -408,11 +408,13 @@ void tarv_accessible_label(wxWindow* window, const std::string& name)
     atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
 }
 
-void tarv_accessible_dialog(wxWindow* dialog)
+void tarv_accessible_dialog(wxWindow* dialog, const std::string& message)
 {
     GtkWidget* widget = widget_of(dialog);
     if (!widget) return;
-    atk_object_set_role(gtk_widget_get_accessible(widget), ATK_ROLE_DIALOG);
+    AtkObject* object = gtk_widget_get_accessible(widget);
+    atk_object_set_role(object, ATK_ROLE_DIALOG);
+    if (!message.empty()) atk_object_set_description(object, message.c_str());
 }
 
 namespace {

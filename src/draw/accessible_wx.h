@@ -20,8 +20,10 @@ void tarv_accessible_detach(wxWindow* window);
 // A native control (the command line) gets a name.
 void tarv_accessible_label(wxWindow* window, const std::string& name);
 // The toolkit makes every top-level window a frame: a dialog says it is
-// one, so that screen readers announce it as a dialog and read its text.
-void tarv_accessible_dialog(wxWindow* dialog);
+// one, so that screen readers announce it as a dialog. message (UTF-8):
+// what it asks, read with its title (its text label is tied to the
+// dialog, and screen readers read only labels tied to nothing).
+void tarv_accessible_dialog(wxWindow* dialog, const std::string& message = {});
 
 // A text panel whose text someone follows: source gives its text now
 // (Latin-1, no control bytes but line ends); nullptr stops it. Its changes

@@ -66,6 +66,8 @@ bool tarv_speech_key_for(int key_code, tarv_speech_key* key, int* number)
     case tarv_key::END: *key = tarv_speech_key::last; return true;
     case tarv_key::PAGEUP: *key = tarv_speech_key::channel_previous; return true;
     case tarv_key::PAGEDOWN: *key = tarv_speech_key::channel_next; return true;
+    case tarv_key::LEFT: *key = tarv_speech_key::channel_tab_previous; return true;
+    case tarv_key::RIGHT: *key = tarv_speech_key::channel_tab_next; return true;
     // The menu bar's mnemonics (F, P, T, M, I, H) stay theirs.
     case 'S': case 's': *key = tarv_speech_key::toggle; return true;
     case 'B': case 'b': *key = tarv_speech_key::status; return true;

@@ -66,6 +66,8 @@ enum class tarv_speech_key {
     channel_previous,
     channel_next,
     popup,
+    channel_tab_previous,
+    channel_tab_next,
 };
 
 // The speaking key Alt plus this key code asks for (number 1 ... 10 for the

@@ -400,6 +400,18 @@ void tarv_speech::review_channel(tarv_channel_review key)
     reply(prefix + spoken(index));
 }
 
+void tarv_speech::switch_channel_tab(int step)
+{
+    if (!host_.select_channel_tab(step)) {
+        reply("No channel tab.");
+        return;
+    }
+    // From the newest line of the tab now selected, with its name, even
+    // when it is the one selected before (a single tab).
+    channel_tab_.clear();
+    review_channel(tarv_channel_review::previous);
+}
+
 void tarv_speech::read_popup()
 {
     std::string name;

@@ -46,6 +46,13 @@ public:
     // wraps is one line here).
     virtual std::string channel_tab_name() const { return {}; }
     virtual std::vector<std::string> channel_lines() const { return {}; }
+    // Selects the channel tab `step` (-1 or 1) from the selected one, round
+    // the ends; false when there is no tab to select.
+    virtual bool select_channel_tab(int step)
+    {
+        (void)step;
+        return false;
+    }
     // The popup window opened last among those open: its name and its
     // lines as they came; false when none is open.
     virtual bool open_popup(std::string* name, std::vector<std::string>* lines) const
@@ -105,6 +112,9 @@ public:
     void read_panel(tarv_panel_readout which);
     // The channel window's selected tab, line by line.
     void review_channel(tarv_channel_review key);
+    // Alt+Left / Alt+Right: the previous / next channel tab is selected and
+    // its name and newest line said; the channel review walks it from there.
+    void switch_channel_tab(int step);
     // Alt+O: the open popup window's text.
     void read_popup();
     // Every tick: held lines to the service, bar alerts, news from the

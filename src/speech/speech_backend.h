@@ -30,6 +30,7 @@ struct tarv_speech_voice_info {
 class tarv_speech_backend {
 public:
     enum class event : unsigned char {
+        begun,    // the service started saying it (it may wait behind other programs' speech first)
         ended,    // said to its end
         cut_off,  // stopped before its end, not by this connection
     };

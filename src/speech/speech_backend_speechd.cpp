@@ -1,5 +1,5 @@
 // The speech-dispatcher back-end: one libspeechd connection in threaded
-// mode, whose end and cancel notices become the worker's events.
+// mode, whose begin, end and cancel notices become the worker's events.
 #include <libspeechd.h>
 #include <poll.h>
 
@@ -54,8 +54,10 @@ public:
             std::lock_guard<std::mutex> lock(registry_mutex);
             registry.emplace_back(static_cast<std::size_t>(id), this);
         }
+        connection_->callback_begin = on_begin;
         connection_->callback_end = on_end;
         connection_->callback_cancel = on_cancel;
+        spd_set_notification_on(connection_, SPD_BEGIN);
         spd_set_notification_on(connection_, SPD_END);
         spd_set_notification_on(connection_, SPD_CANCEL);
         return true;
@@ -110,6 +112,10 @@ private:
             events = it->second->events_;
         }
         if (events) events(static_cast<int>(message), what);
+    }
+    static void on_begin(size_t message, size_t client, SPDNotificationType)
+    {
+        deliver(message, client, event::begun);
     }
     static void on_end(size_t message, size_t client, SPDNotificationType) { deliver(message, client, event::ended); }
     static void on_cancel(size_t message, size_t client, SPDNotificationType)

@@ -28,6 +28,12 @@ clock_type::duration longest_utterance(std::size_t characters)
     return std::chrono::seconds(5) + std::chrono::milliseconds(150) * static_cast<long>(characters);
 }
 
+// A message waits in the service while other programs' speech of a higher
+// priority is said (a screen reader reading a dialog, its key echo): it is
+// given up only after this long without beginning. Sending the next one
+// instead would cancel it in the service, and the player would lose it.
+constexpr auto longest_wait = std::chrono::seconds(120);
+
 // Connecting again after a loss: soon at first, then less often.
 clock_type::duration backoff(int attempt)
 {
@@ -66,6 +72,7 @@ struct tarv_speech_service::state {
     std::string current_text;
     kind current_kind = kind::plain;
     bool current_cut = false;
+    bool current_begun = false;
     std::vector<std::pair<int, event>> early;
     clock_type::time_point speaking_until;
     clock_type::time_point not_before;
@@ -97,9 +104,24 @@ namespace {
 
 using state = tarv_speech_service::state;
 
+// The message being said began: from now on it has the time it takes to say.
+void begun(state& s, clock_type::time_point now)
+{
+    if (s.current_begun) return;
+    s.current_begun = true;
+    s.speaking_until = now + longest_utterance(s.current_text.size());
+}
+
 void on_event(state& s, int id, event what)
 {
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (what == event::begun) {
+        if (s.speaking && s.current_id == id)
+            begun(s, clock_type::now());
+        else if (s.speaking && s.current_id < 0 && s.early.size() < 16)
+            s.early.emplace_back(id, what);
+        return;
+    }
     if (s.cut_by_us && s.cut_by_us->id == id) {
         if (what == event::cut_off) s.queue.push_again(std::move(s.cut_by_us->text), s.cut_by_us->k);
         s.cut_by_us.reset();
@@ -191,7 +213,8 @@ served serve(std::unique_lock<std::mutex>& lock, state& s, tarv_speech_backend& 
             continue;
         }
         if (s.speaking && now >= s.speaking_until) {
-            TARV_LOG(2, "Warning in tarv_speech_service::serve(), no end reported for message %d.\n", s.current_id);
+            TARV_LOG(2, "Warning in tarv_speech_service::serve(), no %s reported for message %d.\n",
+                     s.current_begun ? "end" : "beginning", s.current_id);
             s.speaking = false;
             s.current_id = -1;
             continue;
@@ -211,10 +234,11 @@ served serve(std::unique_lock<std::mutex>& lock, state& s, tarv_speech_backend& 
             s.current_text = std::move(*text);
             s.current_kind = taken;
             s.current_cut = false;
+            s.current_begun = false;
             s.current_id = -1;
             s.early.clear();
             s.speaking = true;
-            s.speaking_until = now + longest_utterance(s.current_text.size());
+            s.speaking_until = now + longest_wait;
             const std::string utf8 = tarv_speech_utf8(s.current_text);
             lock.unlock();
             const int id = backend.say(utf8);
@@ -232,7 +256,9 @@ served serve(std::unique_lock<std::mutex>& lock, state& s, tarv_speech_backend& 
             s.current_id = id;
             for (const auto& [message, what] : s.early) {
                 if (message != id) continue;
-                if (what == event::ended)
+                if (what == event::begun)
+                    begun(s, clock_type::now());
+                else if (what == event::ended)
                     s.speaking = false;
                 else
                     s.current_cut = true;

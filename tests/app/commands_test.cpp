@@ -465,6 +465,8 @@ TEST(Commands, KeyboardHelpShowsTheFunctionKeysOnlyWhilePlaying)
                                   "P:\nAlt E             - speak the area name and the exits",
                                   "P:\nAlt G             - speak the group",
                                   "P:\nAlt W             - speak the popup windows and channel tabs",
+                                  "P:\nAlt Left/Right    - select the previous/next channel tab; speak its name and "
+                                  "newest line",
                                   "P:\nAlt PgUp/PgDn     - speak the channel tab's previous/next line (first: its newest)",
                                   "P:\nAlt O             - speak the text of the popup window opened last"},
                                  separator_calls,

@@ -16,6 +16,7 @@
 #include "panels/popup_manager.h"
 #include "speech/speech.h"
 #include "text/main_window.h"
+#include "text/text_test_util.h"
 
 namespace {
 
@@ -107,6 +108,31 @@ TEST_F(SpeechWiring, TheSpeechCommandAnswersInTheGameText)
     c.set_current(before);
 }
 
+TEST_F(SpeechWiring, TheReviewKeysReadLinesAsTheyCameNotTheRowsTheNarrowWindowWrapsThemInto)
+{
+    tarv_mw_speech_host host(mw);
+    const std::string long_line = "A long line of the game" + std::string(30, '.') +
+                                  " that the narrow test display wraps onto several rows at last.";
+    // A window under thirty characters wide.
+    const std::unique_ptr<tarv_font> font = make_test_font(7, 12);
+    mw.panels().main_display().set_display_font(font.get());
+    mw.panels().main_display().set_geometry(0, 0, 200, 300);
+    mw.panels().main_display().print_text(("short one\n" + long_line + "\nshort two\n<40hp> ").c_str());
+    tarv_textctrl& text = mw.panels().main_display().text;
+    mw.panels().main_display().refresh_display();
+    ASSERT_GT(text.line_count(), host.review_line_count() + 1) << "the line was not wrapped";
+    struct back_case {
+        int from_newest;  // 1: the newest
+        std::string line;
+    };
+    const back_case cases[] = {{1, "<40hp> "}, {2, "short two"}, {3, long_line}, {4, "short one"}};
+    const int count = host.review_line_count();
+    for (const auto& c : cases) EXPECT_EQ(host.review_line(count - c.from_newest), c.line) << c.from_newest;
+    EXPECT_EQ(host.review_line(count), "");
+    EXPECT_EQ(host.review_line(-1), "");
+    mw.panels().main_display().set_display_font(nullptr);
+}
+
 TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab)
 {
     tarv_mw_speech_host host(mw);
@@ -158,6 +184,24 @@ TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab
     const std::vector<std::string> tab = host.channel_lines();
     ASSERT_FALSE(tab.empty());
     EXPECT_EQ(tab.back(), "[gossip] Bea: hi");
+
+    // Alt+Left and Alt+Right pick the tab, round the ends ("(all)" first,
+    // then the channels by name).
+    mw.panels().channel_window().set_divert_channel("trade");
+    mw.panels().channel_window().display_socket_data("[trade] Tam: oil\n", 17);
+    mw.panels().channel_window().clear_divert_channel();
+    struct step_case {
+        int step;
+        const char* selected;
+    };
+    const step_case steps[] = {{1, "trade"}, {1, "(all)"}, {1, "gossip"}, {-1, "(all)"}, {-1, "trade"}};
+    for (const auto& s : steps) {
+        ASSERT_TRUE(host.select_channel_tab(s.step));
+        EXPECT_EQ(host.channel_tab_name(), s.selected) << s.step;
+    }
+    EXPECT_EQ(host.channel_lines().back(), "[trade] Tam: oil");
+    config.set_channel_window_enable(0);
+    EXPECT_FALSE(host.select_channel_tab(1));
     config.set_current(before);
 }
 

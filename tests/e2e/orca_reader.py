@@ -3,7 +3,9 @@ the test's own session bus (the caller runs under dbus-run-session; the
 accessibility bus starts on demand), with its settings in the test's HOME so
 that it starts with speech on and speaks through speech-dispatcher, whose
 module writes every utterance to a file with the time it was handed over
-(tab-separated: seconds since the epoch, text).
+(tab-separated: seconds since the epoch, text). Paced, the module is
+tests/common/speech_capture.sh instead: it takes as long as a voice would,
+and an utterance cut off before its end is not written as said.
 
     orca = OrcaReader(home, display)
     env = orca.environment()          # for the client: the same speech service
@@ -16,6 +18,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -27,13 +30,24 @@ SETTINGS = {"enableSpeech": True, "enableKeyEcho": False, "enableEchoByWord": Fa
             "activeProfile": ["Default", "default"], "startingProfile": ["Default", "default"]}
 
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from speech_service import CAPTURE  # noqa: E402
+
+
 class OrcaReader:
-    def __init__(self, home, display):
+    def __init__(self, home, display, pace=None, key_echo=False):
+        """pace: (seconds per message, seconds per character) the module
+        takes to say an utterance; None says at once. key_echo: Orca says
+        the keys pressed, as it does out of the box."""
         self.home, self.display = home, display
         self.runtime = tempfile.mkdtemp(prefix="tessel_orca_run_")
         os.chmod(self.runtime, 0o700)
         self.path = os.path.join(home, "orca_spoken.txt")
+        self.pace = pace
+        self.folder = tempfile.mkdtemp(prefix="tessel_orca_spoken_") if pace else None
         self.proc = None
+        settings = dict(SETTINGS, enableKeyEcho=key_echo)
         conf = os.path.join(home, ".config", "speech-dispatcher")
         os.makedirs(os.path.join(conf, "modules"), exist_ok=True)
         os.makedirs(os.path.join(home, "speechd-log"), exist_ok=True)
@@ -44,9 +58,13 @@ class OrcaReader:
                     'Timeout 60\n'
                     f'LogDir "{home}/speechd-log"\n')
         with open(os.path.join(conf, "modules", "filewriter.conf"), "w") as f:
-            # The time is taken when the module starts to "say" the text.
-            f.write(f'GenericExecuteSynth "printf \'%s\\\\t%s\\\\n\' $(date +%s.%N) \\\'$DATA\\\' >> {self.path}"\n'
-                    'GenericMaxChunkLength 10000\n'
+            if pace:
+                f.write(f'GenericExecuteSynth "sh {CAPTURE} {self.folder} {pace[0]} {pace[1]}'
+                        " \\'$DATA\\' \\'$VOICE\\' \\'$RATE\\' \\'$PITCH\\' \\'$VOLUME\\' \\'$LANGUAGE\\'\"\n")
+            else:
+                # The time is taken when the module starts to "say" the text.
+                f.write(f'GenericExecuteSynth "printf \'%s\\\\t%s\\\\n\' $(date +%s.%N) \\\'$DATA\\\' >> {self.path}"\n')
+            f.write('GenericMaxChunkLength 10000\n'
                     'GenericDelimiters "\t"\n'
                     'AddVoice "en" "MALE1" "plain"\n'
                     'GenericLanguage "en" "english" "utf-8"\n')
@@ -55,9 +73,9 @@ class OrcaReader:
         orca_dir = os.path.join(home, ".local", "share", "orca")
         os.makedirs(orca_dir, exist_ok=True)
         with open(os.path.join(orca_dir, "user-settings.conf"), "w") as f:
-            json.dump({"general": SETTINGS, "pronunciations": {}, "keybindings": {},
+            json.dump({"general": settings, "pronunciations": {}, "keybindings": {},
                        "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
-                                                "keybindings": {}, **SETTINGS}}}, f)
+                                                "keybindings": {}, **settings}}}, f)
 
     def environment(self):
         """Variables for Orca and the client alike: the same speech service."""
@@ -76,8 +94,27 @@ class OrcaReader:
         self.wait_for("Screen reader on", timeout=timeout)
         return self
 
+    def _paced_lines(self, name):
+        try:
+            with open(os.path.join(self.folder, name), "rb") as f:
+                return f.read().decode("utf-8", errors="replace").split("\n")[:-1]
+        except FileNotFoundError:
+            return []
+
+    def details(self):
+        """Paced: (voice, rate, pitch, volume, language, text) of each
+        utterance said to its end, whichever program spoke it."""
+        return [tuple(line.split("|", 5)) for line in self._paced_lines("details.txt")]
+
     def utterances(self):
-        """(time, text) of everything said so far, in order."""
+        """(time, text) of everything said so far, in order; paced, of
+        everything begun, cut off or not."""
+        if self.pace:
+            out = []
+            for line in self._paced_lines("begun.txt"):
+                stamp, _, text = line.partition(" ")
+                out.append((float(stamp), text))
+            return out
         try:
             with open(self.path, "rb") as f:
                 raw = f.read().decode("utf-8", errors="replace")
@@ -95,6 +132,9 @@ class OrcaReader:
         return out
 
     def spoken(self):
+        """What was said, in order; paced, only what was said to its end."""
+        if self.pace:
+            return self._paced_lines("spoken.txt")
         return [text for _, text in self.utterances()]
 
     def wait_for(self, expected, timeout=20.0, after=0):
@@ -130,3 +170,5 @@ class OrcaReader:
             except (OSError, ValueError):
                 pass
         shutil.rmtree(self.runtime, ignore_errors=True)
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)

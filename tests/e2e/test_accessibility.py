@@ -129,6 +129,12 @@ def read_by_a_screen_reader():
             assert "hit points 40 of 40, mana 20 of 20" in text_of("Hit points, mana, movement and experience")
             assert "Exits: north, east, west, down" in text_of("Map"), text_of("Map")
             assert "percent" in text_of("Group"), text_of("Group")
+            # The sky: what the server's sky state shows (Lantern Square is
+            # outdoors, its sky clear), not the panel's standing hint; the
+            # status bar has the time of day.
+            assert text_of("Sky and time of day") == "The sky is clear.", text_of("Sky and time of day")
+            times = ("Night", "Dawn", "Morning", "Afternoon", "Evening")
+            assert any(when in text_of("Status bar") for when in times), text_of("Status bar")
 
             # The game text reads as text that follows the game: read again
             # after new lines it has them, and the insertions it announced

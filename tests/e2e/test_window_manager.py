@@ -5,6 +5,8 @@ it (maximised too), is moved and shrunk onto a screen smaller than the one
 it was on, and not one GTK complaint reaches the terminal meanwhile, nor
 while playing the demo world with its channel tabs, popup windows and the
 exit question; nor does the sound library's probing for sound servers.
+Typing while the undocked map's window or a popup window is active reaches
+the command line.
 
     test_window_manager.py /path/to/tessel
 
@@ -277,8 +279,64 @@ def aliases_dialog_from_the_keyboard():
             player.remove()
 
 
+MAP_UNDOCKED = """<single_config>
+  <name>Ada</name>
+  <automap_display>1</automap_display>
+  <automap_docked>0</automap_docked>
+</single_config>
+"""
+
+
+def typing_in_the_map_and_a_popup_reaches_the_command_line():
+    """With the undocked map's window or a popup window active, what the
+    player types (capitals and Enter too) reaches the command line whole,
+    and the keyboard goes back there."""
+    with Desktop(1366, 768, top_margin=PANEL) as desk:
+        player = Player(desk)
+        os.makedirs(os.path.join(player.home, ".Karthem", "char_configs"))
+        with open(os.path.join(player.home, ".Karthem", "char_configs", "Ada.cfg"), "w") as f:
+            f.write(MAP_UNDOCKED)
+
+        def shown(title):
+            return desk.run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
+
+        def typed(text):
+            desk.run("xdotool", "type", "--delay", "30", "--", text)
+            desk.run("xdotool", "key", "Return")
+
+        try:
+            with player.running("--demo"):
+                client = player.client
+                client.wait_for_display("By what name are you known?", timeout=30)
+                desk.run("xdotool", "windowfocus", "--sync", player.wid)
+                typed("ada")
+                client.wait_for_display("Password:")
+                typed("a secret word")
+                client.wait_for_display("Lantern Square")
+                wait_for(lambda: shown("Karthem Map"), "the undocked map did not open")
+                desk.run("xdotool", "windowactivate", "--sync", player.wid)
+                desk.run("xdotool", "key", "ctrl+1")
+                wait_for(lambda: shown("Journal"), "the popup did not open")
+                places = (("Journal", "Said In A Popup"), ("Karthem Map", "From The Map, 1 2 3!"))
+                for count, (title, words) in enumerate(places, 1):
+                    window = shown(title)[0]
+                    desk.run("xdotool", "windowactivate", "--sync", window)
+                    wait_for(lambda: desk.run("xdotool", "getactivewindow").strip() == window,
+                             f"{title} never became active")
+                    typed(f"gossip {words}")
+                    client.wait_for_display(f"Ada: {words}")
+                    # The keyboard is back in the main window: the next line needs no click.
+                    wait_for(lambda: desk.run("xdotool", "getactivewindow").strip() == player.wid,
+                             f"typing in {title} left the keyboard there")
+                    typed("gossip and then")
+                    client.wait_for_display(lambda t, count=count: t.count("Ada: and then") == count)
+        finally:
+            player.remove()
+
+
 if __name__ == "__main__":
     run_checks("test_window_manager", [desktop_screen_first_start_and_the_way_back,
                                        laptop_screen_first_start_and_a_smaller_screen,
                                        demo_world_with_tabs_popups_and_the_exit_question,
-                                       aliases_dialog_from_the_keyboard])
+                                       aliases_dialog_from_the_keyboard,
+                                       typing_in_the_map_and_a_popup_reaches_the_command_line])

@@ -97,6 +97,8 @@ const key_case key_cases[] = {
      {}},
     {"Alt+Page Down the channel tab's next line", alt(tarv_key::PAGEDOWN), true, {"speech:12:0"}, nullptr, {}},
     {"Alt+O the open popup window", alt('o'), true, {"speech:13:0"}, nullptr, {}},
+    {"Alt+Left the previous channel tab", alt(tarv_key::LEFT), true, {"speech:14:0"}, nullptr, {}},
+    {"Alt+Right the next channel tab", alt(tarv_key::RIGHT), true, {"speech:15:0"}, nullptr, {}},
     {"Alt+F stays the File menu's", alt('F'), false, {}, nullptr, {}},
     {"Alt+Shift+1 is no review key", {'1', false, true, true, false}, false, {}, nullptr, {}},
     {"Ctrl+Alt+1 is no review key", ctrl_alt('1'), true, {}, nullptr, {}},

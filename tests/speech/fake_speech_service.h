@@ -117,14 +117,20 @@ private:
         }
         int say(const std::string& utf8) override
         {
-            std::lock_guard<std::mutex> lock(service_.mutex_);
-            if (!here()) return -1;
-            // One message at a time: a second one while the first is said
-            // would be a fault of the worker's.
-            if (service_.current_) service_.cut_.push_back("OVERLAP " + service_.current_->text);
-            const int id = service_.next_id_++;
-            service_.current_ = message{id, connection_, utf8, events_};
-            service_.begun_.push_back(utf8);
+            int id = 0;
+            {
+                std::lock_guard<std::mutex> lock(service_.mutex_);
+                if (!here()) return -1;
+                // One message at a time: a second one while the first is said
+                // would be a fault of the worker's.
+                if (service_.current_) service_.cut_.push_back("OVERLAP " + service_.current_->text);
+                id = service_.next_id_++;
+                service_.current_ = message{id, connection_, utf8, events_};
+                service_.begun_.push_back(utf8);
+            }
+            // Nothing else speaks: it begins at once (the notice may come
+            // before the worker has the id, as the real one's may).
+            if (events_) events_(id, event::begun);
             return id;
         }
         void cancel() override

@@ -29,6 +29,16 @@ public:
     void announce(const std::string& text) override { announced.push_back(text); }
     std::string channel_tab_name() const override { return tab; }
     lines_t channel_lines() const override { return tab_lines; }
+    bool select_channel_tab(int step) override
+    {
+        tab_steps.push_back(step);
+        if (tabs.empty()) return false;
+        // The window's order is the test's: it names the tab chosen next.
+        tab = tabs.front().first;
+        tab_lines = tabs.front().second;
+        tabs.erase(tabs.begin());
+        return true;
+    }
     bool open_popup(std::string* name, lines_t* lines) const override
     {
         if (popup.empty()) return false;
@@ -44,6 +54,9 @@ public:
     std::string area = "Lantern Square";
     std::string tab;
     lines_t tab_lines;
+    // The tabs the next switches select, in turn.
+    std::vector<std::pair<std::string, lines_t>> tabs;
+    std::vector<int> tab_steps;
     std::string popup;
     lines_t popup_lines;
     lines_t clipboard, messages, announced;

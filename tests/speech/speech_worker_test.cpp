@@ -375,4 +375,39 @@ TEST_F(SpeechWorker, ChannelAndPopupKeysReadWhatThoseWindowsHold)
     ASSERT_TRUE(heard("(all): [gossip] Bea: bye"));
 }
 
+TEST_F(SpeechWorker, SwitchingTheChannelTabSaysItsNameAndNewestLineAndReviewWalksIt)
+{
+    start();
+    speech.switch_channel_tab(1);
+    ASSERT_TRUE(heard("No channel tab."));
+    host.tab = "gossip";
+    host.tab_lines = {"[gossip] Bea: hello", "[gossip] Bea: bye"};
+    speech.review_channel(tarv_channel_review::previous);
+    ASSERT_TRUE(heard("gossip: [gossip] Bea: bye"));
+    speech.review_channel(tarv_channel_review::previous);
+    ASSERT_TRUE(heard("[gossip] Bea: hello"));
+    const lines_t gossip = host.tab_lines;
+    // One tab alone: switching comes back to it, from its newest line.
+    host.tabs = {{"gossip", gossip},
+                 {"trade", {"[trade] Tam: oil for sale", "[trade] Tam: cheap"}},
+                 {"gossip", gossip}};
+    struct key_case {
+        std::function<void()> key;
+        const char* said;
+    };
+    const std::vector<key_case> keys = {
+        {[&] { speech.switch_channel_tab(1); }, "gossip: [gossip] Bea: bye"},
+        {[&] { speech.switch_channel_tab(1); }, "trade: [trade] Tam: cheap"},
+        {[&] { speech.review_channel(tarv_channel_review::previous); }, "[trade] Tam: oil for sale"},
+        // Back to the tab reviewed before: from its newest line again.
+        {[&] { speech.switch_channel_tab(-1); }, "gossip: [gossip] Bea: bye"},
+    };
+    for (const auto& k : keys) {
+        const long before = times_heard(k.said);
+        k.key();
+        ASSERT_TRUE(heard_again(k.said, before)) << k.said;
+    }
+    EXPECT_EQ(host.tab_steps, (std::vector<int>{1, 1, 1, -1}));
+}
+
 }  // namespace
