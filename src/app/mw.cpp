@@ -1,5 +1,6 @@
 #include "app/mw.h"
 
+#include <chrono>
 #include <optional>
 
 #include "app/mw_speech.h"
@@ -32,6 +33,10 @@ int refocus_pending = 0;
 tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 {
     mw_instance = this;
+    // The tick runs above the window's drawing: it reads no longer than the
+    // socket watch does, so that a flood is taken in between drawings and
+    // the window draws at least every few ticks however much arrives.
+    connection.set_read_budget_ms(tarv_game_connection::event_read_budget_ms);
     create_rules();
     create_aliases();
     panels_ = std::make_unique<tarv_panel_set>(button_actions(), *this, status_values_);
@@ -44,7 +49,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     panels_->status_bar().scroll_locked = [this] { return !panels_->main_display().is_following(); };
     panels_->status_bar().unlock_scrollback = [this] { panels_->main_display().unfreeze_scrolling(); };
     create_automap();
-    panels_->main_display().on_follow_changed = [this] { panels_->status_bar().Refresh(); };
+    panels_->main_display().set_follow_listener([this] { panels_->status_bar().Refresh(); });
     connection.status().set_listener([this] { show_connection_status(); });
     show_connection_status();
     TConfig::instance().set_view(this);
@@ -155,14 +160,24 @@ void tarv_mw::OnTimer()
     if (exit_countdown == 1) orderly_exit();
 }
 
-void tarv_mw::on_socket_readable()
+bool tarv_mw::on_socket_readable()
 {
-    if (!mw_ready) return;
-    const bool more = connection.on_socket_readable();
-    // The lines this reading completed are said now, not a tick later.
-    if (speech) speech->hand_over_lines();
-    // Whatever this reading left waits for the tick, which comes soon.
-    if (more || tick_needed()) view_->wake_tick();
+    if (!mw_ready) return false;
+    // A block read, and the lines it completed said now, not a tick later.
+    auto read_block = [this] {
+        const bool more = connection.on_socket_readable();
+        if (speech) speech->hand_over_lines();
+        return more;
+    };
+    // Under a flood, reading goes on for a good part of a frame before the
+    // window draws what came: drawing after every few kilobytes would cost
+    // the flood half its speed, drawing less often leaves the player blind.
+    const auto started = std::chrono::steady_clock::now();
+    bool more = read_block();
+    while (more && std::chrono::steady_clock::now() - started < std::chrono::milliseconds(flood_read_slice_ms))
+        more = read_block();
+    if (tick_needed()) view_->wake_tick();
+    return more;
 }
 
 bool tarv_mw::tick_needed() const
@@ -304,6 +319,9 @@ bool tarv_mw::OnResize()
     int width = 0, height = 0;
     view_->client_size(&width, &height);
     if (!layout_accept_resize(mw_ready != 0, width, height, last_width_, last_height_)) return false;
+    // The player resizing the window returns to the newest text; other
+    // layouts (panels shown at a login, a font) leave the view on its text.
+    panels_->main_display().unfreeze_scrolling();
     layout_panels();
     view_->repaint();
     return true;
@@ -542,13 +560,8 @@ void tarv_mw::demux_tag(const char* name, const char* data, int length)
 
 void tarv_mw::demux_block_end()
 {
-    // A display redraws once per block, and only when text reached it: a
-    // block of tags alone leaves the text as it was.
-    for (tarv_ansi_display* display : {static_cast<tarv_ansi_display*>(&panels_->main_display()), output_display}) {
-        if (!display->text_arrived) continue;
-        display->text_arrived = 0;
-        display->refresh_display();
-    }
+    // The displays heard of their new text from their models and asked for
+    // one paint each: a block of tags alone leaves the text as it was.
     panels_->channel_window().end_block();
 }
 
@@ -621,7 +634,7 @@ bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* 
 
 void tarv_mw::character_config_changed()
 {
-    rules_->book().load();
+    load_rules();
     aliases_->load();
     resync_theme_menus();
     resync_menus();
@@ -683,7 +696,7 @@ void tarv_mw::apply_text_size_step(const tarv_text_size_step& step)
 void tarv_mw::apply_text_font()
 {
     // The line height follows the current character's compact setting.
-    panels_->main_display().text.compact_mode = TConfig::instance().compact_mode() != 0;
+    panels_->main_display().text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     panels_->main_display().set_display_font(text_font);
     panels_->channel_window().set_display_font(text_font);
     panels_->popup_manager().change_font(text_font);

@@ -166,7 +166,11 @@ public:
     // animating, nothing queued. The frame then ticks slowly to save power.
     bool tick_needed() const;
     // The game socket has data: it is read and shown now, not at the tick.
-    void on_socket_readable();
+    // True when more is waiting than one reading takes: the watch reads on
+    // after the window has drawn.
+    bool on_socket_readable();
+    // How long one reading of a flood may go on before the window draws.
+    static constexpr int flood_read_slice_ms = 12;
     // The window manager's close request; true when the window may close.
     bool on_close_request(bool can_veto);
 
@@ -440,6 +444,9 @@ public:
 
 private:
     void create_rules();
+    // The current character's rules into use; what the player is to be
+    // told of them comes with the next tick.
+    void load_rules();
     void create_aliases();
     // A typed line (echo) or a key's command (no echo), aliases applied.
     void run_player_command(const char* text, bool echo);

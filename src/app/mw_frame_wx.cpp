@@ -93,7 +93,7 @@ void name_panels_for_screen_readers(tarv_mw& core)
 
 tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, const wxSize& size)
     : tarv_frame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN),
-      socket_watch_([this] { core_->on_socket_readable(); }),
+      socket_watch_([this] { return core_->on_socket_readable(); }),
       main_timer_(this, ID_MAIN_TIMER),
       ping_timer_(this, ID_PING_TIMER),
       save_timer_(this, ID_SAVE_TIMER)
@@ -128,16 +128,14 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     input_host_->core().set_accessible_name("Command line frame");
     core_->attach_input(&input_host_->core(), &input_host_->line_edit()->core());
     display_host_ = new tarv_ansi_display_host(this, &core_->panels().main_display(), false);
-    reader_bridge_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, core_->panels().main_display(),
-                                                             tarv_reader_text::options{});
-    core_->panels().main_display().focus_to_command_line = [this] { return transfer_focus_main(display_host_) != 0; };
+    reader_bridge_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, core_->panels().main_display(), tarv_reader_text::options{});
+    core_->panels().main_display().set_focus_handler([this] { return transfer_focus_main(display_host_) != 0; });
 
     // Every button of the three groups gets its own window.
     auto add_button_host = [this](tarv_embedded_window& button) {
         keep_keyboard_on_command_line(new tarv_panel_host(this, &button, false), true);
     };
-    tarv_direction_buttons& directions = core_->panels().direction_buttons();
-    for (int i = 0; i < directions.count(); ++i) add_button_host(directions.at(i));
+    for (int i = 0; i < core_->panels().direction_buttons().count(); ++i) add_button_host(core_->panels().direction_buttons().at(i));
     for (int i = 0; i < core_->panels().hint_buttons().count(); ++i) add_button_host(core_->panels().hint_buttons().at(i));
     for (int i = 0; i < core_->panels().fkey_manager().count(); ++i) add_button_host(core_->panels().fkey_manager().at(i));
 
@@ -155,8 +153,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     // The undocked map's window, then the panel (docked in this window to begin with).
     automap_frame_ = new tarv_automap_frame(this, [this] { core_->set_automap_display(false); });
     tarv_send_typing_to_command_line(automap_frame_);
-    automap_host_ = tarv_create_automap_windows(this, core_->panels().automap_display(),
-                                                [](wxWindow* w) { transfer_focus_main(w); });
+    automap_host_ = tarv_create_automap_windows(this, core_->panels().automap_display(), [](wxWindow* w) { transfer_focus_main(w); });
 
     // Screen readers read the panels' values as their text: what the panel
     // keys say, and the status bar's own words.

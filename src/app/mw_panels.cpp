@@ -45,8 +45,6 @@ void tarv_mw::clear_channel_divert()
 
 void tarv_mw::demux_block_begin()
 {
-    panels_->main_display().text_arrived = 0;
-    output_display->text_arrived = 0;
     panels_->channel_window().begin_block();
 }
 
@@ -82,7 +80,7 @@ void tarv_mw::close_all_popups()
 {
     // Text still going to a popup must not outlive its display.
     if (output_display != &panels_->main_display()) {
-        if (output_display && output_display->updates_suspended) output_display->resume_updates();
+        if (output_display && output_display->updates_suspended()) output_display->resume_updates();
         output_display = &panels_->main_display();
     }
     panels_->popup_manager().close_all_popups();

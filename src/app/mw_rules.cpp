@@ -34,6 +34,9 @@ public:
         mw_.panels().channel_window().copy_line(tab.c_str(), line.text, line.spans);
     }
 
+    // Said by the next tick: the rules tell while a line is being handed on.
+    void tell_player(const std::string& text) override { mw_.queue_pending_message(text.c_str()); }
+
 private:
     tarv_mw& mw_;
 };
@@ -56,7 +59,13 @@ void tarv_mw::create_rules()
     rules_ = std::make_unique<tarv_rules>(rule_outputs_.get());
     // First of all listeners: the others see what the rules decided.
     line_feed.add(&rules_->engine());
-    rules_->book().load();
+    load_rules();
+}
+
+void tarv_mw::load_rules()
+{
+    const std::string notice = rules_->book().load();
+    if (!notice.empty()) queue_pending_message(notice.c_str());
 }
 
 void tarv_mw::rule_command(const char* argument)
@@ -71,8 +80,6 @@ void tarv_mw::set_show_hidden_lines(bool show)
     panels_->main_display().set_show_hidden(show);
     panels_->channel_window().set_show_hidden(show);
     set_menu_check(MENU_SHOW_HIDDEN, show);
-    // The matches of an open search are counted again among the lines shown.
-    panels_->find_bar().lines_changed();
     display_changed_ = true;
 }
 

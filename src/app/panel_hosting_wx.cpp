@@ -216,7 +216,7 @@ void tarv_panel_hosting_wx::host_panel(tarv_embedded_window& panel, tarv_embedde
 void tarv_panel_hosting_wx::host_text_display(tarv_ansi_display& display)
 {
     auto* host = new dynamic_display_host(main_window_, &display, channel_reading(display));
-    display.focus_to_command_line = [host] { return transfer_focus_main(host) != 0; };
+    display.set_focus_handler([host] { return transfer_focus_main(host) != 0; });
 }
 
 tarv_popup_frame* tarv_panel_hosting_wx::host_popup_window(tarv_popup_window& popup, const std::string& title)
@@ -299,9 +299,9 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
         std::snprintf(digits, sizeof digits, "%06x", static_cast<unsigned>(tarv_pack_color(c)));
         return std::string(digits);
     };
-    const int h = text.line_height;
-    if (h > 0 && !text.top_anchored)
-        for (int n = text.display_line, y = text.height() - text.reserved_bottom - h - 1; n >= 0 && y > -h;
+    const int h = text.line_height();
+    if (h > 0 && !text.top_anchored())
+        for (int n = text.display_line(), y = text.height() - text.reserved_bottom() - h - 1; n >= 0 && y > -h;
              --n, y -= h) {
             std::string chars;
             std::vector<tarv_run_style> styles;
@@ -312,8 +312,8 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
                 std::size_t end = i;
                 int width = 0;
                 while (end < chars.size() && styles[end] == styles[i])
-                    width += text.char_widths[static_cast<unsigned char>(chars[end++])];
-                tarv_color back = text.background_color;
+                    width += text.char_width(static_cast<unsigned char>(chars[end++]));
+                tarv_color back = text.background_color();
                 tarv_style::background(styles[i], &back);
                 out += "  piece x=" + std::to_string(x) + " width=" + std::to_string(width) + " ink=" +
                        hex(tarv_style::foreground(styles[i])) + " back=" + hex(back) + " " + chars.substr(i, end - i) +

@@ -17,7 +17,7 @@ tarv_panel_set::tarv_panel_set(const tarv_button_actions& actions, tarv_popup_ho
     main_display_ = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
     main_display_->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
     find_bar_ = std::make_unique<tarv_find_bar>(*main_display_);
-    main_display_->text.split_wanted = [] { return TConfig::instance().split_scrollback() != 0; };
+    main_display_->text.set_split_wanted([] { return TConfig::instance().split_scrollback() != 0; });
     // The panels in their construction order.
     direction_buttons_ = std::make_unique<tarv_direction_buttons>(actions);
     hint_buttons_ = std::make_unique<tarv_hint_buttons>(actions);
@@ -46,7 +46,7 @@ tarv_panel_set::~tarv_panel_set()
     // The main display goes last; nothing it does on the way may reach the
     // panels gone before it.
     main_display_->set_automap_overlay(nullptr);
-    main_display_->on_follow_changed = nullptr;
+    main_display_->set_follow_listener(nullptr);
 }
 
 void tarv_panel_set::fill_layout_input(tarv_layout_input& in) const
@@ -92,7 +92,8 @@ void tarv_panel_set::apply(const tarv_layout& layout, tarv_input_window* input, 
     group_display_->Refresh();
     apply_group(*popup_manager_, layout.popup_manager);
     apply_group(*channel_window_, layout.channel_window);
-    main_display_->scroll_to_end();
+    // A player reading back stays on the text read.
+    if (main_display_->text.following()) main_display_->scroll_to_end();
 }
 
 void tarv_panel_set::update_overlays(bool playing)

@@ -198,6 +198,8 @@ void read_rule_list(tarv_xml_reader& reader, tarv_char_config& record) {
     const int depth = reader.depth();
     char tag[tag_size];
     int number = 0;
+    std::size_t bytes = 0;
+    bool full = false;
     while (!reader.at_end() && reader.depth() >= depth) {
         if (!reader.read_tag(tag, sizeof tag)) continue;
         if (!word_equals(tag, "rule")) {
@@ -205,15 +207,20 @@ void read_rule_list(tarv_xml_reader& reader, tarv_char_config& record) {
             continue;
         }
         ++number;
-        if (static_cast<int>(record.rule_list.size()) >= tarv_stored_rule::max_rules) {
-            if (number == tarv_stored_rule::max_rules + 1)
-                TARV_LOG(1, "Warning in tarv_read_char_config(), more than %d rules; the rest is left out.\n",
-                         tarv_stored_rule::max_rules);
+        if (full) {
             reader.skip_data();
             continue;
         }
         tarv_stored_rule rule;
         read_rule(reader, rule, number);
+        bytes += sizeof rule + rule.pattern.size();
+        for (const auto& action : rule.actions) bytes += sizeof action + action.size();
+        if (bytes > tarv_stored_rule::max_rule_bytes) {
+            TARV_LOG(1, "Warning in tarv_read_char_config(), the rules pass %d bytes at rule %d; the rest is left out.\n",
+                     static_cast<int>(tarv_stored_rule::max_rule_bytes), number);
+            full = true;
+            continue;
+        }
         record.rule_list.push_back(std::move(rule));
     }
 }

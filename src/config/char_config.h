@@ -34,8 +34,9 @@ struct tarv_popup_geometry {
 // they make sense, is the rules' business (src/rules); this only keeps them.
 struct tarv_stored_rule {
     // Past these a file is not read further: a damaged or hostile file
-    // cannot make the client hold more.
-    static constexpr int max_rules = 500;
+    // cannot make the client hold more. A player's rule book, however
+    // long, is far below the bytes: every rule is kept to be written back.
+    static constexpr std::size_t max_rule_bytes = 16 << 20;
     static constexpr int max_actions = 16;
 
     std::string pattern;

@@ -66,6 +66,18 @@ void compact_string(char* text) {
                 in += 5;
                 continue;
             }
+            if (in[1] == '#') {
+                // Only what the writer writes by number: Latin-1's upper half.
+                int code = 0;
+                int digits = 0;
+                while (digits < 3 && in[2 + digits] >= '0' && in[2 + digits] <= '9')
+                    code = code * 10 + (in[2 + digits++] - '0');
+                if (digits > 0 && in[2 + digits] == ';' && code >= 128 && code <= 255) {
+                    *out++ = static_cast<char>(code);
+                    in += 3 + digits;
+                    continue;
+                }
+            }
             xml_warn("Warning in tarv_xml_reader::compact_string(), unknown '&' conversion found?");
         }
         *out++ = *in++;
@@ -383,7 +395,13 @@ void tarv_xml_writer::write_escaped(const char* text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '&': out += "&amp;"; break;
-            default: out += *p;
+            default:
+                // The reader takes bytes 32 to 126 as they stand: Latin-1's
+                // upper half goes by number, so that it reads back.
+                if (static_cast<unsigned char>(*p) >= 128)
+                    out += "&#" + std::to_string(static_cast<unsigned char>(*p)) + ";";
+                else
+                    out += *p;
         }
     }
     if (!out.empty()) emit(out.c_str());

@@ -138,7 +138,7 @@ void event(tarv_tag_host& host, const char* data)
 void release_output(tarv_tag_host& host, tarv_ansi_display* next)
 {
     tarv_ansi_display* out = host.output_target();
-    if (!out || out == &host.main_text_display() || out == next || !out->updates_suspended) return;
+    if (!out || out == &host.main_text_display() || out == next || !out->updates_suspended()) return;
     TARV_LOG(2, "Warning in tarv_mw::process_tagged_data(), output moved on without an undivert.\n");
     out->resume_updates();
 }
@@ -181,7 +181,7 @@ void undivert(tarv_tag_host& host, const char*)
 {
     tarv_ansi_display& out = current_output(host);
     out.refresh_display();
-    if (out.updates_suspended) {
+    if (out.updates_suspended()) {
         int position = out.get_scroll_thumb_position();
         out.resume_updates();
         out.scroll_to_position(position);
@@ -196,7 +196,7 @@ void unappend(tarv_tag_host& host, const char*)
     tarv_ansi_display& out = current_output(host);
     out.refresh_display();
     // Closing a divert with an unappend still shows what was diverted.
-    if (out.updates_suspended) out.resume_updates();
+    if (out.updates_suspended()) out.resume_updates();
     out.scroll_to_end();
     host.set_output_target(&host.main_text_display());
 }

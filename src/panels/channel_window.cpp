@@ -284,14 +284,11 @@ void tarv_channel_window::display_socket_data(const char* bytes, int length)
 void tarv_channel_window::begin_block()
 {
     in_block_ = true;
-    for (int i = 0; i < list_.count(); ++i) list_.at(i).display->text_arrived = 0;
 }
 
 void tarv_channel_window::end_block()
 {
     in_block_ = false;
-    for (int i = 0; i < list_.count(); ++i)
-        if (list_.at(i).display->text_arrived) list_.at(i).display->refresh_display();
 }
 
 void tarv_channel_window::copy_line(const char* name, std::string_view text, std::span<const tarv_line_span> spans)
@@ -321,8 +318,6 @@ void tarv_channel_window::copy_line(const char* name, std::string_view text, std
     const bool heard_from_all = entry != list_.all() || list_.divert() == list_.all();
     display.set_line_feed(heard_from_all ? line_feed_ : marks_feed_, tarv_line_place::channel, entry->name);
     if (entry != list_.selected()) entry->tab->set_unread(true);
-    display.text_arrived = 1;
-    if (!in_block_) display.refresh_display();
 }
 
 void tarv_channel_window::clear_channels()

@@ -291,8 +291,8 @@ tarv_ansi_display* tarv_popup_manager::find_popup_window(const char* name)
 void tarv_popup_manager::size_in_characters(tarv_popup_window& window, int columns, int rows)
 {
     int widest = 1;
-    for (int c = 32; c <= 126; ++c) widest = std::max(widest, window.display.text.char_widths[c]);
-    const int line_height = std::max(window.display.text.line_height, 1);
+    for (int c = 32; c <= 126; ++c) widest = std::max(widest, window.display.text.char_width(static_cast<unsigned char>(c)));
+    const int line_height = std::max(window.display.text.line_height(), 1);
     window.set_client_size(std::max(columns, 1) * widest, std::max(rows, 1) * line_height + line_height / 2);
 }
 

@@ -203,9 +203,41 @@ std::string tarv_rule_actions_text(const tarv_rule& rule)
     return text;
 }
 
+namespace {
+
+// Backslashes and then "re:", in any case: plain text that needs one more
+// backslash to be read as plain text.
+bool reads_as_regex_mark(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == '\\') ++at;
+    return text.size() - at >= 3 && tarv_rule_same_word(text.substr(at, 3), "re:");
+}
+
+}  // namespace
+
 std::string tarv_rule_pattern_text(const tarv_rule& rule)
 {
-    return rule.regex ? "re:" + rule.pattern : rule.pattern;
+    if (rule.regex) return "re:" + rule.pattern;
+    return reads_as_regex_mark(rule.pattern) ? "\\" + rule.pattern : rule.pattern;
+}
+
+void tarv_parse_rule_pattern(std::string_view text, tarv_rule* rule)
+{
+    // Blanks before the pattern separate it from what comes before.
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    rule->regex = text.size() >= 3 && tarv_rule_same_word(text.substr(0, 3), "re:");
+    if (rule->regex) {
+        text.remove_prefix(3);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        // A line feed ends what was typed; blanks before it are the pattern's.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        rule->pattern = std::string(text);
+        return;
+    }
+    text = tarv_rule_trim(text);
+    if (text.size() > 1 && text.front() == '\\' && reads_as_regex_mark(text.substr(1))) text.remove_prefix(1);
+    rule->pattern = std::string(text);
 }
 
 bool tarv_check_rule(const tarv_rule& rule, std::string* error)
@@ -217,10 +249,10 @@ bool tarv_check_rule(const tarv_rule& rule, std::string* error)
     if (tarv_rule_trim(rule.pattern).empty()) return fail("the pattern is empty");
     if (rule.pattern.size() > tarv_rule::max_pattern)
         return fail("the pattern is longer than " + std::to_string(tarv_rule::max_pattern) + " characters");
-    if (!printable(rule.pattern)) return fail("the pattern holds characters the game's text never shows");
+    if (!printable(rule.pattern))
+        return fail("the pattern holds characters the game's text never shows (it shows accented letters as dots)");
     std::string reason;
-    if (!tarv_rule_pattern_ok(rule.pattern, rule.regex, &reason))
-        return fail("the regular expression is refused: " + reason);
+    if (tarv_rule_pattern_cost(rule.pattern, rule.regex, &reason) < 0) return fail(reason);
     if (rule.actions.empty()) return fail("the rule does nothing: give it an action");
     if (rule.actions.size() > static_cast<std::size_t>(tarv_stored_rule::max_actions))
         return fail("the rule has too many actions");
@@ -250,8 +282,8 @@ tarv_stored_rule tarv_rule_to_stored(const tarv_rule& rule)
 bool tarv_rule_from_stored(const tarv_stored_rule& stored, tarv_rule* out, std::string* error)
 {
     tarv_rule rule;
-    rule.pattern = std::string(tarv_rule_trim(stored.pattern));
     rule.regex = stored.regex != 0;
+    rule.pattern = rule.regex ? stored.pattern : std::string(tarv_rule_trim(stored.pattern));
     rule.enabled = stored.enabled != 0;
     for (const auto& text : stored.actions) {
         tarv_rule_action action;

@@ -37,8 +37,9 @@ struct tarv_rule_action {
 struct tarv_rule {
     static constexpr std::size_t max_pattern = 1000;
 
-    // Plain text: words found anywhere in a line, whole and in any case.
-    // Otherwise a regular expression (RE2's syntax).
+    // Plain text: words found anywhere in a line, whole and in any case
+    // (the blanks at its ends do not count). Otherwise a regular expression
+    // (RE2's syntax), blanks and all.
     std::string pattern;
     bool regex = false;
     bool enabled = true;
@@ -63,8 +64,14 @@ bool tarv_parse_rule_action(std::string_view text, tarv_rule_action* out, std::s
 std::string tarv_rule_action_text(const tarv_rule_action& action);
 // Every action, joined by ", ".
 std::string tarv_rule_actions_text(const tarv_rule& rule);
-// The pattern as the player writes it ("re:" before a regular expression).
+// The pattern as the player writes it: "re:" before a regular expression,
+// and a backslash before plain text that would read as one ("\re:" for
+// the words "re:"; any backslashes before "re:" get one more).
 std::string tarv_rule_pattern_text(const tarv_rule& rule);
+// Reads what tarv_rule_pattern_text writes into rule's pattern and regex:
+// the blanks after "re:" are not part of the expression, those at its end
+// are; plain text loses the blanks at its ends.
+void tarv_parse_rule_pattern(std::string_view text, tarv_rule* rule);
 
 // Names a sound action may play besides the sound pack's: the click of a
 // button and the bump of a walk into a wall.
@@ -72,8 +79,9 @@ inline constexpr const char* tarv_rule_sound_click = "click";
 inline constexpr const char* tarv_rule_sound_bump = "bump";
 
 // Whether the rule can be kept: a pattern RE2 accepts (of printable
-// characters, at most max_pattern), one action at least, each kind once,
-// usable names. False with the reason in error.
+// characters, at most max_pattern) and can match in time (see
+// tarv_rule_pattern_cost), one action at least, each kind once, usable
+// names. False with the reason in error.
 bool tarv_check_rule(const tarv_rule& rule, std::string* error);
 
 tarv_stored_rule tarv_rule_to_stored(const tarv_rule& rule);

@@ -1,5 +1,7 @@
 #include "rules/rule_command.h"
 
+#include <algorithm>
+
 #include "config/config.h"
 #include "rules/rule_book.h"
 #include "rules/rule_words.h"
@@ -24,7 +26,8 @@ const char* const help_text =
     "\n//rule hidden on                     show the lines rules hid, in saved logfiles too"
     "\n//rule hidden off                    leave them out again"
     "\nPATTERN is words, found whole and in any case anywhere in a line, or after re: a"
-    "\nregular expression (re:^\\w+ tells you). Preferences / Rules... edits them too."
+    "\nregular expression (re:^\\w+ tells you), blanks at its end and all; \\re: begins words that"
+    "\nstart with re:. Preferences / Rules... edits them too."
     "\n";
 
 // A rule number as the player counts: 1 to a few digits, nothing else.
@@ -48,7 +51,8 @@ tarv_rule_command failed(std::string reason)
     return command;
 }
 
-tarv_rule_command parse_add(std::string_view rest)
+// line_end: where the typed line ends, blanks and all.
+tarv_rule_command parse_add(std::string_view rest, const char* line_end)
 {
     tarv_rule_command command;
     command.verb = tarv_rule_verb::add;
@@ -65,23 +69,25 @@ tarv_rule_command parse_add(std::string_view rest)
     } else if (tarv_rule_same_word(kind, "sound") || tarv_rule_same_word(kind, "tab")) {
         words = 1;
     }
+    // The pattern is the rest of the line as typed: a regular expression
+    // keeps the blanks at its end.
+    const char* pattern_start = kind.data() + kind.size();
     for (int i = 0; i < words; ++i) {
         std::string_view word = tarv_rule_take_word(rest);
         if (word.empty()) break;
         action_text += " ";
         action_text += word;
+        pattern_start = word.data() + word.size();
     }
     tarv_rule_action action;
     std::string reason;
     if (!tarv_parse_rule_action(action_text, &action, &reason)) return failed(reason);
     command.rule.actions.push_back(std::move(action));
-    std::string_view pattern = tarv_rule_trim(rest);
-    if (pattern.size() >= 3 && tarv_rule_same_word(pattern.substr(0, 3), "re:")) {
-        command.rule.regex = true;
-        pattern = tarv_rule_trim(pattern.substr(3));
-    }
-    if (pattern.empty()) return failed("a rule needs a pattern after its action, as in //rule add hide Town crier");
-    command.rule.pattern = std::string(pattern);
+    const char* const end = std::max(line_end, pattern_start);
+    tarv_parse_rule_pattern(std::string_view(pattern_start, static_cast<std::size_t>(end - pattern_start)),
+                            &command.rule);
+    if (tarv_rule_trim(command.rule.pattern).empty())
+        return failed("a rule needs a pattern after its action, as in //rule add hide Town crier");
     return command;
 }
 
@@ -96,6 +102,8 @@ std::string listing(const tarv_rule_book& book)
     if (book.count() == 0) return "\nThere are no rules yet; //rule alone shows how to make one.\n";
     std::string text = "\nRules (" + std::to_string(book.count()) + "):";
     for (int i = 0; i < book.count(); ++i) text += numbered(i, book.rules()[static_cast<std::size_t>(i)]);
+    if (book.unused() > 0)
+        text += "\n(" + std::to_string(book.unused()) + " more in the character file, kept unused.)";
     return text + "\n";
 }
 
@@ -112,7 +120,7 @@ tarv_rule_command tarv_parse_rule_command(std::string_view argument)
     const std::string_view verb = tarv_rule_take_word(rest);
     tarv_rule_command command;
     if (verb.empty() || tarv_rule_same_word(verb, "help")) return command;
-    if (tarv_rule_same_word(verb, "add")) return parse_add(rest);
+    if (tarv_rule_same_word(verb, "add")) return parse_add(rest, argument.data() + argument.size());
     if (tarv_rule_same_word(verb, "list")) {
         command.verb = tarv_rule_verb::list;
         return command;

@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "draw/accessible_wx.h"
+#include "draw/latin1_wx.h"
 #include "rules/rule_book.h"
 
 namespace {
@@ -22,9 +23,15 @@ wxArrayString colour_labels(bool with_none)
     return labels;
 }
 
+// Latin-1 as the game's text is: a letter the field cannot say so is not
+// turned into another behind the player's back (the book refuses it, with
+// the reason).
 std::string text_of(const wxTextCtrl* field)
 {
-    return std::string(field->GetValue().ToAscii().data());
+    std::string out;
+    // Past Latin-1: a control byte, which the book refuses as well.
+    for (wxUniChar c : field->GetValue()) out += c.GetValue() < 256 ? static_cast<char>(c.GetValue()) : '\x1a';
+    return out;
 }
 
 }  // namespace
@@ -136,7 +143,7 @@ tarv_rule_form tarv_rule_editor_wx::form() const
 
 void tarv_rule_editor_wx::set_form(const tarv_rule_form& form)
 {
-    pattern_->SetValue(wxString::FromAscii(form.pattern.c_str()));
+    pattern_->SetValue(tarv_from_latin1(form.pattern));
     regex_->SetValue(form.regex);
     enabled_->SetValue(form.enabled);
     highlight_->SetValue(form.highlight);
@@ -146,9 +153,9 @@ void tarv_rule_editor_wx::set_form(const tarv_rule_form& form)
     whole_line_->SetValue(form.whole_line);
     hide_->SetValue(form.hide);
     sound_->SetValue(form.sound);
-    sound_name_->SetValue(wxString::FromAscii(form.sound_name.c_str()));
+    sound_name_->SetValue(tarv_from_latin1(form.sound_name));
     tab_->SetValue(form.tab);
-    tab_name_->SetValue(wxString::FromAscii(form.tab_name.c_str()));
+    tab_name_->SetValue(tarv_from_latin1(form.tab_name));
     speech_->SetSelection(form.speech);
     update_enabled();
 }
@@ -167,7 +174,7 @@ void tarv_rule_editor_wx::press_ok()
     const std::string reason = commit_ ? commit_(form()) : std::string();
     if (!reason.empty()) {
         // Not a message box: the reason stays beside the fields to mend.
-        error_->SetLabel(wxString::FromAscii(("Not kept: " + reason + ".").c_str()));
+        error_->SetLabel(tarv_from_latin1("Not kept: " + reason + "."));
         error_->Wrap(GetClientSize().x - 16);
         Layout();
         Fit();
@@ -244,9 +251,9 @@ void tarv_rules_dialog_wx::refill()
     list_->Freeze();
     if (list_->GetCount() != rows.size()) {
         list_->Clear();
-        for (const auto& row : rows) list_->Append(wxString::FromAscii(row.c_str()));
+        for (const auto& row : rows) list_->Append(tarv_from_latin1(row));
     } else {
-        for (unsigned i = 0; i < rows.size(); ++i) list_->SetString(i, wxString::FromAscii(rows[i].c_str()));
+        for (unsigned i = 0; i < rows.size(); ++i) list_->SetString(i, tarv_from_latin1(rows[i]));
     }
     if (logic_.selected() >= 0)
         list_->SetSelection(logic_.selected());

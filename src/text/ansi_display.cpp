@@ -70,13 +70,36 @@ int tarv_ansi_scrollbar::natural_width() const
 tarv_ansi_display::tarv_ansi_display(const tarv_font* font, int x, int y, int width, int height, std::string name)
     : tarv_embedded_window(x, y, width, height, std::move(name)), text(font, 1, 1)
 {
-    text.owner = this;
+    text.set_owner(this);
+    // After the text control: the lines are laid out when the scrollbar hears.
+    text.observe(this);
     set_accessible_role(tarv_accessible_role::log);
     reset_color();
     layout_display();
 }
 
-tarv_ansi_display::~tarv_ansi_display() { remove_from_animation_list(this); }
+tarv_ansi_display::~tarv_ansi_display()
+{
+    text.unobserve(this);
+    remove_from_animation_list(this);
+}
+
+void tarv_ansi_display::text_changed(const tarv_text_change& change)
+{
+    // Text that starts no new line leaves the scrollbar as it was.
+    const bool appended = change.kind == tarv_text_change_kind::appended;
+    if (appended && text.current_line() == scrollbar_line_) return;
+    // A toolkit scrollbar is set once the text is on the screen.
+    update_scrollbar(appended);
+    if (change.kind == tarv_text_change_kind::cleared || change.kind == tarv_text_change_kind::shown) Refresh();
+}
+
+void tarv_ansi_display::reset_parser()
+{
+    parser_state_ = 1;
+    bracket_seen_ = false;
+    parameter_ = 0;
+}
 
 void tarv_ansi_display::update_content(bool rebuild) { layout_display(); }
 
@@ -85,11 +108,10 @@ void tarv_ansi_display::layout_display()
     int w = width(), h = height();
     int s = scrollbar.natural_width();
     scrollbar.place(w - s, 0, s, std::max(h, 1));
-    // A resize always returns to the newest text.
-    if (!following) unfreeze_scrolling();
+    // A view scrolled back stays on its text: the text control keeps it.
     scrollbar.show(scrollbar_shown_);
     int e = scrollbar_shown_ ? s : 0;
-    if (framed)
+    if (framed_)
         text.set_geometry(2, 2, std::max(w - e - 4, 1), std::max(h - 4, 1));
     else
         text.set_geometry(0, 0, std::max(w - e, 1), std::max(h, 1));
@@ -105,9 +127,9 @@ void tarv_ansi_display::set_scrollbar_shown(bool shown)
 
 void tarv_ansi_display::set_popup_mode()
 {
-    text.top_anchored = 1;
-    keep_following = 1;
-    framed = 0;
+    text.set_top_anchored(true);
+    keep_following_ = true;
+    framed_ = false;
     layout_display();
 }
 
@@ -115,12 +137,11 @@ void tarv_ansi_display::set_display_font(const tarv_font* font)
 {
     text.set_text_font(font);
     // Forget the applied style so the next colour is handed on again.
-    applied_attributes = -1;
-    applied_color_code = -1;
+    applied_attributes_ = -1;
+    applied_color_code_ = -1;
     process_ansi_color();
     update_scrollbar();
     Refresh();
-    text.Refresh();
 }
 
 // ---- frame ----
@@ -144,7 +165,7 @@ void tarv_ansi_display::render(tarv_bitmap& surface)
     tarv_color inner = frame_inner, outer = frame_outer;
     if (flash_remaining > 0) {
         inner = outer = (flash_remaining % 2) ? color_white : color_black;
-    } else if (!following) {
+    } else if (!text.following()) {
         inner = frame_inner_locked;
         outer = frame_outer_locked;
     }
@@ -175,7 +196,7 @@ void tarv_ansi_display::on_mouse(const tarv_mouse_event& event)
 
 void tarv_ansi_display::on_wheel(int rotation, int wheel_delta)
 {
-    scroll_by_notches(wheel.add(rotation, wheel_delta));
+    scroll_by_notches(wheel_.add(rotation, wheel_delta));
 }
 
 void tarv_ansi_display::scroll_by_notches(int notches)
@@ -190,7 +211,7 @@ void tarv_ansi_display::scroll_by_notches(int notches)
 
 void tarv_ansi_display::on_focus()
 {
-    if (focus_to_command_line) focus_to_command_line();
+    if (focus_to_command_line_) focus_to_command_line_();
 }
 
 // ---- interpreter ----
@@ -198,20 +219,14 @@ void tarv_ansi_display::on_focus()
 void tarv_ansi_display::process_ansi_text(const char* bytes, std::size_t length)
 {
     if (!bytes || length == 0) return;
-    text_arrived = 1;
-    // Whoever hands the display text redraws it afterwards (once per block
-    // of the server's text): the marks of its lines need no redraw of their own.
-    struct restore {
-        bool& flag;
-        bool old;
-        ~restore() { flag = old; }
-    } restore_receiving{receiving_, std::exchange(receiving_, true)};
+    // The block's pieces (one per colour change) are told as one append.
+    tarv_text_model::append_batch batch(text.model());
     char work[work_buffer_size];
     int n = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* end = p + length;
     while (p < end) {
-        if (parser_state == 1 && *p >= 32 && *p <= 126) {
+        if (parser_state_ == 1 && *p >= 32 && *p <= 126) {
             // Printable runs go to the work buffer in one copy.
             const unsigned char* q = p;
             const unsigned char* stop = std::min(end, p + (work_buffer_size - n));
@@ -226,13 +241,13 @@ void tarv_ansi_display::process_ansi_text(const char* bytes, std::size_t length)
             continue;
         }
         unsigned char c = *p++;
-        if (parser_state == 1) {
+        if (parser_state_ == 1) {
             if (c == 27) {
                 if (n) print_text(work, static_cast<std::size_t>(n));
                 n = 0;
-                parser_state = 2;
-                bracket_seen = 0;
-                parameter = 0;
+                parser_state_ = 2;
+                bracket_seen_ = false;
+                parameter_ = 0;
                 continue;
             } else if (c == '\n') {
                 work[n++] = '\n';
@@ -251,9 +266,9 @@ void tarv_ansi_display::process_ansi_text(const char* bytes, std::size_t length)
                 print_text(work, static_cast<std::size_t>(n));
                 n = 0;
             }
-        } else if (!bracket_seen) {
+        } else if (!bracket_seen_) {
             if (c == '[') {
-                bracket_seen = 1;
+                bracket_seen_ = true;
                 continue;
             }
             if (c == 'c') {
@@ -270,15 +285,15 @@ void tarv_ansi_display::process_ansi_text(const char* bytes, std::size_t length)
             } else {
                 TARV_LOG(2, "process_ansi_code(1) - got unhandled code %d.\n", c);
             }
-            parser_state = 1;
+            parser_state_ = 1;
         } else if (c >= '0' && c <= '9') {
-            parameter = parameter > parameter_limit ? INT_MAX : parameter * 16 + (c - '0');
+            parameter_ = parameter_ > parameter_limit ? INT_MAX : parameter_ * 16 + (c - '0');
         } else {
             if (c == 'm')
-                process_ansi_code(parameter);
+                process_ansi_code(parameter_);
             else
                 TARV_LOG(2, "process_ansi_code(2) - ignoring unhandled code %d.\n", c);
-            parser_state = 1;
+            parser_state_ = 1;
         }
     }
     if (n) print_text(work, static_cast<std::size_t>(n));
@@ -296,10 +311,10 @@ void tarv_ansi_display::print_text(const char* text_in, std::size_t length)
     const std::uint64_t at = text.text_store().stream_end();
     add_run_text(text_in, length);
     // Lines are gathered only while someone listens.
-    if (!line_hook_busy && line_feed_ && !line_feed_->empty()) {
-        line_hook_busy = 1;
+    if (!line_hook_busy_ && line_feed_ && !line_feed_->empty()) {
+        line_hook_busy_ = true;
         feed_line_hook(text_in, length, at);
-        line_hook_busy = 0;
+        line_hook_busy_ = false;
     }
 }
 
@@ -313,13 +328,21 @@ void tarv_ansi_display::set_line_feed(const tarv_line_feed* feed, tarv_line_plac
 void tarv_ansi_display::feed_line_hook(const char* text_in, std::size_t length, std::uint64_t at)
 {
     // A line is either a copy or not: what was begun the other way goes to
-    // the listeners as it stands, as a prompt would.
-    if (!line_text_.empty() && line_heard_elsewhere_ != heard_elsewhere_)
-        complete_line(true, line_begin_ + line_text_.size());
+    // the listeners as it stands, as a prompt would, and is not continued.
+    if (!line_text_.empty() && line_heard_elsewhere_ != heard_elsewhere_) {
+        if (heard_ < line_text_.size()) complete_line(true, line_begin_ + (line_text_.size() - line_cut_));
+        forget_line();
+    }
     const char* p = text_in;
     const char* end = text_in + length;
     auto begin_line = [&] {
-        if (!line_text_.empty()) return;
+        if (!line_text_.empty()) {
+            // After a prompt the line goes on, unless someone else writes
+            // it (the echo of a command typed at the prompt, the client's
+            // own words): that is a line of its own.
+            if (heard_ == 0 || origin_ == line_start_origin_) return;
+            forget_line();
+        }
         line_start_origin_ = origin_;
         line_heard_elsewhere_ = heard_elsewhere_;
         line_begin_ = at + static_cast<std::uint64_t>(p - text_in);
@@ -356,8 +379,23 @@ void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
         marks.speech = tarv_line_speech::normal;
         marks.highlights.clear();
         tarv_completed_line line;
-        line.text = line_text_;
+        line.text = std::string_view(line_text_).substr(heard_);
         line.spans = line_spans_;
+        if (heard_ > 0) {
+            // The listeners heard the beginning as a prompt: they get what
+            // came after it, and the whole line besides.
+            rest_spans_.clear();
+            for (tarv_line_span span : line_spans_) {
+                if (span.begin + span.length <= heard_) continue;
+                const std::uint32_t cut = span.begin < heard_ ? static_cast<std::uint32_t>(heard_) - span.begin : 0;
+                span.length -= cut;
+                span.begin = span.begin + cut - static_cast<std::uint32_t>(heard_);
+                rest_spans_.push_back(span);
+            }
+            line.spans = rest_spans_;
+            line.whole = line_text_;
+            line.whole_spans = line_spans_;
+        }
         line.origin = line_start_origin_;
         line.place = place_;
         line.where = where_;
@@ -367,17 +405,35 @@ void tarv_ansi_display::complete_line(bool prompt, std::uint64_t end)
         line_feed_->deliver(line);
         apply_line_marks(marks, end);
     }
+    // A prompt stays the beginning of its line: what follows completes it.
+    if (prompt)
+        heard_ = line_text_.size();
+    else
+        forget_line();
+}
+
+void tarv_ansi_display::forget_line()
+{
     line_text_.clear();
     line_spans_.clear();
+    heard_ = 0;
+    line_cut_ = 0;
 }
 
 void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint64_t end)
 {
+    // Positions count from the line's start; its first line_cut_ bytes
+    // were cleared from the store.
     const std::uint64_t length = line_text_.size();
-    bool changed = false;
+    // A later mark is drawn over an earlier one: only what shows of each
+    // is restyled, and neighbours of one style at once, so that marks
+    // drawn over cost the store no runs.
+    shown_marks_.clear();
     for (const tarv_line_highlight& h : marks.highlights) {
         if (h.begin >= length || h.length == 0) continue;
-        const std::uint64_t n = std::min<std::uint64_t>(h.length, length - h.begin);
+        const std::uint64_t to = std::min<std::uint64_t>(h.begin + static_cast<std::uint64_t>(h.length), length);
+        const std::uint64_t from = std::max<std::uint64_t>(h.begin, line_cut_);
+        if (from >= to) continue;
         if (tarv_palette_row(h.color_code) < 0 || (h.background_code != 0 && tarv_palette_row(h.background_code) < 0)) {
             TARV_LOG(2, "Warning in tarv_ansi_display::apply_line_marks(), bad highlight colour %d on %d.\n",
                      h.color_code, h.background_code);
@@ -385,40 +441,63 @@ void tarv_ansi_display::apply_line_marks(const tarv_line_marks& marks, std::uint
         }
         const tarv_run_style style =
             tarv_style::make(palette_number(), h.color_code, h.attributes, h.background_code);
-        text.restyle_text(line_begin_ + h.begin, line_begin_ + h.begin + n, style);
-        changed = true;
+        shown_marks_.push_back({from, to, style});
+    }
+    if (shown_marks_.size() > 1) {
+        // The stretches between the marks' edges, each in the style of the
+        // last mark over it.
+        edges_.clear();
+        for (const shown_mark& m : shown_marks_) edges_.push_back(m.from), edges_.push_back(m.to);
+        std::sort(edges_.begin(), edges_.end());
+        edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
+        std::vector<shown_mark>& flat = flat_marks_;
+        flat.clear();
+        for (std::size_t e = 0; e + 1 < edges_.size(); ++e) {
+            const std::uint64_t from = edges_[e], to = edges_[e + 1];
+            for (std::size_t k = shown_marks_.size(); k-- > 0;) {
+                if (shown_marks_[k].from > from || shown_marks_[k].to < to) continue;
+                if (!flat.empty() && flat.back().to == from && flat.back().style == shown_marks_[k].style)
+                    flat.back().to = to;
+                else
+                    flat.push_back({from, to, shown_marks_[k].style});
+                break;
+            }
+        }
+        shown_marks_.swap(flat);
+    }
+    for (const shown_mark& m : shown_marks_) {
+        text.restyle_text(line_begin_ + m.from - line_cut_, line_begin_ + m.to - line_cut_, m.style);
     }
     // The client's own messages and the echo of a command always show.
     if (marks.hidden && line_start_origin_ == tarv_line_origin::game) {
         text.hide_text(line_begin_, end);
-        changed = true;
     }
-    if (changed && !receiving_) text.Refresh();
+
 }
 
 void tarv_ansi_display::flush_partial_line()
 {
-    if (line_text_.empty()) return;
-    line_hook_busy = 1;
-    complete_line(true, line_begin_ + line_text_.size());
-    line_hook_busy = 0;
+    if (!has_partial_line()) return;
+    line_hook_busy_ = true;
+    complete_line(true, line_begin_ + (line_text_.size() - line_cut_));
+    line_hook_busy_ = false;
 }
 
 void tarv_ansi_display::process_ansi_code(int code)
 {
     switch (code) {
     case 0:
-        attributes = 0;
-        color_code = 0;
+        attributes_ = 0;
+        color_code_ = 0;
         break;
-    case 1: attributes = ATTR_BRIGHT; break;
-    case 2: attributes = ATTR_DIM; break;
-    case 5: attributes = ATTR_BLINK; break;
-    case 7: attributes = ATTR_REVERSE; break;
-    case 34: attributes = 0; break;
+    case 1: attributes_ = ATTR_BRIGHT; break;
+    case 2: attributes_ = ATTR_DIM; break;
+    case 5: attributes_ = ATTR_BLINK; break;
+    case 7: attributes_ = ATTR_REVERSE; break;
+    case 34: attributes_ = 0; break;
     default:
         if (tarv_colour_place(code) >= 0)
-            color_code = code;
+            color_code_ = code;
         else
             TARV_LOG(2, "error in tarv_ansi_display::process_ansi_code() - bad value '%d'.\n", code);
         break;
@@ -434,26 +513,26 @@ void tarv_ansi_display::apply_text_colors(const tarv_text_style& style)
 
 void tarv_ansi_display::process_ansi_color()
 {
-    int row = tarv_palette_row(color_code);
+    int row = tarv_palette_row(color_code_);
     if (row < 0) {
-        TARV_LOG(2, "error in tarv_ansi_display::process_ansi_color() - bad color '%d'?\n", color_code);
+        TARV_LOG(2, "error in tarv_ansi_display::process_ansi_color() - bad color '%d'?\n", color_code_);
         return;
     }
-    int column = (attributes & ATTR_BRIGHT) ? 2 : (attributes & ATTR_DIM) ? 0 : 1;
+    int column = (attributes_ & ATTR_BRIGHT) ? 2 : (attributes_ & ATTR_DIM) ? 0 : 1;
     tarv_color color = tarv_unpack_color((*current_palette)[static_cast<std::size_t>(row * 3 + column)]);
-    if (attributes == applied_attributes && color_code == applied_color_code) return;
-    set_current_style(color, color_code, attributes);
-    applied_attributes = attributes;
-    applied_color_code = color_code;
+    if (attributes_ == applied_attributes_ && color_code_ == applied_color_code_) return;
+    set_current_style(color, color_code_, attributes_);
+    applied_attributes_ = attributes_;
+    applied_color_code_ = color_code_;
 }
 
 void tarv_ansi_display::reset_color()
 {
-    attributes = 0;
+    attributes_ = 0;
     // Passing through yellow hands white on even when it was applied already.
-    color_code = colour_yellow;
+    color_code_ = colour_yellow;
     process_ansi_color();
-    color_code = colour_white;
+    color_code_ = colour_white;
     process_ansi_color();
 }
 
@@ -462,26 +541,32 @@ void tarv_ansi_display::clear_display()
     // While updates are suspended the control keeps showing the old text
     // until they resume.
     text.clear_text();
+    // A line begun before the clear is still heard whole when it ends, but
+    // only what follows the clear is in the store to be marked.
+    if (!line_text_.empty()) {
+        line_cut_ = line_text_.size();
+        line_begin_ = text.text_store().stream_end();
+    }
     pending_length_ = 0;
     current_style_ = tarv_text_style{};
-    attributes = 0;
-    color_code = 0;
+    attributes_ = 0;
+    color_code_ = 0;
     reset_color();
 }
 
 void tarv_ansi_display::suspend_updates()
 {
-    updates_suspended = 1;
+    updates_suspended_ = true;
     text.hold_layout();
 }
 
 void tarv_ansi_display::resume_updates()
 {
-    if (!updates_suspended) {
+    if (!updates_suspended_) {
         TARV_LOG(2, "Error in tarv_ansi_display::resume_updates(), updates were not suspended?\n");
         return;
     }
-    updates_suspended = 0;
+    updates_suspended_ = false;
     text.release_layout();
     apply_text_colors(current_style_);
     scroll_to_end();
@@ -498,18 +583,16 @@ void tarv_ansi_display::replay_render_list()
 
 void tarv_ansi_display::set_wrap(int flag)
 {
-    text.wrap_enabled = flag ? 1 : 0;
-    replay_render_list();
+    text.set_wrap(flag != 0);
+    apply_text_colors(current_style_);
+    scroll_to_end();
 }
 
 void tarv_ansi_display::set_show_hidden(bool show)
 {
     if (show == text.show_hidden()) return;
     text.set_show_hidden(show);
-    if (following) scroll_to_end();
-    update_scrollbar();
-    Refresh();
-    text.Refresh();
+    if (text.following()) scroll_to_end();
 }
 
 // ---- render list ----
@@ -530,7 +613,7 @@ void tarv_ansi_display::set_current_style(const tarv_color& color, int code, int
     const tarv_run_style style = tarv_style::make(current_style_.palette, code, attrs);
     if (style != text.text_style()) pending_length_ = 0;
     // While suspended the background stays as it is until the resume.
-    const tarv_color background = updates_suspended ? text.base_background_color
+    const tarv_color background = updates_suspended_ ? text.base_background_color()
                                   : (attrs & ATTR_REVERSE) ? reverse_background
                                                            : color_black;
     text.set_text_style(style, background);
@@ -582,21 +665,22 @@ std::string tarv_ansi_display::render_list_text() const
 
 void tarv_ansi_display::notify_follow_changed()
 {
-    if (on_follow_changed) on_follow_changed();
+    if (on_follow_changed_) on_follow_changed_();
 }
 
 void tarv_ansi_display::refresh_display()
 {
-    text.refresh_new_text();
+    // Text reaches the screen through the model's notice, which asked for
+    // this paint already: a second ask costs nothing.
+    text.request_paint();
     update_scrollbar(true);
 }
 
 void tarv_ansi_display::freeze_scrolling()
 {
-    if (!following) return;
-    if (!keep_following) {
-        following = 0;
-        text.frozen = 1;
+    if (!text.following()) return;
+    if (!keep_following_) {
+        text.set_following(false);
         scroll_to_end();
     }
     Refresh();
@@ -606,20 +690,17 @@ void tarv_ansi_display::freeze_scrolling()
 
 void tarv_ansi_display::unfreeze_scrolling()
 {
-    if (following) return;
-    following = 1;
-    text.frozen = 0;
+    if (text.following()) return;
+    text.set_following(true);
     scroll_to_end();
     Refresh();
-    text.Refresh();
     notify_follow_changed();
 }
 
 void tarv_ansi_display::scroll_to_end()
 {
     int v = text.get_visible_line_count();
-    int p = text.top_anchored ? text.current_line + 1 - v : text.current_line;
-    scroll_position = p;
+    int p = text.top_anchored() ? text.current_line() + 1 - v : text.current_line();
     text.set_display_line(p);
     update_scrollbar();
 }
@@ -627,18 +708,18 @@ void tarv_ansi_display::scroll_to_end()
 void tarv_ansi_display::scroll_by(int delta)
 {
     int v = text.get_visible_line_count();
-    int b = text.top_anchored ? text.current_line + 1 - v : text.current_line;
-    int c = text.top_anchored ? 0 : v - 1;
-    long long wanted = static_cast<long long>(scroll_position) + delta;
+    // Lines newer than laid out yet are laid out as far as the view goes.
+    if (delta > 0) text.lay_out_through(text.display_line() + delta + v);
+    int b = text.top_anchored() ? text.current_line() + 1 - v : text.current_line();
+    int c = text.top_anchored() ? 0 : v - 1;
+    long long wanted = static_cast<long long>(text.display_line()) + delta;
     int p = b < c ? b : static_cast<int>(std::clamp<long long>(wanted, c, b));
     if (p != b) {
-        scroll_position = p;
         text.set_display_line(p);
         update_scrollbar();
         return;
     }
     // The view has reached the newest text: follow it again.
-    scroll_position = b;
     unfreeze_scrolling();
     text.set_display_line(b);
     update_scrollbar();
@@ -673,23 +754,29 @@ void tarv_ansi_display::page_down()
 void tarv_ansi_display::scroll_to_position(int position)
 {
     Refresh();
-    text.Refresh();
-    int q = text.top_anchored ? position : position + text.get_visible_line_count();
+    int q = text.top_anchored() ? position : position + text.get_visible_line_count();
     text.set_display_line(q);
-    scroll_position = q;
+    update_scrollbar();
+}
+
+void tarv_ansi_display::reveal_lines(int first, int last)
+{
+    freeze_scrolling();
+    text.reveal_lines(first, last);
     update_scrollbar();
 }
 
 void tarv_ansi_display::update_scrollbar(bool after_text)
 {
+    scrollbar_line_ = text.current_line();
     int v = text.get_visible_line_count();
     int q, r;
-    if (text.top_anchored) {
-        q = text.display_line;
-        r = text.current_line + v + 1;
+    if (text.top_anchored()) {
+        q = text.display_line();
+        r = text.current_line() + v + 1;
     } else {
-        q = text.display_line - v;
-        r = text.current_line;
+        q = text.display_line() - v;
+        r = text.current_line();
     }
     // Set once to the final values; the toolkit redraws the thumb itself.
     scrollbar.set_scrollbar(q, v, r, v, after_text);
@@ -699,24 +786,18 @@ void tarv_ansi_display::on_scrollbar_event()
 {
     int p = scrollbar.get_thumb_position();
     int v = text.get_visible_line_count();
-    int e = text.current_line + (text.top_anchored ? v : 0);
+    int e = text.current_line() + (text.top_anchored() ? v : 0);
     if (v < e) {
-        int b = text.top_anchored ? p : p + v;
+        int b = text.top_anchored() ? p : p + v;
         text.set_display_line(b);
-        scroll_position = b;
-        if (b < e && following) {
-            if (!keep_following) {
-                following = 0;
-                text.frozen = 1;
-            }
+        if (b < e && text.following()) {
+            if (!keep_following_) text.set_following(false);
             Refresh();
-            text.Refresh();
             notify_follow_changed();
         }
-        if (b >= e && !following) unfreeze_scrolling();
-    } else {
-        scroll_position = p;
-        if (!following) unfreeze_scrolling();
+        if (b >= e && !text.following()) unfreeze_scrolling();
+    } else if (!text.following()) {
+        unfreeze_scrolling();
     }
-    if (focus_to_command_line) focus_to_command_line();
+    if (focus_to_command_line_) focus_to_command_line_();
 }

@@ -87,7 +87,7 @@ public:
     tarv_scrollbar_peer* peer = nullptr;
 };
 
-class tarv_ansi_display : public tarv_embedded_window {
+class tarv_ansi_display : public tarv_embedded_window, private tarv_text_observer {
 public:
     // font nullptr takes text_font.
     tarv_ansi_display(const tarv_font* font, int x, int y, int width, int height, std::string name = {});
@@ -103,7 +103,13 @@ public:
     // are shown; nullptr: nobody listens.
     void set_line_feed(const tarv_line_feed* feed, tarv_line_place place, std::string where = {});
     // Who writes the text printed from now on (the game unless said).
-    void set_line_origin(tarv_line_origin origin) { origin_ = origin; }
+    void set_line_origin(tarv_line_origin origin)
+    {
+        // Text of one origin is told before text of another: a reader
+        // tells the player's echoed commands from the game's text.
+        if (origin != origin_) text.model().tell_appends();
+        origin_ = origin;
+    }
     tarv_line_origin line_origin() const { return origin_; }
     // The text printed from now on is a copy of text another display's
     // listeners have heard already: its lines are not first hearings. A
@@ -123,7 +129,10 @@ public:
     void resume_updates();
     void replay_render_list();
     void set_wrap(int flag);
-    bool has_partial_line() const { return !line_text_.empty(); }
+    // Back to reading text: no escape half read.
+    void reset_parser();
+    // Text of a line not yet handed on, not even as a prompt.
+    bool has_partial_line() const { return line_text_.size() > heard_; }
     void flush_partial_line();
 
     // Render list: the runs of the text control's store, read in order.
@@ -192,8 +201,11 @@ public:
     void page_up();
     void page_down();
     void scroll_to_position(int position);
+    // Scrolls back, if need be, so that display lines first ... last are
+    // seen (a found text).
+    void reveal_lines(int first, int last);
     int get_scroll_thumb_position() const { return scrollbar.get_thumb_position(); }
-    int is_following() const { return following; }
+    int is_following() const { return text.following() ? 1 : 0; }
     void set_scrollbar_shown(bool shown);
     bool scrollbar_shown() const { return scrollbar_shown_; }
     void set_display_font(const tarv_font* font);
@@ -209,29 +221,22 @@ public:
     // Popup windows: anchored at the top, never stop following, no frame.
     void set_popup_mode();
 
-    // What the display needs from the rest of the program.
-    std::function<void()> on_follow_changed;       // the status bar shows the lock state
-    std::function<bool()> focus_to_command_line;   // false: focus refused
+    // What the display needs from the rest of the program: the status bar
+    // shows the lock state; the focus goes back to the command line (false:
+    // refused).
+    void set_follow_listener(std::function<void()> listener) { on_follow_changed_ = std::move(listener); }
+    void set_focus_handler(std::function<bool()> handler) { focus_to_command_line_ = std::move(handler); }
 
+    // The display's view of its text: the model, the layout and the viewport
+    // with the scroll position (their state is the control's own).
     tarv_textctrl text;
     tarv_ansi_scrollbar scrollbar;
 
-    int following = 1;
-    int scroll_position = 0;
-    int keep_following = 0;
-    int framed = 1;
-    tarv_wheel_notches wheel;
-
-    int parser_state = 1;
-    int bracket_seen = 0;
-    int parameter = 0;
-    int attributes = 0;
-    int color_code = 0;
-    int applied_attributes = -1;
-    int applied_color_code = -1;
-    int updates_suspended = 0;
-    int text_arrived = 0;
-    int line_hook_busy = 0;
+    // The anchor line the view is scrolled to.
+    int scroll_position() const { return text.display_line(); }
+    bool updates_suspended() const { return updates_suspended_; }
+    // False for popup windows: the text covers the frame.
+    bool framed() const { return framed_; }
 
 protected:
     void layout_display();
@@ -249,21 +254,55 @@ private:
     void complete_line(bool prompt, std::uint64_t end);
     // What the listeners decided about the line just completed.
     void apply_line_marks(const tarv_line_marks& marks, std::uint64_t end);
+    // The line is done with: the next text begins another.
+    void forget_line();
     // The number of the palette in use (0 ... 3).
     static int palette_number();
 
+    // The model's notice: the scrollbar follows the text.
+    void text_changed(const tarv_text_change& change) override;
+
+    std::function<void()> on_follow_changed_;
+    std::function<bool()> focus_to_command_line_;
     bool scrollbar_shown_ = true;
+    int scrollbar_line_ = -1;  // the newest line when the scrollbar was last set
+    bool keep_following_ = false;  // popup windows: scrolling back never stops following
+    bool framed_ = true;
+    tarv_wheel_notches wheel_;
+    // The interpreter.
+    int parser_state_ = 1;
+    bool bracket_seen_ = false;
+    int parameter_ = 0;
+    int attributes_ = 0;
+    int color_code_ = 0;
+    int applied_attributes_ = -1;
+    int applied_color_code_ = -1;
+    bool updates_suspended_ = false;
+    bool line_hook_busy_ = false;
     tarv_text_style current_style_;
     std::uint64_t pending_length_ = 0;  // text stored since the run began
     // The line the listeners get next, and its styles.
     std::string line_text_;
     std::vector<tarv_line_span> line_spans_;
+    std::vector<tarv_line_span> rest_spans_;  // of what followed a prompt
+    // The marks of the line being applied, as they show.
+    struct shown_mark {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        tarv_run_style style = 0;
+    };
+    std::vector<shown_mark> shown_marks_;
+    std::vector<shown_mark> flat_marks_;
+    std::vector<std::uint64_t> edges_;
     tarv_line_marks line_marks_;
-    bool receiving_ = false;  // inside process_ansi_text
+    // How much of the line the listeners heard already as a prompt, and
+    // how much of it a clear took out of the store.
+    std::size_t heard_ = 0;
+    std::size_t line_cut_ = 0;
     tarv_line_origin line_start_origin_ = tarv_line_origin::game;
     bool line_heard_elsewhere_ = false;
     bool heard_elsewhere_ = false;
-    std::uint64_t line_begin_ = 0;  // where the line lies in the text store
+    std::uint64_t line_begin_ = 0;  // where the line (after line_cut_) lies in the text store
     tarv_line_origin origin_ = tarv_line_origin::game;
     const tarv_line_feed* line_feed_ = nullptr;
     tarv_line_place place_ = tarv_line_place::main;

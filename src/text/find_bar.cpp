@@ -22,18 +22,16 @@ tarv_find_bar::tarv_find_bar(tarv_ansi_display& display) : display_(display) {}
 
 tarv_find_bar::~tarv_find_bar()
 {
-    if (display_.text.search == &search_) display_.text.search = nullptr;
-    display_.text.paint_over = nullptr;
-    display_.text.reserved_bottom = 0;
+    display_.text.unobserve(this);
+    if (open_) display_.text.hide_find_field();
 }
 
 void tarv_find_bar::open()
 {
     if (!open_) {
         open_ = true;
-        display_.text.search = &search_;
-        display_.text.paint_over = [this](tarv_bitmap& surface) { paint(surface); };
-        display_.text.reserved_bottom = strip_height();
+        display_.text.observe(this);
+        display_.text.show_find_field(&search_, [this](tarv_bitmap& surface) { paint(surface); }, strip_height());
     }
     display_.text.Refresh();
 }
@@ -45,10 +43,8 @@ void tarv_find_bar::close()
     query_.clear();
     search_.set_needle(display_.text, query_);
     shown_ = -1;
-    display_.text.search = nullptr;
-    display_.text.paint_over = nullptr;
-    display_.text.reserved_bottom = 0;
-    display_.text.Refresh();
+    display_.text.unobserve(this);
+    display_.text.hide_find_field();
 }
 
 bool tarv_find_bar::key(const tarv_key_event& event)
@@ -115,9 +111,11 @@ void tarv_find_bar::tick()
     if (search_.count() != before || search_.complete() != was_complete) display_.text.Refresh();
 }
 
-void tarv_find_bar::lines_changed()
+void tarv_find_bar::text_changed(const tarv_text_change& change)
 {
-    if (open_ && search_.active()) restart();
+    // New text is picked up by the next tick; hidden lines shown or left
+    // out change what counts as found.
+    if (change.kind == tarv_text_change_kind::shown && open_ && search_.active()) restart();
 }
 
 void tarv_find_bar::go(bool older)
@@ -131,11 +129,11 @@ void tarv_find_bar::go(bool older)
 
 int tarv_find_bar::covered_rows() const
 {
-    const int h = std::max(display_.text.line_height, 1);
+    const int h = std::max(display_.text.line_height(), 1);
     return (display_.text.covered_bottom() + h - 1) / h;
 }
 
-int tarv_find_bar::strip_height() const { return display_.text.line_height + 2 * padding; }
+int tarv_find_bar::strip_height() const { return display_.text.line_height() + 2 * padding; }
 
 void tarv_find_bar::show_current()
 {
@@ -143,25 +141,8 @@ void tarv_find_bar::show_current()
     if (!search_.locate(display_.text, static_cast<std::size_t>(search_.current()), &hit)) return;
     shown_ = search_.current();
     shown_position_ = search_.match_position(static_cast<std::size_t>(shown_));
-    tarv_textctrl& text = display_.text;
-    display_.freeze_scrolling();
-    if (!display_.is_following()) {
-        // Lines the strip leaves visible: bottom - rows + 1 ... bottom - covered.
-        const int rows = std::max(1, (text.height() - text.reserved_bottom) / std::max(text.line_height, 1));
-        const int covered = std::min(covered_rows(), rows - 1);
-        const int bottom = text.display_line;
-        const bool visible = hit.first.line >= bottom - rows + 1 && hit.last.line <= bottom - covered;
-        if (!visible) {
-            // The match's line a third of the way up from the strip.
-            // Never past the newest line.
-            int anchor = std::min(hit.last.line + covered + (rows - covered) / 3, text.current_line);
-            anchor = std::max(anchor, rows - 1);
-            display_.scroll_position = anchor;
-            text.set_display_line(anchor);
-            display_.update_scrollbar();
-        }
-    }
-    text.Refresh();
+    display_.reveal_lines(hit.first.line, hit.last.line);
+    display_.text.Refresh();
 }
 
 void tarv_find_bar::paint(tarv_bitmap& surface) const

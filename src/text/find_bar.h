@@ -13,7 +13,7 @@
 class tarv_ansi_display;
 class tarv_bitmap;
 
-class tarv_find_bar {
+class tarv_find_bar : private tarv_text_observer {
 public:
     // How long one keystroke or tick may search before the window gets
     // control back; the rest of a long scrollback follows on the next ticks.
@@ -36,9 +36,6 @@ public:
     bool type_char(int ch);
     // Goes on with a search that did not finish at once; picks up new text.
     void tick();
-    // The display shows other lines of its text (hidden lines shown or left
-    // out): the matches are counted again among those shown.
-    void lines_changed();
 
     const std::string& query() const { return query_; }
     std::string status_text() const { return search_.status_text(); }
@@ -49,6 +46,9 @@ public:
     void paint(tarv_bitmap& surface) const;
 
 private:
+    // While the field is open: hidden lines shown or left out again are
+    // counted again among those shown.
+    void text_changed(const tarv_text_change& change) override;
     void restart();
     void run_slice();
     void show_current();

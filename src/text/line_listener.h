@@ -27,7 +27,8 @@ struct tarv_line_span {
 };
 
 // A colour a rule gives part of a line: palette codes as the text uses
-// them; background 0 keeps the display's own.
+// them; background 0 keeps the display's own. Positions count from the
+// start of the whole line (tarv_completed_line::whole).
 struct tarv_line_highlight {
     std::uint32_t begin = 0;
     std::uint32_t length = 0;
@@ -65,6 +66,11 @@ struct tarv_completed_line {
     // session log, speech) acts on its first hearing only.
     bool first_hearing = true;
     tarv_line_marks* marks = nullptr;
+    // The line from its start, when its beginning was handed on before as
+    // a prompt and `text` is what came after it (a network pause cut it):
+    // the rules match the whole of it. Empty when `text` is all of it.
+    std::string_view whole;
+    std::span<const tarv_line_span> whole_spans;
 };
 
 class tarv_line_listener {

@@ -9,7 +9,7 @@ tarv_main_window::tarv_main_window(const tarv_font* font, int x, int y, int widt
 
 void tarv_main_window::update_content(bool rebuild)
 {
-    bool wanted = mw_scrollbar_enable != 0;
+    bool wanted = mw_scrollbar_enable_;
     if (scrollbar_shown() != wanted || rebuild) {
         bool changed = scrollbar_shown() != wanted;
         set_scrollbar_shown(wanted);  // lays out when it changes
@@ -20,27 +20,27 @@ void tarv_main_window::update_content(bool rebuild)
 
 void tarv_main_window::set_scrollbar_enable(bool on)
 {
-    mw_scrollbar_enable = on ? 1 : 0;
+    mw_scrollbar_enable_ = on;
     update_content(false);
 }
 
 void tarv_main_window::set_overlay_state(bool is_logged_in, bool automap_on, bool group_on)
 {
-    logged_in = is_logged_in ? 1 : 0;
-    automap_display = automap_on ? 1 : 0;
-    group_status_display = group_on ? 1 : 0;
+    logged_in_ = is_logged_in;
+    automap_display_ = automap_on;
+    group_status_display_ = group_on;
     place_overlays();
 }
 
 void tarv_main_window::set_automap_overlay(tarv_automap_overlay* overlay)
 {
-    automap_overlay = overlay;
+    automap_overlay_ = overlay;
     place_overlays();
 }
 
 void tarv_main_window::set_group_overlay(tarv_group_overlay* overlay)
 {
-    group_overlay = overlay;
+    group_overlay_ = overlay;
     place_overlays();
 }
 
@@ -50,26 +50,26 @@ void tarv_main_window::place_overlays()
     int g = tw / 5;
     int x = tw - g - 10;
     int y = 10;
-    if (automap_overlay) {
-        tarv_embedded_window& map = automap_overlay->overlay_window();
-        int m = automap_overlay->overlay_cell_size();
+    if (automap_overlay_) {
+        tarv_embedded_window& map = automap_overlay_->overlay_window();
+        int m = automap_overlay_->overlay_cell_size();
         int wa = map.width(), ha = map.height();
         x = tw - wa - 2 * m;
         y = 2 * m;
         g = wa;
-        if (automap_overlay->overlay_docked()) {
+        if (automap_overlay_->overlay_docked()) {
             map.set_geometry(x, 2 * m, std::max(wa, 1), std::max(ha, 1));
-            if (logged_in) {
-                map.Show(automap_display != 0);
+            if (logged_in_) {
+                map.Show(automap_display_);
                 if (map.IsShown()) y = 2 * m + ha + 10;
             } else {
                 map.Show(false);
             }
         }
     }
-    if (group_overlay && group_overlay->overlay_docked()) {
-        tarv_embedded_window& group = group_overlay->overlay_window();
-        if (!group_status_display || !group_overlay->overlay_has_content()) group.Show(false);
-        group.set_geometry(x, y, std::max(g, 1), std::max(group_overlay->overlay_wanted_height(), 1));
+    if (group_overlay_ && group_overlay_->overlay_docked()) {
+        tarv_embedded_window& group = group_overlay_->overlay_window();
+        if (!group_status_display_ || !group_overlay_->overlay_has_content()) group.Show(false);
+        group.set_geometry(x, y, std::max(g, 1), std::max(group_overlay_->overlay_wanted_height(), 1));
     }
 }

@@ -39,10 +39,11 @@ public:
     void set_group_overlay(tarv_group_overlay* overlay);
     void place_overlays();
 
-    int mw_scrollbar_enable = 1;
-    int logged_in = 0;
-    int automap_display = 1;
-    int group_status_display = 1;
-    tarv_automap_overlay* automap_overlay = nullptr;
-    tarv_group_overlay* group_overlay = nullptr;
+private:
+    bool mw_scrollbar_enable_ = true;
+    bool logged_in_ = false;
+    bool automap_display_ = true;
+    bool group_status_display_ = true;
+    tarv_automap_overlay* automap_overlay_ = nullptr;
+    tarv_group_overlay* group_overlay_ = nullptr;
 };

@@ -34,58 +34,113 @@ constexpr int drag_period_ms = 15;
 
 tarv_text_pos tarv_textctrl::translate_xy_to_line_and_offset(int x, int y) const
 {
-    if (line_height < 1) {
-        TARV_LOG(2, "Error in tarv_textctrl::translate_xy_to_line_and_offset(), font height %d.\n", line_height);
+    if (line_height_ < 1) {
+        TARV_LOG(2, "Error in tarv_textctrl::translate_xy_to_line_and_offset(), font height %d.\n", line_height_);
         return {};
     }
     x = std::max(x, 0);
-    int reference = top_anchored ? std::max(display_line, 0) : display_line;
+    int reference = top_anchored_ ? std::max(display_line_, 0) : display_line_;
     // The find field lifts the lines; the live split shows the newest ones.
     // Below the text area the frozen view goes on, split or not.
-    const long long bottom = static_cast<long long>(height()) - reserved_bottom;
-    const int live = top_anchored ? 0 : live_rows();
-    if (live > 0 && y < bottom && y >= bottom - static_cast<long long>(live) * line_height - 1)
-        reference = current_line;
-    long long d = top_anchored ? 0 : bottom - line_height;
-    long long line = static_cast<long long>(reference) + floor_div(static_cast<long long>(y) - d, line_height);
-    line = std::clamp<long long>(line, 0, current_line);
+    const long long bottom = static_cast<long long>(height()) - reserved_bottom_;
+    const int live = top_anchored_ ? 0 : live_rows();
+    if (live > 0 && y < bottom && y >= bottom - static_cast<long long>(live) * line_height_ - 1)
+        reference = current_line();
+    long long d = top_anchored_ ? 0 : bottom - line_height_;
+    long long line = static_cast<long long>(reference) + floor_div(static_cast<long long>(y) - d, line_height_);
+    line = std::clamp<long long>(line, 0, current_line());
     int n = static_cast<int>(line);
-    if (!line_exists(n)) {
+    if (!layout_.line_exists(n)) {
         if (n != 0) TARV_LOG(2, "Error in tarv_textctrl::translate_xy_to_line_and_offset(), null line %d\n", n);
-        return {current_line, 0};
+        return {current_line(), 0};
     }
     std::string chars;
-    line_cells(n, chars, nullptr, nullptr);
+    layout_.line_cells(n, chars, nullptr, nullptr);
     long long sum = 0;
     int offset = 0;
     for (; offset < static_cast<int>(chars.size()); ++offset) {
-        sum += char_widths[static_cast<unsigned char>(chars[static_cast<std::size_t>(offset)])];
+        sum += char_widths_[static_cast<unsigned char>(chars[static_cast<std::size_t>(offset)])];
         if (sum >= x) return {n, offset};
     }
     return {n, offset};
 }
 
+tarv_text_mark tarv_textctrl::mark_at(const tarv_text_pos& pos) const
+{
+    tarv_text_mark mark;
+    const int line = std::clamp(pos.line, 0, current_line());
+    std::string chars;
+    std::vector<std::uint64_t> positions;
+    layout_.line_cells(line, chars, &positions, nullptr);
+    if (pos.offset < 0 || static_cast<std::size_t>(pos.offset) >= positions.size()) {
+        // Past the line's last character: its end, wherever the line goes.
+        mark.position = layout_.line_start(line);
+        mark.line_end = true;
+        return mark;
+    }
+    const auto at = static_cast<std::size_t>(pos.offset);
+    mark.position = positions[at];
+    // A tab shows as blanks that all stand for its one byte.
+    std::size_t first = at;
+    while (first > 0 && positions[first - 1] == mark.position) --first;
+    mark.sub = static_cast<int>(at - first);
+    return mark;
+}
+
+tarv_text_pos tarv_textctrl::pos_of(const tarv_text_mark& mark) const
+{
+    const int line = layout_.line_at(mark.position);
+    std::string chars;
+    std::vector<std::uint64_t> positions;
+    layout_.line_cells(line, chars, &positions, nullptr);
+    if (mark.line_end) return {line, static_cast<int>(chars.size())};
+    // A character no longer shown: the next one that is.
+    const auto it = std::lower_bound(positions.begin(), positions.end(), mark.position);
+    std::size_t at = static_cast<std::size_t>(it - positions.begin());
+    if (it != positions.end() && *it == mark.position) {
+        const std::size_t sub = static_cast<std::size_t>(mark.sub);
+        while (at + 1 < positions.size() && positions[at + 1] == mark.position && at - static_cast<std::size_t>(it - positions.begin()) < sub)
+            ++at;
+    }
+    return {line, static_cast<int>(at)};
+}
+
+void tarv_textctrl::select(const tarv_text_pos& anchor, const tarv_text_pos& point)
+{
+    selection_anchor_ = mark_at(anchor);
+    selection_point_ = mark_at(point);
+    selection_active_ = true;
+    normalize_selection();
+}
+
 void tarv_textctrl::normalize_selection()
 {
-    if (before(selection_anchor, selection_point)) {
-        selection_start = selection_anchor;
-        selection_end = selection_point;
+    if (before(pos_of(selection_anchor_), pos_of(selection_point_))) {
+        selection_start_ = selection_anchor_;
+        selection_end_ = selection_point_;
     } else {
-        selection_start = selection_point;
-        selection_end = selection_anchor;
+        selection_start_ = selection_point_;
+        selection_end_ = selection_anchor_;
     }
     copy_selection_to_clipboard();
     Refresh();
 }
 
+bool tarv_textctrl::selection_range(tarv_text_pos* first, tarv_text_pos* last) const
+{
+    if (!selection_active_) return false;
+    *first = pos_of(selection_start_);
+    *last = pos_of(selection_end_);
+    return true;
+}
+
 bool tarv_textctrl::get_selected_text(std::string& out) const
 {
     out.clear();
-    if (!selection_active) return false;
-    const tarv_text_pos& s = selection_start;
-    const tarv_text_pos& e = selection_end;
+    tarv_text_pos s, e;
+    if (!selection_range(&s, &e)) return false;
     for (int line = s.line; line <= e.line; ++line) {
-        if (!line_exists(line)) {
+        if (!layout_.line_exists(line)) {
             TARV_LOG(2, "Error in copy_selection_to_clipboard(), line %d NULL.\n", line);
             out.clear();
             return false;
@@ -113,23 +168,30 @@ void tarv_textctrl::copy_selection_to_clipboard()
 
 void tarv_textctrl::clear_selection()
 {
-    selection_active = 0;
-    selection_start = selection_end = selection_anchor = selection_point = tarv_text_pos{};
+    selection_active_ = false;
+    selection_start_ = selection_end_ = selection_anchor_ = selection_point_ = tarv_text_mark{};
     Refresh();
+}
+
+void tarv_textctrl::place_selection()
+{
+    if (!selection_active_) return;
+    placed_start_ = pos_of(selection_start_);
+    placed_end_ = pos_of(selection_end_);
 }
 
 bool tarv_textctrl::selected_range(int line, int* first, int* last) const
 {
-    if (!selection_active || line < selection_start.line || line > selection_end.line) return false;
-    *first = line == selection_start.line ? selection_start.offset : 0;
-    *last = line == selection_end.line ? selection_end.offset : INT_MAX;
+    if (!selection_active_ || line < placed_start_.line || line > placed_end_.line) return false;
+    *first = line == placed_start_.line ? placed_start_.offset : 0;
+    *last = line == placed_end_.line ? placed_end_.offset : INT_MAX;
     return *first <= *last;
 }
 
 int tarv_textctrl::url_clicked_on(int line, int offset)
 {
     if (!TConfig::instance().url_hotlinking()) return 0;
-    if (!line_exists(line)) {
+    if (!layout_.line_exists(line)) {
         if (line != 0) TARV_LOG(2, "Error in url_clicked_on(), null line %d.\n", line);
         return 0;
     }
@@ -139,12 +201,12 @@ int tarv_textctrl::url_clicked_on(int line, int offset)
     tarv_text_buffer url;
     if (!tarv_find_url_at(text, offset, url, &start, &end)) return 0;
     if (tarv_url_opener) tarv_url_opener(url.c_str());
-    selection_active = 1;
-    selection_start = selection_anchor = {line, start};
-    selection_end = selection_point = {line, end};
+    selection_active_ = true;
+    selection_start_ = selection_anchor_ = mark_at({line, start});
+    selection_end_ = selection_point_ = mark_at({line, end});
     copy_selection_to_clipboard();
     Refresh();
-    ignore_until_release = 1;
+    ignore_until_release_ = true;
     return 1;
 }
 
@@ -157,7 +219,7 @@ void tarv_textctrl::on_mouse(const tarv_mouse_event& event)
     }
     // Every mouse event stops drag scrolling until a motion outside the
     // text area sets a step again.
-    drag_step = 0;
+    drag_step_ = 0;
     const bool left_up = event.type == E::LEFT_UP;
     // A press counts its own button as held.
     const bool left = !left_up && (event.left_down || event.type == E::LEFT_DOWN || event.type == E::LEFT_DCLICK);
@@ -165,78 +227,78 @@ void tarv_textctrl::on_mouse(const tarv_mouse_event& event)
     const bool right = event.right_down || event.type == E::RIGHT_DOWN;
     const int rotation = event.type == E::WHEEL ? event.wheel_rotation : 0;
     if (!left && !middle && !right && rotation == 0 && !left_up) return;
-    if (ignore_until_release) {
-        if (left_up) ignore_until_release = 0;
+    if (ignore_until_release_) {
+        if (left_up) ignore_until_release_ = false;
         return;
     }
 
     if (rotation != 0) {
-        // Whole notches scroll, by the same rule as the display's own wheel;
+        // Whole notches scroll, by the same rule as the display's own wheel_;
         // a part of a notch goes on to the buttons below.
-        const int notches = wheel.add(rotation, event.wheel_delta);
+        const int notches = wheel_.add(rotation, event.wheel_delta);
         if (notches != 0) {
-            if (owner) owner->scroll_by_notches(notches);
+            if (owner_) owner_->scroll_by_notches(notches);
             return;
         }
     }
     // The middle and right buttons bring back the newest text.
     if (middle || right) {
-        if (owner) owner->unfreeze_scrolling();
+        if (owner_) owner_->unfreeze_scrolling();
         return;
     }
     if (!left && !left_up) return;
 
     const int x = event.x, y = event.y, h = height();
-    tarv_text_pos pos = x < 0 ? translate_xy_to_line_and_offset(width(), y - line_height)
+    tarv_text_pos pos = x < 0 ? translate_xy_to_line_and_offset(width(), y - line_height_)
                               : translate_xy_to_line_and_offset(x, y);
     switch (event.type) {
     case E::LEFT_DOWN:
         if (url_clicked_on(pos.line, pos.offset)) return;
-        dragging = 1;
-        selection_active = 0;
-        selection_anchor = selection_point = pos;
+        dragging_ = true;
+        selection_active_ = false;
+        selection_anchor_ = selection_point_ = mark_at(pos);
         Refresh();
         if (peer()) peer()->peer_capture_mouse(true);
         break;
     case E::MOTION:
         // Only a drag that began in this control moves the point.
-        if (!dragging) break;
-        selection_point = pos;
+        if (!dragging_) break;
+        selection_point_ = mark_at(pos);
         if (y < 0 && h > 0) {
-            drag_step = static_cast<int>(2LL * y * line_height / h);
+            drag_step_ = static_cast<int>(2LL * y * line_height_ / h);
             start_drag_animation();
-            selection_point = translate_xy_to_line_and_offset(0, 0);
+            selection_point_ = mark_at(translate_xy_to_line_and_offset(0, 0));
         } else if (y > h && h > 0) {
-            drag_step = static_cast<int>(2LL * (y - h) * line_height / h);
+            drag_step_ = static_cast<int>(2LL * (y - h) * line_height_ / h);
             start_drag_animation();
-            selection_point = translate_xy_to_line_and_offset(0, 2 * h);
-        } else if (!(selection_point == selection_anchor) && owner) {
-            owner->freeze_scrolling();
+            selection_point_ = mark_at(translate_xy_to_line_and_offset(0, 2 * h));
+        } else if (!(selection_point_ == selection_anchor_) && owner_) {
+            owner_->freeze_scrolling();
         }
         break;
     case E::LEFT_UP:
-        if (dragging) {
-            selection_point = pos;
-            dragging = 0;
+        if (dragging_) {
+            selection_point_ = mark_at(pos);
+            dragging_ = false;
             if (peer()) peer()->peer_capture_mouse(false);
         }
         break;
     default: break;  // no position is stored
     }
-    if (!(selection_point == selection_anchor)) selection_active = 1;
-    if (selection_active) normalize_selection();
+    if (!(selection_point_ == selection_anchor_)) selection_active_ = true;
+    if (selection_active_) normalize_selection();
 }
 
 void tarv_textctrl::mouse_event_handler()
 {
     TARV_LOG(2, "tarv_textctrl::mouse_event_handler()\n");
-    if (selection_active) {
+    if (selection_active_) {
         // The text stays copied; the highlight goes.
         normalize_selection();
-        selection_active = 0;
+        selection_active_ = false;
     }
-    dragging = 0;
-    drag_step = 0;
+    dragging_ = false;
+    drag_step_ = 0;
 }
 
 void tarv_textctrl::start_drag_animation()
@@ -252,7 +314,7 @@ void tarv_textctrl::start_drag_animation()
 
 bool tarv_textctrl::drag_scroll_tick()
 {
-    if (drag_step == 0 || flash_remaining % 4 != 1) return false;
+    if (drag_step_ == 0 || flash_remaining % 4 != 1) return false;
     if (flash_remaining <= 3) {
         // Keeps the control animating while the drag lasts.
         flash_shown = 0;
@@ -260,17 +322,17 @@ bool tarv_textctrl::drag_scroll_tick()
         flash_elapsed_ms = 0;
         flash_period_ms = drag_period_ms;
     }
-    if (owner) {
-        owner->freeze_scrolling();
-        if (drag_step < 0) {
-            owner->scroll_lines_up(-drag_step);
-            selection_point = translate_xy_to_line_and_offset(0, 0);
+    if (owner_) {
+        owner_->freeze_scrolling();
+        if (drag_step_ < 0) {
+            owner_->scroll_lines_up(-drag_step_);
+            selection_point_ = mark_at(translate_xy_to_line_and_offset(0, 0));
         } else {
-            owner->scroll_lines_down(drag_step);
-            selection_point = translate_xy_to_line_and_offset(0, 4 * height());
+            owner_->scroll_lines_down(drag_step_);
+            selection_point_ = mark_at(translate_xy_to_line_and_offset(0, 4 * height()));
         }
     }
-    if (!(selection_point == selection_anchor)) selection_active = 1;
+    if (!(selection_point_ == selection_anchor_)) selection_active_ = true;
     normalize_selection();
     return true;
 }

@@ -91,6 +91,7 @@ void tarv_text_search::set_needle(const tarv_textctrl& text, const std::string& 
     older_.clear();
     newer_.clear();
     current_ = -1;
+    capped_ = false;
     generation_ = text.text_generation();
     block_start_.clear();
     end_ = 0;
@@ -129,12 +130,16 @@ namespace {
 template <class Read>
 void scan_range(const tarv_search_pattern& pattern, const std::vector<std::uint64_t>& block_start,
                 const tarv_text_arena& store, std::uint64_t from, std::uint64_t to, std::uint64_t limit, Read&& read,
-                std::vector<std::uint64_t>& out)
+                std::size_t cap, std::vector<std::uint64_t>& out)
 {
     const std::size_t m = pattern.size();
     const std::uint64_t end = std::min(to + m - 1, limit);
+    // Only the last `cap` are wanted: the vector never holds more than
+    // twice that.
     auto keep = [&](std::uint64_t p) {
-        if (p >= from && p < to && p + m <= limit) out.push_back(p);
+        if (p < from || p >= to || p + m > limit) return;
+        if (out.size() / 2 >= cap) out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(cap));
+        out.push_back(p);
     };
     // The last m - 1 bytes before the piece being searched, for matches
     // that run across the seam between two blocks.
@@ -185,6 +190,7 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
     const std::size_t m = pattern_.size();
     if (m == 0 || from >= to) return;
     const tarv_text_arena& store = text.text_store();
+    const std::size_t kept = limit_ < SIZE_MAX ? limit_ + 1 : limit_;
     auto cached = [&](std::size_t block, std::size_t offset) {
         return store.data(static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(offset));
     };
@@ -211,7 +217,7 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
                         }
                         return buffer.get() + at;
                     };
-                    scan_range(pattern_, block_start_, store, mid, to, limit, own, upper);
+                    scan_range(pattern_, block_start_, store, mid, to, limit, own, kept, upper);
                 } catch (...) {
                     failed = std::current_exception();
                 }
@@ -223,7 +229,7 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
                 // No thread to be had: the same work here.
             }
             try {
-                scan_range(pattern_, block_start_, store, from, mid, limit, cached, out);
+                scan_range(pattern_, block_start_, store, from, mid, limit, cached, kept, out);
             } catch (...) {
                 if (worker.joinable()) worker.join();
                 throw;
@@ -234,10 +240,27 @@ void tarv_text_search::find_range(const tarv_textctrl& text, std::uint64_t from,
                 work();
             if (failed) std::rethrow_exception(failed);
             out.insert(out.end(), upper.begin(), upper.end());
+            if (out.size() > kept) out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(kept));
             return;
         }
     }
-    scan_range(pattern_, block_start_, store, from, to, limit, cached, out);
+    scan_range(pattern_, block_start_, store, from, to, limit, cached, kept, out);
+    if (out.size() > kept) out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(kept));
+}
+
+void tarv_text_search::keep_newest()
+{
+    if (count() <= limit_) return;
+    capped_ = true;
+    std::size_t excess = count() - limit_;
+    // The oldest are at the back of older_, then at the front of newer_.
+    const std::size_t from_older = std::min(excess, older_.size());
+    older_.resize(older_.size() - from_older);
+    excess -= from_older;
+    newer_.erase(newer_.begin(), newer_.begin() + static_cast<std::ptrdiff_t>(excess));
+    // Anything older would be let go at once: the count is done.
+    low_ = 0;
+    if (current_ >= static_cast<int>(count())) current_ = static_cast<int>(count()) - 1;
 }
 
 bool tarv_text_search::step(const tarv_textctrl& text, std::size_t budget)
@@ -281,6 +304,7 @@ bool tarv_text_search::step_unguarded(const tarv_textctrl& text, std::size_t bud
         // The current match stays the same text; its number grows.
         if (current_ >= 0) current_ += static_cast<int>(added);
         high_ = end_;
+        keep_newest();
     }
     if (low_ > 0) {
         const std::uint64_t from = low_ > budget ? low_ - budget : 0;
@@ -289,6 +313,7 @@ bool tarv_text_search::step_unguarded(const tarv_textctrl& text, std::size_t bud
         for (auto it = found.rbegin(); it != found.rend(); ++it)
             if (shown(text, *it)) older_.push_back(*it);
         low_ = from;
+        keep_newest();
     }
     if (current_ < 0 && count() > 0) current_ = 0;
     return complete();
@@ -344,7 +369,10 @@ std::string tarv_text_search::status_text() const
     const std::size_t n = count();
     if (n == 0) return complete() ? "no matches" : "searching...";
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d of %zu%s", current_ + 1, n, complete() ? "" : "+");
+    if (capped_)
+        std::snprintf(buffer, sizeof buffer, "%d of %zu+ (newest kept)", current_ + 1, n);
+    else
+        std::snprintf(buffer, sizeof buffer, "%d of %zu%s", current_ + 1, n, complete() ? "" : "+");
     return buffer;
 }
 
@@ -372,7 +400,7 @@ void tarv_text_search::visible_matches(const tarv_textctrl& text, int first, int
 {
     if (!active() || text.text_generation() != generation_ || first > last) return;
     for (int k = 0; k < max_extend_lines && first > 0 && !text.line_complete(first - 1); ++k) --first;
-    for (int k = 0; k < max_extend_lines && last < text.current_line && !text.line_complete(last); ++k) ++last;
+    for (int k = 0; k < max_extend_lines && last < text.current_line() && !text.line_complete(last); ++k) ++last;
 
     const std::uint64_t current = current_ >= 0 ? match_position(static_cast<std::size_t>(current_)) : UINT64_MAX;
     std::string joined;

@@ -45,6 +45,12 @@ public:
     static constexpr std::size_t slice_bytes = std::size_t{8} << 20;
     // Ranges from this long on are searched on two cores.
     static constexpr std::size_t parallel_bytes = std::size_t{2} << 20;
+    // Matches kept: the newest. A blank in a long evening's scrollback
+    // matches millions of times; past this the count says "+" and the
+    // oldest are let go.
+    static constexpr std::size_t max_matches = 10000;
+
+    explicit tarv_text_search(std::size_t limit = max_matches) : limit_(limit > 0 ? limit : 1) {}
 
     // A new needle; an empty one ends the search. Nothing is scanned yet.
     void set_needle(const tarv_textctrl& text, const std::string& needle);
@@ -56,6 +62,8 @@ public:
     bool step(const tarv_textctrl& text, std::size_t budget);
     void run_to_end(const tarv_textctrl& text);
     bool complete() const { return low_ == 0; }
+    // More matches than the limit were found: only the newest are kept.
+    bool capped() const { return capped_; }
 
     // Matches found so far; 0-based index from the newest, -1 for none.
     std::size_t count() const { return newer_.size() + older_.size(); }
@@ -63,7 +71,8 @@ public:
     // Moves to the next older (newer) match, wrapping round; false when there is none.
     bool older();
     bool newer();
-    // "3 of 17", "no matches", "searching..." (a "+" while still counting).
+    // "3 of 17", "no matches", "searching..." (a "+" while still counting;
+    // "3 of 10000+ (newest kept)" when there were too many to keep).
     std::string status_text() const;
 
     // Stream position (bytes from the start of the scrollback) of match i.
@@ -79,9 +88,12 @@ public:
 private:
     bool step_unguarded(const tarv_textctrl& text, std::size_t budget);
     void refresh_blocks(const tarv_textctrl& text);
-    // Matches starting in [from, to) and ending at or before limit, in order.
+    // Matches starting in [from, to) and ending at or before limit, in
+    // order; of many, only the last (limit + 1: one more tells that some went).
     void find_range(const tarv_textctrl& text, std::uint64_t from, std::uint64_t to, std::uint64_t limit,
                     std::vector<std::uint64_t>& out) const;
+    // Lets the oldest matches go past max_matches.
+    void keep_newest();
     bool to_block(std::uint64_t position, std::size_t* block, std::size_t* offset) const;
     // The match at position is in text the player can see.
     bool shown(const tarv_textctrl& text, std::uint64_t position) const;
@@ -97,4 +109,6 @@ private:
     std::vector<std::uint64_t> older_;  // newest first
     std::vector<std::uint64_t> newer_;  // oldest first: found in text that arrived later
     int current_ = -1;
+    bool capped_ = false;
+    std::size_t limit_;
 };

@@ -1,8 +1,9 @@
-// The text control of every text display: all text appended since the last
-// clear with the runs of its styles (the display's only copy of its text),
-// the display lines laid out over it with word wrapping, the repaint of the
-// visible lines (of only the new ones as text arrives) and the background
-// colour flash.
+// The text control of every text display: the one view of a text model.
+// It owns the model (the text and its runs), the line layout over it and the
+// viewport that renders: the scroll position and following state, the
+// selection, the found text drawn highlighted, and the background colour
+// flash. Every change to the text reaches the screen one way: the model
+// tells it, the layout follows, and the view asks for one paint.
 #pragma once
 
 #include <algorithm>
@@ -19,69 +20,13 @@
 #include "draw/embedded_window.h"
 #include "draw/wheel.h"
 #include "text/text_changes.h"
+#include "text/line_layout.h"
+#include "text/text_model.h"
 #include "text/text_store.h"
 
 class tarv_font;
 class tarv_ansi_display;
 class tarv_text_search;
-
-// The style of a run of text in 16 bits. Palette styles name a colour code,
-// attributes and the palette they were received in, and resolve to pixels
-// only when drawn, so a run costs no full colour; direct styles carry a
-// colour of their own (4 bits a channel) for text appended outside the
-// ANSI interpreter.
-using tarv_run_style = std::uint16_t;
-namespace tarv_style {
-constexpr tarv_run_style direct = 0x8000;   // bits 0-11: red, green, blue, 4 bits each
-constexpr tarv_run_style attr_mask = 0x000f;  // attribute flags >> 1: blink, bright, dim, reverse
-constexpr int row_shift = 4;                  // bits 4-7: palette row, 8 for an unknown code
-constexpr int palette_shift = 8;              // bits 8-9: the palette the colour was taken from
-constexpr int background_shift = 10;          // bits 10-12: background row + 1; 0 the display's own
-constexpr tarv_run_style hidden = 0x2000;     // a line the player's rules hid
-constexpr tarv_run_style cut = 0x4000;        // beyond what one append keeps: never shown
-constexpr int unknown_row = 8;
-
-// A palette style; a colour code that colour_codes.h does not name is kept as unknown.
-tarv_run_style make(int palette, int color_code, int attributes, int background_code = 0);
-tarv_run_style make_direct(const tarv_color& color);
-// Colour code and attribute flags of a palette style (code -1: unknown).
-int color_code(tarv_run_style style);
-int attributes(tarv_run_style style);
-// The named colour of a rule's background, colour_default for the display's own.
-int background_code(tarv_run_style style);
-// What the run is drawn in; background false: the display's own.
-tarv_color foreground(tarv_run_style style);
-bool background(tarv_run_style style, tarv_color* color);
-// Equal for styles of the same pixels and attributes: text in one may join
-// a run of the other.
-std::uint64_t look(tarv_run_style style);
-}  // namespace tarv_style
-
-// Where a run begins in the text store, and its style. A run ends where the
-// next one begins. Records carry no member initialisers: pages of them are
-// allocated without touching the memory, so unused slots cost nothing.
-struct tarv_text_run {
-    std::uint64_t packed;  // start << 16 | style
-    std::uint64_t start() const { return packed >> 16; }
-    tarv_run_style style() const { return static_cast<tarv_run_style>(packed & 0xffff); }
-    static tarv_text_run make(std::uint64_t start, tarv_run_style style) { return {start << 16 | style}; }
-};
-
-// A display line: where its first character lies in the text store; the
-// line runs up to the next line's start. A wrap may fall inside a tab's
-// blanks: `lead` of them were shown on the line before.
-struct tarv_textctrl_line {
-    std::uint64_t packed;  // start << 16 | column mod 8 << 4 | lead << 1 | complete
-    std::uint64_t start() const { return packed >> 16; }
-    int column() const { return static_cast<int>((packed >> 4) & 7); }
-    int lead() const { return static_cast<int>((packed >> 1) & 7); }
-    bool complete() const { return (packed & 1) != 0; }
-    static tarv_textctrl_line make(std::uint64_t start, int column, int lead, bool complete)
-    {
-        return {start << 16 | static_cast<std::uint64_t>(column & 7) << 4 | static_cast<std::uint64_t>(lead & 7) << 1 |
-                (complete ? 1u : 0u)};
-    }
-};
 
 // A stretch of a display line in one run, as drawn.
 struct tarv_line_piece {
@@ -89,17 +34,6 @@ struct tarv_line_piece {
     std::uint32_t color;  // 0xRRGGBB
     int width;            // pixels
 };
-
-inline std::uint32_t tarv_pack_color(const tarv_color& c)
-{
-    return (static_cast<std::uint32_t>(c.red & 0xff) << 16) | (static_cast<std::uint32_t>(c.green & 0xff) << 8) |
-           static_cast<std::uint32_t>(c.blue & 0xff);
-}
-inline tarv_color tarv_unpack_color(std::uint32_t v)
-{
-    return tarv_color{static_cast<std::int32_t>((v >> 16) & 0xff), static_cast<std::int32_t>((v >> 8) & 0xff),
-                      static_cast<std::int32_t>(v & 0xff)};
-}
 
 // A text position: a display line and the 0-based index of a character in it.
 struct tarv_text_pos {
@@ -118,13 +52,21 @@ struct tarv_text_highlight {
 // Opens a web address clicked in the text; the main window installs it.
 extern std::function<void(const char*)> tarv_url_opener;
 
-// Printable stand-ins for the bytes 128-255.
-extern const char high_char_map[128];
 
-class tarv_textctrl : public tarv_embedded_window {
+// A place in the text that relayouts do not move: the stored byte a
+// character shows (`sub`: which blank of a tab), or the end of the display
+// line that begins at `position`.
+struct tarv_text_mark {
+    std::uint64_t position = 0;
+    int sub = 0;
+    bool line_end = false;
+    bool operator==(const tarv_text_mark&) const = default;
+};
+
+class tarv_textctrl : public tarv_embedded_window, private tarv_text_observer {
 public:
-    static constexpr int max_append = 5999;
-    static constexpr int line_table_step = 65536;
+    static constexpr int max_append = tarv_text_model::max_append;
+    static constexpr int line_table_step = tarv_line_layout::line_table_step;
 
     // font nullptr takes text_font.
     explicit tarv_textctrl(const tarv_font* font = nullptr, int width = 1, int height = 1, std::string name = {});
@@ -134,102 +76,141 @@ public:
     // Draws only what changed since the surface was last drawn where it
     // can (text appended, the view following it), else repaints it all.
     void render(tarv_bitmap& surface) override;
-    // Any other change: the next render repaints everything.
+    // Any change but to the text: the next render repaints everything.
     void Refresh() override;
-    // A paint for text appended, restyled or hidden: lines before the first
-    // one that changed keep their pixels, moved up as the view follows.
-    void refresh_new_text();
+    // A paint of what changed in the text (its notice asks for one itself).
+    void request_paint() { request_text_paint(); }
     bool animation_callback(int elapsed_ms) override;
     void on_mouse(const tarv_mouse_event& event) override;
     void on_focus() override;
+    void set_owner(tarv_ansi_display* owner) { owner_ = owner; }
 
-    // Model. The control holds the one copy of its display's text: the
-    // bytes as appended (tabs, line ends and all) with the runs of their
-    // styles, from which the display lines, the log export, search and
-    // replay all read.
+    // The model: the one copy of the display's text. Changes to it reach
+    // the screen by its notice alone.
+    tarv_text_model& model() { return model_; }
+    const tarv_text_model& model() const { return model_; }
+    const tarv_line_layout& layout() const { return layout_; }
     void append_text(const char* text);
     void append_text(const char* text, std::size_t length);
     void clear_text();
+    // The same text laid out anew (width, font, wrapping); the selection goes.
     void rewrap_lines();
     void set_text_font(const tarv_font* font);
     // Text appended from now on: a colour of its own, or a palette style.
     void set_text_colors(const tarv_color& foreground, const tarv_color& background);
     void set_text_style(tarv_run_style style, const tarv_color& background);
-    tarv_run_style text_style() const { return style_; }
-    void update_char_metrics();
+    tarv_run_style text_style() const { return model_.style(); }
     void set_compact_mode(bool on);
+    bool compact_mode() const { return compact_mode_; }
     const tarv_font* font() const { return font_; }
+    void set_wrap(bool on);
+    bool wrap_enabled() const { return layout_.wrap(); }
 
     // While held back, appended text is stored but not laid out into lines
     // (the display keeps showing what it had); a clear meanwhile takes
     // effect when the lines are built again.
-    void hold_layout() { layout_held_ = true; }
-    // Builds the lines anew from the stored text.
+    void hold_layout() { model_.hold(); }
     void release_layout();
-    bool layout_held() const { return layout_held_; }
+    bool layout_held() const { return model_.held(); }
 
     // Lines the player's rules hid: not laid out unless shown.
-    void set_show_hidden(bool show);
-    bool show_hidden() const { return show_hidden_; }
-    // Marks the stored text [from, to) hidden (shown again only by
-    // set_show_hidden) and lays out the lines from there again. Neither
-    // this nor restyle_text redraws: the caller does, once for many lines.
-    void hide_text(std::uint64_t from, std::uint64_t to);
-    // Draws [from, to) in a style of its own (keeping hidden marks).
-    void restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style);
+    void set_show_hidden(bool show) { model_.set_show_hidden(show); }
+    bool show_hidden() const { return model_.show_hidden(); }
+    void hide_text(std::uint64_t from, std::uint64_t to) { model_.hide(from, to); }
+    void restyle_text(std::uint64_t from, std::uint64_t to, tarv_run_style style) { model_.restyle(from, to, style); }
 
-    // Reading lines (main thread; the repaint holds text_lock while it reads).
-    int line_count() const { return current_line + 1; }
-    std::size_t line_table_capacity() const { return lines_.capacity(); }
-    bool line_complete(int line) const { return line_exists(line) && lines_[static_cast<std::size_t>(line)].complete(); }
+    // Reading lines (main thread).
+    int line_count() const { return layout_.last_line() + 1; }
+    // The newest line's index.
+    int current_line() const { return layout_.last_line(); }
+    std::size_t line_table_capacity() const { return layout_.capacity(); }
+    bool line_complete(int line) const { return layout_.line_complete(line); }
     int line_width(int line) const;
     // The characters a line shows: tabs as blanks, bytes above 127 as
     // their stand-ins, hidden and cut text left out.
     std::string line_text(int line) const;
     std::vector<std::string> line_texts() const;
-    // The line's characters with, for each, the position of the stored byte
-    // it shows and the style it is drawn in (either may be nullptr).
     void line_cells(int line, std::string& chars, std::vector<std::uint64_t>* positions,
-                    std::vector<tarv_run_style>* styles) const;
+                    std::vector<tarv_run_style>* styles) const
+    {
+        layout_.line_cells(line, chars, positions, styles);
+    }
     std::vector<tarv_line_piece> line_pieces(int line) const;
-    // The display line showing stored position p (or the one before it).
-    int line_at(std::uint64_t position) const;
-    // Appends since the last clear.
-    std::size_t raw_chunk_count() const { return append_count_; }
-    // The received text, for searching and exporting it (read only).
-    const tarv_text_arena& text_store() const { return store_; }
-    // Where the stored text the display shows begins (before it: text
-    // cleared while the layout was held).
-    std::uint64_t text_begin() const { return text_begin_; }
-    std::size_t run_count() const { return runs_.size(); }
-    const tarv_text_run& run(std::size_t i) const { return runs_[i]; }
-    std::uint64_t run_end(std::size_t i) const { return i + 1 < runs_.size() ? runs_[i + 1].start() : store_.stream_end(); }
-    // Index of the run holding stored position p (0 when there is none).
-    std::size_t run_at(std::uint64_t position) const;
-    // Hidden or cut: the player does not see the byte at p.
-    bool position_shown(std::uint64_t position) const;
-    // Changes whenever the text is cleared.
-    unsigned text_generation() const { return text_generation_; }
+    int line_at(std::uint64_t position) const { return layout_.line_at(position); }
+    // Newer lines left for later are laid out up to line n.
+    void lay_out_through(int line) { layout_.lay_out_through(line); }
+    // Where line n begins in the store.
+    std::uint64_t line_start(int line) const { return layout_.line_start(line); }
+    std::size_t raw_chunk_count() const { return model_.append_count(); }
+    const tarv_text_arena& text_store() const { return model_.store(); }
+    std::uint64_t text_begin() const { return model_.begin(); }
+    std::size_t run_count() const { return model_.run_count(); }
+    const tarv_text_run& run(std::size_t i) const { return model_.run(i); }
+    std::uint64_t run_end(std::size_t i) const { return model_.run_end(i); }
+    std::size_t run_at(std::uint64_t position) const { return model_.run_at(position); }
+    bool position_shown(std::uint64_t position) const { return model_.position_shown(position); }
+    unsigned text_generation() const { return model_.generation(); }
+    int current_column() const { return model_.column(); }
     // Whoever shows or reads the text hears here what changed in it.
-    void observe(tarv_text_observer* observer) { changes_.add(observer); }
-    void unobserve(tarv_text_observer* observer) { changes_.remove(observer); }
+    void observe(tarv_text_observer* observer) { model_.observe(observer); }
+    void unobserve(tarv_text_observer* observer) { model_.unobserve(observer); }
 
-    // Drawing and scroll position. Repaints every pixel.
+    // Metrics of the font.
+    int line_height() const { return line_height_; }
+    int char_width(unsigned char c) const { return char_widths_[c]; }
+    int laid_out_width() const { return layout_.width(); }
+    tarv_color foreground_color() const { return foreground_color_; }
+    tarv_color background_color() const { return background_color_; }
+    tarv_color base_background_color() const { return base_background_color_; }
+
+    // The view: which lines are shown. The anchor line is the one in the
+    // bottom row (the top row when top-anchored, as in popup windows).
     void repaint_internal(tarv_bitmap& surface);
     int get_visible_line_count() const;
     void set_display_line(int n);
+    int display_line() const { return display_line_; }
+    // Following: the view shows the newest line and moves with new text.
+    bool following() const { return following_; }
+    void set_following(bool on);
+    bool top_anchored() const { return top_anchored_; }
+    void set_top_anchored(bool on);
+
+    // The find field over the bottom of the text: its search's matches are
+    // drawn highlighted, paint draws the field, and the lines stand on it.
+    void show_find_field(const tarv_text_search* search, std::function<void(tarv_bitmap&)> paint, int reserved_bottom);
+    void hide_find_field();
+    const tarv_text_search* search() const { return search_; }
+    int reserved_bottom() const { return reserved_bottom_; }
+    // Scrolls back so that display lines first ... last stand over the
+    // find field and the live split, a third of the way up, if they do not.
+    void reveal_lines(int first, int last);
+    // The live split: while the view is frozen and newer lines have come
+    // in, the bottom third shows the newest lines under a divider. Asked at
+    // every repaint; unset (or false) keeps the frozen view as it is.
+    void set_split_wanted(std::function<bool()> wanted) { split_wanted_ = std::move(wanted); }
+    // Rows the live part takes now; 0 when there is no split.
+    int live_rows() const;
+    // Pixels of the frozen view (above the find field) the live part covers.
+    int covered_bottom() const;
 
     // Selection with the left button (selection.cpp). The selected text goes
-    // to the primary selection on every change; it is reset whenever the
-    // lines are rebuilt.
+    // to the primary selection on every change. It is kept as marks in the
+    // text, so lines hidden or shown elsewhere never move it; it is reset
+    // when the lines are rebuilt for a new width or font.
     tarv_text_pos translate_xy_to_line_and_offset(int x, int y) const;
-    void normalize_selection();
+    // Selects from anchor to point as a drag between them would, and copies it.
+    void select(const tarv_text_pos& anchor, const tarv_text_pos& point);
+    // First and last selected characters where the lines now show them.
+    bool selection_range(tarv_text_pos* first, tarv_text_pos* last) const;
     void copy_selection_to_clipboard();
     // The selected text as copied ("\n" only after complete lines); false
     // when nothing is selected or a selected line is missing.
     bool get_selected_text(std::string& out) const;
     void clear_selection();
-    bool has_selection() const { return selection_active != 0; }
+    bool has_selection() const { return selection_active_; }
+    bool dragging() const { return dragging_; }
+    // Lines per drag-scroll step: < 0 above the text, > 0 below.
+    int drag_step() const { return drag_step_; }
     // 1 when a web address lies under (line, offset): it is opened and selected.
     int url_clicked_on(int line, int offset);
     // The mouse capture was lost during a drag.
@@ -253,47 +234,6 @@ public:
     // Off: old text is never sealed (tests compare sealed and plain stores).
     void set_sealing(bool on);
 
-    std::mutex text_lock;
-    int char_widths[256] = {0};
-    int line_height = 0;
-    tarv_color foreground_color{255, 255, 255};
-    tarv_color background_color{0, 0, 0};
-    tarv_color base_background_color{0, 0, 0};
-    int current_line = 0;
-    int current_column = 0;
-    int skip_leading_newlines = 1;
-    int wrap_enabled = 1;
-    int laid_out_width = -1;
-    int display_line = 0;
-    int frozen = 0;
-    int top_anchored = 0;
-    int compact_mode = 0;
-    tarv_ansi_display* owner = nullptr;
-    // While set and active, its matches are drawn highlighted.
-    const tarv_text_search* search = nullptr;
-    // Drawn over the text after every repaint (the find field).
-    std::function<void(tarv_bitmap&)> paint_over;
-    // Pixels at the bottom that paint_over covers.
-    int reserved_bottom = 0;
-    // The live split: while the view is frozen and newer lines have come
-    // in, the bottom third shows the newest lines under a divider. Asked at
-    // every repaint; unset (or false) keeps the frozen view as it is.
-    std::function<bool()> split_wanted;
-    // Rows the live part takes now; 0 when there is no split.
-    int live_rows() const;
-    // Pixels of the frozen view (above the find field) the live part covers.
-    int covered_bottom() const;
-
-    tarv_wheel_notches wheel;  // separate from the display's own
-    int selection_active = 0;
-    tarv_text_pos selection_start;   // first selected character
-    tarv_text_pos selection_end;     // last selected character, inclusive
-    tarv_text_pos selection_anchor;  // where the left button went down
-    tarv_text_pos selection_point;   // the moving end
-    int dragging = 0;
-    int ignore_until_release = 0;
-    int drag_step = 0;  // lines per drag-scroll step: < 0 above the text, > 0 below
-
 private:
     struct flash_step_rec {
         tarv_color target;
@@ -305,33 +245,25 @@ private:
         std::deque<flash_step_rec> steps;
     };
 
-    // append_text and hide_text without the notice (under the lock).
-    void store_text(const char* text, std::size_t length);
-    bool hide_stored(std::uint64_t from, std::uint64_t to);
-    // Lays out stored bytes [position, position + n) of one style at the
-    // end of the lines.
-    void layout_bytes(const char* bytes, std::size_t n, std::uint64_t position, tarv_run_style style);
-    // Builds the lines from line `line` on (which must exist) anew.
-    void relayout_from(int line);
-    // Line `line` (which must exist) begins at stored position `start`,
-    // with the text's column there.
-    void set_line_start(int line, std::uint64_t start, int column);
-    // ... and is the last line, empty, laid out up to its start.
-    void restart_lines_at(int line, std::uint64_t start, int column);
-    void end_line(std::uint64_t next_start);
-    // Adds the record of line current_line.
-    void push_line(const tarv_textctrl_line& line);
-    void calc_break_position();
-    // The run starting at stored position p, split off the run holding it;
-    // run_count() for the end of the store.
-    std::size_t split_run(std::uint64_t position);
-    // Gives the runs of [from, to) the styles change(old style) returns;
-    // false when the range holds no stored text.
-    template <class F>
-    bool restyle_runs(std::uint64_t from, std::uint64_t to, F&& change);
-    void push_run(std::uint64_t start, tarv_run_style style, std::uint64_t look);
-    void follow_new_line();
-    void reset_lines();
+    // The model's notice: the layout follows the change, then the view.
+    void text_changed(const tarv_text_change& change) override;
+    // After the lines changed: a following view moves to the newest line;
+    // lines from `changed` on are drawn anew at the next paint.
+    void lines_changed(int changed);
+    // A paint for text appended, restyled or hidden: lines before the first
+    // one that changed keep their pixels, moved up as the view follows.
+    void request_text_paint();
+    void update_char_metrics();
+    // Lays out now what the layout left for the ticks.
+    void finish_layout();
+    // The store position the anchor line begins at, and back after a relayout.
+    std::uint64_t view_anchor() const;
+    int layout_rows() const;
+    void relayout_keeping_view();
+    void restore_view(std::uint64_t anchor, int beyond);
+    tarv_text_mark mark_at(const tarv_text_pos& pos) const;
+    tarv_text_pos pos_of(const tarv_text_mark& mark) const;
+    void normalize_selection();
     void draw_line(tarv_bitmap& surface, int index, int y);
     // Draws what changed since the last render into the same surface;
     // false (nothing drawn) when only a full repaint gives the right pixels.
@@ -344,44 +276,45 @@ private:
     void note_changed_line(int line) { changed_line_ = std::min(changed_line_, line); }
     // Selected character range of a line, inclusive; false when none.
     bool selected_range(int line, int* first, int* last) const;
-    bool line_exists(int line) const { return line >= 0 && line <= current_line; }
-    bool style_shown(tarv_run_style style) const
-    {
-        return !(style & tarv_style::cut) && (show_hidden_ || !(style & tarv_style::hidden));
-    }
-    // Every stored byte of [from, to) is shown.
-    bool all_shown(std::uint64_t from, std::uint64_t to) const;
+    // The selection where the lines show it, for the render.
+    void place_selection();
 
     const tarv_font* font_ = nullptr;
-    tarv_text_notice changes_;
-    tarv_text_arena store_;
-    tarv_paged_array<tarv_text_run, 14, true> runs_;
-    tarv_paged_array<tarv_textctrl_line, 14, true> lines_;
-    // First start of each page of runs and of lines, kept plain: a lookup
-    // by position unpacks one sealed page, not a dozen.
-    std::vector<std::uint64_t> run_page_start_;
-    std::vector<std::uint64_t> line_page_start_;
-    tarv_run_style style_ = tarv_style::direct | 0x0fff;
-    std::uint64_t style_look_ = tarv_style::look(tarv_style::direct | 0x0fff);
-    std::uint64_t last_run_look_ = 0;
-    std::uint64_t text_begin_ = 0;   // stored text before it was cleared
-    std::uint64_t skipped_newlines_ = 0;  // leading newlines after text_begin_, never shown
-    std::size_t masked_runs_ = 0;    // hidden or cut runs: some text is not shown
-    std::uint64_t masked_end_ = 0;   // no hidden or cut text is stored from here on
-    std::uint64_t laid_out_ = 0;     // stored text up to here is in the lines
-    std::size_t append_count_ = 0;
-    bool layout_held_ = false;
-    bool show_hidden_ = false;
-    // Layout state of the current (last) line.
-    long long current_line_width_ = 0;  // pixels
-    int layout_column_ = 0;             // tab column at laid_out_, mod 8
-    bool unbreakable_ = false;          // its first character alone is wider than the text area
-    // Widths as laid out: bytes above 127 as their stand-ins.
-    int layout_widths_[256] = {0};
-    int uniform_width_ = 0;  // the width of every printable character, or 0
-    std::deque<color_flash> flashes_;  // newest first
-    unsigned text_generation_ = 0;
+    tarv_text_model model_;
+    tarv_line_layout layout_{model_};
+    tarv_ansi_display* owner_ = nullptr;
+    int char_widths_[256] = {0};
+    int line_height_ = 0;
+    bool compact_mode_ = false;
+    tarv_color foreground_color_{255, 255, 255};
+    tarv_color background_color_{0, 0, 0};
+    tarv_color base_background_color_{0, 0, 0};
+
+    // The view.
+    int display_line_ = 0;
+    bool following_ = true;
+    bool top_anchored_ = false;
     int split_mark_ = 0;  // the newest line when the view last followed
+    const tarv_text_search* search_ = nullptr;
+    std::function<void(tarv_bitmap&)> paint_over_;
+    int reserved_bottom_ = 0;
+    std::function<bool()> split_wanted_;
+
+    // Selection, as marks in the text.
+    tarv_wheel_notches wheel_;  // separate from the display's own
+    bool selection_active_ = false;
+    tarv_text_mark selection_start_;   // first selected character
+    tarv_text_mark selection_end_;     // last selected character, inclusive
+    tarv_text_mark selection_anchor_;  // where the left button went down
+    tarv_text_mark selection_point_;   // the moving end
+    bool dragging_ = false;
+    bool ignore_until_release_ = false;
+    int drag_step_ = 0;
+    // Where the render finds the selection in the lines.
+    tarv_text_pos placed_start_;
+    tarv_text_pos placed_end_;
+
+    std::deque<color_flash> flashes_;  // newest first
     std::vector<tarv_text_highlight> highlights_;  // search matches on the lines being drawn
     // What the last render left on the surface.
     struct drawn_view {
@@ -390,15 +323,16 @@ private:
         int height = 0;
         int line_height = 0;
         int display_line = 0;
-        int top_anchored = 0;
+        bool top_anchored = false;
         bool plain = false;
         tarv_color background;
-        int selection_active = 0;
+        bool selection_active = false;
         tarv_text_pos selection_start;
         tarv_text_pos selection_end;
     };
     drawn_view drawn_;
     bool redraw_all_ = true;
+    bool paint_asked_ = false;    // a paint was asked for since the last render
     int changed_line_ = INT_MAX;  // the first line whose characters changed since then
     std::string draw_chars_;  // the line being drawn
     std::vector<tarv_run_style> draw_styles_;

@@ -162,10 +162,7 @@ struct ClipboardWx : testing::Test {
 TEST_F(ClipboardWx, CtrlCCopiesTheDisplaySelectionToTheClipboardAndKeepsThePrimary)
 {
     tarv_textctrl& text = mw.panels().main_display().text;
-    text.selection_anchor = {1, 4};
-    text.selection_point = {2, 2};
-    text.selection_active = 1;
-    text.normalize_selection();  // the primary selection, as a drag leaves it
+    text.select({1, 4}, {2, 2});  // the primary selection, as a drag leaves it
     const std::string selected = "second line\nthi";
     ASSERT_EQ(read_selection("primary"), selected);
 
@@ -193,10 +190,7 @@ TEST_F(ClipboardWx, CtrlCCopiesAPopupWindowsSelection)
     ASSERT_NE(popup, nullptr);
     popup->print_text("Strength 18\nWisdom 12\n");
     tarv_textctrl& text = popup->text;
-    text.selection_anchor = {1, 0};
-    text.selection_point = {1, 5};
-    text.selection_active = 1;
-    text.normalize_selection();
+    text.select({1, 0}, {1, 5});
     line.on_key_down(ctrl('C'));
     line.on_key_up();
     EXPECT_FALSE(text.has_selection());

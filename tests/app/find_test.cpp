@@ -54,8 +54,8 @@ struct FindField : testing::Test {
     {
         tarv_search_hit hit{};
         if (!bar().search().locate(text(), static_cast<std::size_t>(bar().search().current()), &hit)) return false;
-        const int rows = (text().height() - text().reserved_bottom) / text().line_height;
-        return hit.first.line > text().display_line - rows && hit.last.line <= text().display_line - bar().covered_rows();
+        const int rows = (text().height() - text().reserved_bottom()) / text().line_height();
+        return hit.first.line > text().display_line() - rows && hit.last.line <= text().display_line() - bar().covered_rows();
     }
 };
 
@@ -72,7 +72,7 @@ TEST_F(FindField, TypingFindsTheNewestMatchAndScrollsItIntoView)
     EXPECT_TRUE(current_visible());
 
     // Enter and F3 go older, Shift with either newer; the view follows.
-    const int newest_view = text().display_line;
+    const int newest_view = text().display_line();
     EXPECT_TRUE(line.on_key_down(key(tarv_key::RETURN)));
     line.on_key_up();
     EXPECT_EQ(bar().status_text(), "2 of 10");
@@ -80,7 +80,7 @@ TEST_F(FindField, TypingFindsTheNewestMatchAndScrollsItIntoView)
     line.on_key_up();
     EXPECT_EQ(bar().status_text(), "3 of 10");
     EXPECT_TRUE(current_visible());
-    EXPECT_LT(text().display_line, newest_view);
+    EXPECT_LT(text().display_line(), newest_view);
     EXPECT_TRUE(line.on_key_down(key(tarv_key::F1 + 2, false, true)));
     line.on_key_up();
     EXPECT_TRUE(line.on_key_down(key(tarv_key::RETURN, false, true)));
@@ -104,17 +104,17 @@ TEST_F(FindField, EscapeClosesClearsTheHighlightAndGivesTheKeysBack)
     for (char c : std::string("orc")) type(c);
     line.on_key_down(key(tarv_key::RETURN));
     line.on_key_up();
-    const int view_line = text().display_line;
-    ASSERT_EQ(text().search, &bar().search());
+    const int view_line = text().display_line();
+    ASSERT_EQ(text().search(), &bar().search());
 
     EXPECT_CALL(view, focus_input()).Times(testing::AtLeast(1));
     EXPECT_TRUE(line.on_key_down(key(tarv_key::ESCAPE)));
     line.on_key_up();
     EXPECT_FALSE(bar().is_open());
-    EXPECT_EQ(text().search, nullptr);
-    EXPECT_FALSE(text().paint_over);
+    EXPECT_EQ(text().search(), nullptr);
+    EXPECT_EQ(text().reserved_bottom(), 0);
     // The view stays where the search left it.
-    EXPECT_EQ(text().display_line, view_line);
+    EXPECT_EQ(text().display_line(), view_line);
     EXPECT_FALSE(mw.is_following(tarv_display_ref::main));
 
     // Keys are the command line's again: a character is the control's to type.

@@ -222,6 +222,8 @@ TEST_F(MainWindowHub, OnlyBlocksThatBringTextRepaintTheMainDisplay)
         peer.refreshes = 0;
         mw.connection.demux().process_socket_data(b.stream, static_cast<int>(std::strlen(b.stream)), mw);
         EXPECT_EQ(peer.refreshes > 0, b.repainted) << b.stream;
+        // The paint the main loop gives between two blocks.
+        mw.panels().main_display().text.paint();
     }
     mw.panels().main_display().text.attach_peer(nullptr);
 }

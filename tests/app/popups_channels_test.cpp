@@ -79,7 +79,7 @@ TEST_F(PopupsAndChannels, DivertReplacesAndAppendAddsInTheNamedPopup)
     EXPECT_EQ(main.find("Level 2"), std::string::npos);
     EXPECT_EQ(main.find("entry"), std::string::npos);
     EXPECT_EQ(mw.output_display, &mw.panels().main_display());
-    EXPECT_EQ(popup("Score").display.updates_suspended, 0);
+    EXPECT_EQ(popup("Score").display.updates_suspended(), 0);
 
     receive(tag("divert", "Nothing") + "stray\n");
     EXPECT_NE(flat_display_text(mw).find("Sorry, no popup window by that name has been defined.stray"),

@@ -88,12 +88,12 @@ TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBar
     mw.freeze_scrolling(tarv_display_ref::main);
     mw.page_up(tarv_display_ref::main);
     ASSERT_FALSE(mw.panels().main_display().is_following());
-    const int position = mw.panels().main_display().scroll_position;
-    ASSERT_LT(position, mw.panels().main_display().text.current_line);
+    const int position = mw.panels().main_display().scroll_position();
+    ASSERT_LT(position, mw.panels().main_display().text.current_line());
     const std::string text = mw.display_text();
     failed_attempt();
     failed_attempt();
-    EXPECT_EQ(mw.panels().main_display().scroll_position, position);
+    EXPECT_EQ(mw.panels().main_display().scroll_position(), position);
     EXPECT_FALSE(mw.panels().main_display().is_following());
     EXPECT_EQ(mw.display_text(), text);
     EXPECT_EQ(bar(), "Reconnecting in 8 s (attempt 3) - Enter to try now. Scrolling is locked.");

@@ -54,9 +54,9 @@ struct SelectionKeys : testing::Test {
     // Drags over "this" on the newest line.
     void select_word()
     {
-        int w = t().char_widths[static_cast<unsigned char>('t')];
+        int w = t().char_width('t');
         ASSERT_GT(w, 0);
-        int y = t().height() - t().line_height / 2;
+        int y = t().height() - t().line_height() / 2;
         tarv_mouse_event e;
         e.type = tarv_mouse_event::LEFT_DOWN;
         e.left_down = true;

@@ -200,13 +200,13 @@ struct TextLinks : WebLinks {
     tarv_textctrl& t() { return mw.panels().main_display().text; }
     void click_on(const std::string& word)
     {
-        std::string line = t().line_text(t().display_line);
+        std::string line = t().line_text(t().display_line());
         std::size_t at = line.find(word);
         ASSERT_NE(at, std::string::npos) << line;
         int x = 0;
-        for (std::size_t i = 0; i < at; ++i) x += t().char_widths[static_cast<unsigned char>(line[i])];
-        x += t().char_widths[static_cast<unsigned char>(line[at])] / 2;
-        int y = t().height() - t().line_height / 2;
+        for (std::size_t i = 0; i < at; ++i) x += t().char_width(static_cast<unsigned char>(line[i]));
+        x += t().char_width(static_cast<unsigned char>(line[at])) / 2;
+        int y = t().height() - t().line_height() / 2;
         tarv_mouse_event down;
         down.type = tarv_mouse_event::LEFT_DOWN;
         down.x = x;

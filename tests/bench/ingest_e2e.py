@@ -7,8 +7,10 @@ server, with the CPU seconds it spends and its peak memory.
 
 --stream sends FILE (for instance the reference stream that
 /work/shared/bench/game_stream.py 20 writes) instead of the generated text;
---rules gives the character N rules of the player's own (a mix of words and
-regular expressions, some of which the text matches). The client starts with
+--rules gives the character the first N rules of the book
+tests/bench/ingest_rule_book.h describes (the kinds players keep: words and
+names highlighted, phrases, regular expressions with small gaps, hides; some
+of them match the reference stream's lines). The client starts with
 a system file that has sound off and logs the session into its HOME as HTML,
 as a new installation does (--session-log html says so); --session-log off
 or txt switches logging off or makes it plain text.
@@ -59,14 +61,37 @@ class send_file(_Step):
         conn.bulk_sent += len(self.data)
 
 
-# A player's kind of rule book for the character "Bench": words and regular
-# expressions, a few of which the reference stream's words match.
-RULE_WORDS = ["Town crier", "tells you", "gossips", "auctions", "Pudding", "lamplighter", "bakery", "dragon",
-              "wyvern", "lich", "paladin", "goblin", "troll", "potion of healing"]
-RULE_EXPRESSIONS = ["^(\\w+) tells you '", "\\[(gossip|trade|newbie)\\]", "^You receive \\d+ (gold|silver)",
-                    "(?i)level \\d+ (reached|gained)", "^\\w+ (arrives|leaves) \\w+\\.$", "(gold|silver) coins?",
-                    "\\b(wyrm|drake)s?\\b", "^--> .* <--$"]
-RULE_ACTIONS = ["highlight bright-cyan", "highlight line white-on-blue", "hide", "silence", "highlight red"]
+def rule_book(count):
+    """The first `count` rules of the book tests/bench/ingest_rule_book.h
+    gives the benchmarks (pattern, regex, action): read from that file, so
+    that both are the same book. The kinds players keep, in turn: words and
+    names highlighted, phrases, regular expressions with small gaps, hides."""
+    import codecs
+    import re
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "ingest_rule_book.h")) as f:
+        source = f.read()
+
+    def array(name):
+        body = re.search(r"\b" + name + r"\[\d*\] = \{(.*?)\};", source, re.S).group(1)
+        return [codecs.decode(text, "unicode_escape") for text in re.findall(r'"((?:[^"\\]|\\.)*)"', body)]
+
+    lists = {kind: (array(kind + "s"), array(kind + "_actions") if kind != "hide" else ["hide"])
+             for kind in ("word", "name", "phrase", "expression", "hide")}
+    turns = re.search(r"pattern_of_twenty\[20\] = \{(.*?)\};", source, re.S).group(1).replace(",", " ").split()
+    taken = dict.fromkeys(lists, 0)
+    book = []
+    for i in range(count):
+        kind = turns[i % 20]
+        patterns, actions = lists[kind]
+        n = taken[kind]
+        taken[kind] += 1
+        pattern = patterns[n % len(patterns)]
+        if kind == "expression":
+            pattern = "re:" + pattern
+        regex = pattern.startswith("re:")
+        book.append((pattern[3:] if regex else pattern, int(regex), actions[n % len(actions)]))
+    return book
 
 
 def cpu_split(pid):
@@ -107,17 +132,10 @@ def bench_home(count, session_log):
                 "  <system_audio_enable>0</system_audio_enable>\n  <curr_config>Bench</curr_config>\n"
                 + setting[session_log] + "</system_config_list>\n")
     rules = []
-    for i in range(count):
-        if i % 5 < 3:
-            word = RULE_WORDS[i % len(RULE_WORDS)]
-            pattern, regex = (word if i < len(RULE_WORDS) else f"{word} {i}"), 0
-        else:
-            expression = RULE_EXPRESSIONS[i % len(RULE_EXPRESSIONS)]
-            pattern, regex = (expression if i < len(RULE_EXPRESSIONS) else f"{expression}|x{i}y"), 1
+    for pattern, regex, action in rule_book(count):
         pattern = pattern.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
         rules.append(f"    <rule>\n      <pattern>{pattern}</pattern>\n      <regex>{regex}</regex>\n"
-                     f"      <enabled>1</enabled>\n      <action>{RULE_ACTIONS[i % len(RULE_ACTIONS)]}</action>\n"
-                     "    </rule>\n")
+                     f"      <enabled>1</enabled>\n      <action>{action}</action>\n    </rule>\n")
     with open(os.path.join(folder, "Bench.cfg"), "w") as f:
         f.write("<single_config>\n  <name>Bench</name>\n  <rule_list>\n" + "".join(rules) +
                 "  </rule_list>\n</single_config>\n")

@@ -1,10 +1,13 @@
 // What the player's rules cost per line of game text: no rules, a line that
-// matches none of 1, 10 or 100 rules (one set match however many there are,
+// matches none of 1, 10 or 100 rules (one scan however many there are,
 // against trying the rules one by one as a naive engine would), a line that
-// several of them mark, and a pathological pattern over a long line.
+// several of them mark, lines like the reference stream's under the rule
+// book of the end-to-end benchmark (and the same matched by an RE2 set and
+// a search of each rule found), and a pathological pattern over a long line.
 #include <benchmark/benchmark.h>
 
 #include <re2/re2.h>
+#include <re2/set.h>
 
 #include <memory>
 #include <string>
@@ -124,10 +127,9 @@ void BM_LineMarkedByRules(benchmark::State& state)
 }
 BENCHMARK(BM_LineMarkedByRules);
 
-// Lines like the reference stream's (game_stream.py) under the rule book
-// that tests/bench/ingest_e2e.py --rules 100 gives: about half of the lines
-// hold a word some rule highlights.
-void BM_GameStreamLine(benchmark::State& state)
+// Lines like the reference stream's (game_stream.py): its words, 40 to 120
+// characters.
+std::vector<std::string> stream_lines()
 {
     static const char* const stream_words[] = {
         "the", "a", "dark", "forest", "path", "leads", "north", "east", "south", "west", "toward", "an", "old",
@@ -147,12 +149,67 @@ void BM_GameStreamLine(benchmark::State& state)
         }
         lines.push_back(line.substr(0, static_cast<std::size_t>(length)));
     }
+    return lines;
+}
+
+// Those lines under the rule book tests/bench/ingest_e2e.py --rules N gives.
+void BM_GameStreamLine(benchmark::State& state)
+{
     no_outputs outputs;
     tarv_rule_engine engine(&outputs);
-    if (state.range(0)) engine.set_rules(ingest_rule_book(100));
-    feed(state, engine, lines);
+    if (state.range(0)) engine.set_rules(ingest_rule_book(static_cast<int>(state.range(0))));
+    feed(state, engine, stream_lines());
 }
-BENCHMARK(BM_GameStreamLine)->Arg(0)->Arg(100);
+BENCHMARK(BM_GameStreamLine)->Arg(0)->Arg(100)->Arg(200);
+
+// The way rules were matched before one scan found them all, for the lines
+// and the rule book of BM_GameStreamLine: an RE2 set tells which rules
+// occur, then each rule found is searched for again, RE2 match by match,
+// for where it is.
+void BM_Re2SetThenEachRuleFound(benchmark::State& state)
+{
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_log_errors(false);
+    RE2::Set set(options, RE2::UNANCHORED);
+    std::vector<std::unique_ptr<RE2>> each;
+    for (const auto& rule : ingest_rule_book(static_cast<int>(state.range(0)))) {
+        // The words as the old expression had them (\b: ASCII edges).
+        std::string expression = rule.pattern;
+        if (!rule.regex) {
+            expression = "(?i)\\b" + RE2::QuoteMeta(rule.pattern) + "\\b";
+            for (std::size_t at = 0; (at = expression.find("\\ ", at)) != std::string::npos;)
+                expression.replace(at, 2, "[ \\t]+");
+        }
+        set.Add(expression, nullptr);
+        each.push_back(std::make_unique<RE2>(expression, options));
+    }
+    set.Compile();
+    const auto lines = stream_lines();
+    std::vector<int> hits;
+    std::size_t i = 0;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        const re2::StringPiece line(lines[i]);
+        hits.clear();
+        set.Match(line, &hits);
+        std::size_t found = 0;
+        for (int hit : hits) {
+            re2::StringPiece match;
+            for (std::size_t at = 0; at <= line.size() &&
+                                     each[static_cast<std::size_t>(hit)]->Match(line, at, line.size(), RE2::UNANCHORED,
+                                                                                 &match, 1);) {
+                ++found;
+                at = static_cast<std::size_t>(match.data() - line.data()) + std::max<std::size_t>(match.size(), 1);
+            }
+        }
+        benchmark::DoNotOptimize(found);
+        bytes += static_cast<std::int64_t>(lines[i].size());
+        i = (i + 1) % lines.size();
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_Re2SetThenEachRuleFound)->Arg(100)->Arg(200);
 
 // Exponential for a backtracking engine; here linear in the line.
 void BM_NestedRepetitionOverSixThousandAs(benchmark::State& state)

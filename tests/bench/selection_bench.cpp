@@ -37,11 +37,8 @@ void BM_SelectedTextOfWholeScrollback(benchmark::State& state)
 {
     auto d = filled_display(static_cast<int>(state.range(0)));
     tarv_textctrl& t = d->text;
-    t.selection_active = 1;
-    t.selection_anchor = {0, 0};
-    t.selection_point = {t.current_line, 0};
     // Each motion: order the ends, rebuild the text, hand it to the clipboard.
-    for (auto _ : state) t.normalize_selection();
+    for (auto _ : state) t.select({0, 0}, {t.current_line(), 0});
     std::string text;
     t.get_selected_text(text);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));

@@ -86,7 +86,7 @@ void BM_IngestStream(benchmark::State& state)
         auto d = std::make_unique<tarv_ansi_display>(&bench_font(), 0, 0, 880 + 20, 434);
         state.ResumeTiming();
         feed(*d, s);
-        benchmark::DoNotOptimize(d->text.current_line);
+        benchmark::DoNotOptimize(d->text.current_line());
         state.PauseTiming();
         d.reset();
         state.ResumeTiming();
@@ -108,7 +108,7 @@ void BM_ScrollbackMemory(benchmark::State& state)
         double n = static_cast<double>(s.size());
         state.counters["private_per_byte"] = static_cast<double>(private1 - private0) / n;
         state.counters["reserved_per_byte"] = static_cast<double>(d->text.bytes_reserved()) / n;
-        state.counters["lines"] = d->text.current_line;
+        state.counters["lines"] = d->text.current_line();
         state.counters["runs"] = static_cast<double>(d->render_run_count());
     }
 }
@@ -139,7 +139,7 @@ void BM_IngestReferenceStream(benchmark::State& state)
         double n = static_cast<double>(s.size());
         state.counters["private_per_byte"] = static_cast<double>(private1 - private0) / n;
         state.counters["reserved_per_byte"] = static_cast<double>(d->text.bytes_reserved()) / n;
-        state.counters["lines"] = d->text.current_line;
+        state.counters["lines"] = d->text.current_line();
         d.reset();
         state.ResumeTiming();
     }
@@ -159,7 +159,7 @@ void BM_DebugFill(benchmark::State& state)
         state.counters["letters"] = static_cast<double>(letters);
         state.counters["private_MB"] = static_cast<double>(private1 - private0) / 1e6;
         // Each word is followed by a blank: letters + blanks are the text.
-        state.counters["lines"] = d->text.current_line;
+        state.counters["lines"] = d->text.current_line();
     }
 }
 BENCHMARK(BM_DebugFill)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -172,12 +172,62 @@ void BM_RewrapOnResize(benchmark::State& state)
     int flip = 0;
     for (auto _ : state) {
         d.set_size((flip ^= 1) ? 700 : 900, 434);
-        benchmark::DoNotOptimize(d.text.current_line);
+        benchmark::DoNotOptimize(d.text.current_line());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(stream_4mb().size()));
 }
 BENCHMARK(BM_RewrapOnResize)->Unit(benchmark::kMillisecond);
+
+// A size event over a long evening's scrollback: 20 MB held, the width
+// changing on every event as while the player drags the window's edge, and
+// the text area drawn after it. What is not on screen may be laid out later
+// (the lines_pending counter says how many events left work for the ticks).
+void BM_ResizeEvent20MB(benchmark::State& state)
+{
+    static const std::string s = make_stream(20 << 20);
+    tarv_ansi_display d(&bench_font(), 0, 0, 880 + 20, 434);
+    feed(d, s);
+    int width = 900;
+    for (auto _ : state) {
+        width = width == 900 ? 700 : 900;
+        d.set_size(width, 434);
+        const tarv_bitmap* b = d.text.paint();
+        benchmark::DoNotOptimize(b);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size()));
+}
+BENCHMARK(BM_ResizeEvent20MB)->Unit(benchmark::kMillisecond);
+
+// The same while the player reads back in the middle of the 20 MB: the
+// lines around the view are laid out first, and the view stays on its text
+// (moved counts the events after which it showed other text).
+void BM_ResizeEvent20MBScrolledBack(benchmark::State& state)
+{
+    static const std::string s = make_stream(20 << 20);
+    tarv_ansi_display d(&bench_font(), 0, 0, 880 + 20, 434);
+    feed(d, s);
+    d.freeze_scrolling();
+    d.scroll_to_position(d.text.line_count() / 2);
+    auto bottom = [&] { return std::min(d.text.display_line(), d.text.current_line()); };
+    std::uint64_t shown = d.text.line_start(bottom());
+    int width = 900;
+    long moved = 0;
+    for (auto _ : state) {
+        width = width == 900 ? 700 : 900;
+        d.set_size(width, 434);
+        const tarv_bitmap* b = d.text.paint();
+        benchmark::DoNotOptimize(b);
+        state.PauseTiming();
+        // Reading a line by number lays everything out: not timed.
+        if (d.text.line_at(shown) != bottom()) ++moved;
+        shown = d.text.line_start(bottom());
+        state.ResumeTiming();
+    }
+    state.counters["moved"] = static_cast<double>(moved);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size()));
+}
+BENCHMARK(BM_ResizeEvent20MBScrolledBack)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // One full repaint of an 880 x 430 text area full of coloured text.
 void BM_Repaint(benchmark::State& state)

@@ -570,15 +570,27 @@ TEST_F(CharConfigTest, ADamagedRuleLeavesTheOthersAndWhatFollows) {
     EXPECT_NE(config_test::log_text().find("rule 2 has an unreadable pattern"), std::string::npos);
 }
 
-TEST_F(CharConfigTest, RulesPastTheLimitAreLeftOut) {
+TEST_F(CharConfigTest, EveryRuleOfAPlayersBookIsReadAndAHostileFileIsBounded) {
     std::string text = "<single_config><rule_list>";
-    for (int i = 0; i < tarv_stored_rule::max_rules + 3; ++i)
+    for (int i = 0; i < 2000; ++i)
         text += "<rule><pattern>w" + std::to_string(i) + "</pattern><action>hide</action></rule>";
     text += "</rule_list><input_height>70</input_height></single_config>";
     tarv_char_config r = read_record(text);
-    EXPECT_EQ(r.rule_list.size(), static_cast<std::size_t>(tarv_stored_rule::max_rules));
+    ASSERT_EQ(r.rule_list.size(), 2000u);
+    EXPECT_EQ(r.rule_list.back().pattern, "w1999");
     EXPECT_EQ(r.input_height, 70);
-    EXPECT_NE(config_test::log_text().find("more than 500 rules"), std::string::npos);
+
+    // Patterns of nearly 10,000 bytes, far more than anyone writes: the
+    // reading stops at the bound, and what follows the list is still read.
+    const std::string big(9990, 'x');
+    text = "<single_config><rule_list>";
+    for (int i = 0; i < 2000; ++i) text += "<rule><pattern>" + big + "</pattern><action>hide</action></rule>";
+    text += "</rule_list><input_height>71</input_height></single_config>";
+    r = read_record(text);
+    EXPECT_LT(r.rule_list.size(), 2000u);
+    EXPECT_GT(r.rule_list.size(), 1000u);
+    EXPECT_EQ(r.input_height, 71);
+    EXPECT_NE(config_test::log_text().find("the rest is left out"), std::string::npos);
 }
 
 TEST_F(CharConfigTest, ATruncatedRuleListEndsTheReadingWithoutAHang) {

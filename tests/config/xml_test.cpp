@@ -119,26 +119,27 @@ TEST_F(XmlTest, WriterRemembersSinkErrors) {
 
 TEST_F(XmlTest, EscapedValueReadsBack) {
     tarv_xml_string_writer w;
-    w.write_value("v", "a<b&c");
-    EXPECT_EQ(w.text(), "<v>a&lt;b&amp;c</v>\n");
+    w.write_value("v", "a<b&c\xe9\xff");
+    EXPECT_EQ(w.text(), "<v>a&lt;b&amp;c&#233;&#255;</v>\n");
     text_reader r(w.text());
     char tag[100], value[100];
     ASSERT_EQ(r.read_tag(tag, sizeof tag), 1);
     EXPECT_STREQ(tag, "v");
     EXPECT_EQ(r.depth(), 1);
     ASSERT_EQ(r.read_data(value, sizeof value), 1);
-    EXPECT_STREQ(value, "a<b&c");
+    EXPECT_STREQ(value, "a<b&c\xe9\xff");
     EXPECT_EQ(r.depth(), 0);
     EXPECT_EQ(r.read_tag(tag, sizeof tag), 0);
     EXPECT_EQ(log_text(), "");
 }
 
 TEST_F(XmlTest, UnknownEntityStaysAndWarns) {
-    text_reader r("<v>x &nbsp; &gt;&lt</v>");
+    // By number only Latin-1's upper half: not a control byte, a NUL or past 255.
+    text_reader r("<v>x &nbsp; &gt;&lt &#9; &#0; &#256; &#1000; &#233</v>");
     char tag[100], value[100];
     ASSERT_EQ(r.read_tag(tag, sizeof tag), 1);
     ASSERT_EQ(r.read_data(value, sizeof value), 1);
-    EXPECT_STREQ(value, "x &nbsp; >&lt");
+    EXPECT_STREQ(value, "x &nbsp; >&lt &#9; &#0; &#256; &#1000; &#233");
     EXPECT_NE(log_text().find("Warning in tarv_xml_reader::compact_string(), unknown '&' conversion found?"),
               std::string::npos);
 }

@@ -630,14 +630,14 @@ TEST(TagDispatch, DivertReplacesThePopupContentsAndUndivertShowsIt)
     feed(host.popup, "old news\n");
     host.tag("divert", "news");
     ASSERT_EQ(host.output, &host.popup);
-    EXPECT_TRUE(host.popup.updates_suspended);
+    EXPECT_TRUE(host.popup.updates_suspended());
     EXPECT_EQ(host.popup.render_list_text(), "");
     feed(*host.output, "fresh news\n");
     EXPECT_FALSE(has_line(host.popup, "fresh news"));  // not shown while diverted
 
     host.tag("undivert", "");
     EXPECT_EQ(host.output, &host.main);
-    EXPECT_FALSE(host.popup.updates_suspended);
+    EXPECT_FALSE(host.popup.updates_suspended());
     EXPECT_TRUE(has_line(host.popup, "fresh news"));
     EXPECT_FALSE(has_line(host.popup, "old news"));
 }
@@ -648,7 +648,7 @@ TEST(TagDispatch, AppendAddsToThePopup)
     feed(host.popup, "first\n");
     host.tag("append", "news");
     ASSERT_EQ(host.output, &host.popup);
-    EXPECT_FALSE(host.popup.updates_suspended);
+    EXPECT_FALSE(host.popup.updates_suspended());
     feed(*host.output, "second\n");
     host.tag("unappend", "");
     EXPECT_EQ(host.output, &host.main);
@@ -678,7 +678,7 @@ TEST(TagDispatch, ADivertClosedTheWrongWayDoesNotLeaveThePopupFrozen)
         feed(*host.output, "diverted\n");
         host.tag("unappend", "");
         EXPECT_EQ(host.output, &host.main);
-        EXPECT_FALSE(host.popup.updates_suspended);
+        EXPECT_FALSE(host.popup.updates_suspended());
         EXPECT_TRUE(has_line(host.popup, "diverted"));
     }
     // Left by a divert that finds no popup.
@@ -688,7 +688,7 @@ TEST(TagDispatch, ADivertClosedTheWrongWayDoesNotLeaveThePopupFrozen)
         feed(*host.output, "diverted\n");
         host.tag("divert", "nosuch");
         EXPECT_EQ(host.output, &host.main);
-        EXPECT_FALSE(host.popup.updates_suspended);
+        EXPECT_FALSE(host.popup.updates_suspended());
         EXPECT_TRUE(has_line(host.popup, "diverted"));
     }
 }
@@ -702,7 +702,7 @@ TEST(TagDispatch, StrayUndivertLeavesTheMainDisplayAlone)
     host.tag("unappend", "");
     EXPECT_EQ(host.output, &host.main);
     EXPECT_TRUE(has_line(host.main, "line two"));
-    EXPECT_FALSE(host.main.updates_suspended);
+    EXPECT_FALSE(host.main.updates_suspended());
     EXPECT_FALSE(log.contains("Error")) << log.text();
 }
 

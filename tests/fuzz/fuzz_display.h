@@ -20,11 +20,9 @@ tarv_ansi_display& fresh_display(bool popup_mode, int width, int height)
     tarv_ansi_display& display = popup_mode ? displays.popup : displays.normal;
     // As just made: no half-read escape, no held line, wrapping, no text,
     // this size, following the newest line.
-    display.parser_state = 1;
-    display.bracket_seen = 0;
-    display.parameter = 0;
+    display.reset_parser();
     if (display.has_partial_line()) display.flush_partial_line();
-    display.text.wrap_enabled = 1;
+    display.text.set_wrap(true);
     display.clear_display();
     display.set_size(width, height);
     display.unfreeze_scrolling();

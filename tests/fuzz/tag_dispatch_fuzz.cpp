@@ -51,12 +51,10 @@ struct fuzz_host : tarv_tag_host {
         settings = {};
         values = tarv_status_values{};
         for (tarv_ansi_display* d : {&main, &popup}) {
-            if (d->updates_suspended) d->resume_updates();
-            d->parser_state = 1;
-            d->bracket_seen = 0;
-            d->parameter = 0;
+            if (d->updates_suspended()) d->resume_updates();
+            d->reset_parser();
             if (d->has_partial_line()) d->flush_partial_line();
-            d->text.wrap_enabled = 1;
+            d->text.set_wrap(true);
             d->clear_display();
             d->unfreeze_scrolling();
             d->scroll_to_end();
@@ -124,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // Text keeps a target, and a popup only stays frozen while it is the target.
         check(host.output == &host.main || host.output == &host.popup);
-        check(!host.main.updates_suspended);
-        check(!host.popup.updates_suspended || host.output == &host.popup);
+        check(!host.main.updates_suspended());
+        check(!host.popup.updates_suspended() || host.output == &host.popup);
 
         const tarv_status_values& v = host.values;
         const int limit = tarv_status_values::value_limit;

@@ -241,16 +241,25 @@ TEST_F(ChannelWindowTest, ListenersHearEachChannelLineOnceNamedByItsChannel)
               (std::vector<std::string>{"gossip: Bea: hello", "(all): straight to all", "(all): still heard"}));
 }
 
-TEST_F(ChannelWindowTest, OnlyDisplaysThatGotTextAreMarkedForRedraw)
+TEST_F(ChannelWindowTest, OnlyDisplaysThatGotTextAskForAPaint)
 {
     divert("a", "x\n");
     divert("b", "y\n");
     window.begin_block();
-    for (int i = 0; i < window.channel_count(); ++i) EXPECT_EQ(window.channel(i).display->text_arrived, 0);
+    std::vector<recording_peer> peers(static_cast<std::size_t>(window.channel_count()));
+    for (int i = 0; i < window.channel_count(); ++i) {
+        window.channel(i).display->text.paint();
+        window.channel(i).display->text.attach_peer(&peers[static_cast<std::size_t>(i)]);
+    }
     divert("a", "z\n");
-    EXPECT_EQ(window.find_channel("a")->display->text_arrived, 1);
-    EXPECT_EQ(window.find_channel("(all)")->display->text_arrived, 1);
-    EXPECT_EQ(window.find_channel("b")->display->text_arrived, 0);
+    divert("a", "z again\n");
+    window.end_block();
+    for (int i = 0; i < window.channel_count(); ++i) {
+        const std::string& name = window.channel(i).name;
+        // One paint however many lines came.
+        EXPECT_EQ(peers[static_cast<std::size_t>(i)].refreshes, name == "a" || name == "(all)" ? 1 : 0) << name;
+        window.channel(i).display->text.attach_peer(nullptr);
+    }
 }
 
 TEST_F(ChannelWindowTest, TabPicturesShowTheirState)

@@ -126,9 +126,9 @@ TEST_F(PopupManagerTest, OptionWordsAndTheSameNameTwice)
     tarv_popup_window& map = window("Map");
     EXPECT_EQ(map.title(), "Map Legend");
     EXPECT_FALSE(map.display.scrollbar_shown());
-    EXPECT_EQ(map.display.text.wrap_enabled, 0);
-    EXPECT_EQ(map.display.text.top_anchored, 1);
-    EXPECT_EQ(map.display.framed, 0);
+    EXPECT_EQ(map.display.text.wrap_enabled(), 0);
+    EXPECT_EQ(map.display.text.top_anchored(), 1);
+    EXPECT_FALSE(map.display.framed());
     EXPECT_EQ(map.display.name(), "popup window Map Legend display");
     // The menu-only popup has a menu item but no button in the row.
     EXPECT_EQ(button_order(), std::vector<std::string>{"Map"});

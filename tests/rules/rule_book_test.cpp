@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "config/config_test_env.h"
@@ -102,6 +103,53 @@ TEST_F(RuleBook, WhatIsRefusedChangesNothing)
     EXPECT_EQ(config_test::read_file(file()), saved);
 }
 
+TEST_F(RuleBook, WhatIsTypedIsKeptAsTyped)
+{
+    // The blank at the end is the expression's: "you " and not "your".
+    EXPECT_EQ(run("add hide re:you "), "\nRule added:\n  1. re:you   ->  hide\n");
+    EXPECT_EQ(run("add highlight red \\re:member"), "\nRule added:\n  2. \\re:member  ->  highlight red\n");
+    ASSERT_EQ(book.count(), 2);
+    EXPECT_EQ(book.rules()[0].pattern, "you ");
+    EXPECT_FALSE(book.rules()[1].regex);
+    EXPECT_EQ(book.rules()[1].pattern, "re:member");
+    EXPECT_NE(config_test::read_file(file()).find("<pattern>you </pattern>"), std::string::npos);
+    // As the next start reads them.
+    book.load();
+    EXPECT_EQ(book.rules()[0].pattern, "you ");
+    EXPECT_EQ(book.rules()[1].pattern, "re:member");
+    EXPECT_EQ(run("list"), "\nRules (2):\n  1. re:you   ->  hide\n  2. \\re:member  ->  highlight red\n");
+}
+
+TEST_F(RuleBook, RegularExpressionsTooCostlyTogetherAreRefused)
+{
+    // 400 steps each: fifty of them are all RE2 may be given. Read from
+    // the file at once (each edit prepares the whole set again, which for
+    // these takes seconds).
+    const std::string costly = "add hide re:(?:a|b){394}";
+    const std::string tags = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+    std::vector<tarv_stored_rule> fifty(tags.size());
+    for (std::size_t i = 0; i < fifty.size(); ++i) {
+        fifty[i].pattern = std::string("(?:a|b){394}x") + tags[i];
+        fifty[i].regex = 1;
+        fifty[i].actions = {"hide"};
+    }
+    TConfig::instance().set_rule_list(fifty);
+    ASSERT_EQ(book.load(), "");
+    ASSERT_EQ(book.count(), 50);
+    const std::string refused = run((costly + "yz").c_str());
+    EXPECT_NE(refused.find("No rule added: your regular expressions together would be too costly to match in time"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(book.count(), 50);
+    // Plain words cost little and are still taken; switched off, an
+    // expression makes room, and switching it on again is refused.
+    EXPECT_NE(run("add hide rat").find("Rule added"), std::string::npos);
+    run("off 1");
+    EXPECT_NE(run((costly + "y").c_str()).find("Rule added"), std::string::npos);
+    EXPECT_NE(run("on 1").find("Nothing changed: your regular expressions together would be too costly"),
+              std::string::npos);
+}
+
 TEST_F(RuleBook, AloneOrWithHelpItExplainsItself)
 {
     const std::string help = run("");
@@ -114,7 +162,19 @@ TEST_F(RuleBook, AloneOrWithHelpItExplainsItself)
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
-TEST_F(RuleBook, ACharacterFileWithADamagedRuleLoadsTheRestAndSaysWhich)
+// The rules of a character file in the order the file keeps them.
+std::vector<std::string> saved_patterns(const std::string& path)
+{
+    std::vector<std::string> out;
+    const std::string text = config_test::read_file(path);
+    for (std::size_t at = text.find("<pattern>"); at != std::string::npos; at = text.find("<pattern>", at + 1)) {
+        const std::size_t from = at + 9;
+        out.push_back(text.substr(from, text.find("</pattern>", from) - from));
+    }
+    return out;
+}
+
+TEST_F(RuleBook, ADamagedRuleIsKeptInItsPlaceAndTheRestWork)
 {
     config_test::write_file(config_test::dir() + "/char_configs/Dora.cfg",
                             "<single_config><name>Dora</name><rule_list>"
@@ -125,20 +185,120 @@ TEST_F(RuleBook, ACharacterFileWithADamagedRuleLoadsTheRestAndSaysWhich)
                             "<rule><pattern>tells</pattern><enabled>0</enabled><action>tab Tells</action></rule>"
                             "</rule_list></single_config>");
     TConfig::instance().switch_character_config("Dora");
-    book.load();
+    const std::string told = book.load();
     ASSERT_EQ(book.count(), 2);
     EXPECT_EQ(book.rules()[0].pattern, "rat");
     EXPECT_EQ(book.rules()[1].pattern, "tells");
     EXPECT_FALSE(book.rules()[1].enabled);
-    const std::string log = config_test::log_text();
-    EXPECT_NE(log.find("rule 2 of 'Dora' is damaged and left out: the regular expression is refused: missing )"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("rule 3 of 'Dora' is damaged and left out: 'explode' is no action"), std::string::npos) << log;
-    // Another character has rules of its own.
+    EXPECT_EQ(told,
+              "\nYour character file holds 4 rules; 2 are in use. The 2 others are kept in the file as they are, "
+              "unused:\n  rule 2 (the regular expression is refused: missing ): (a+)\n  rule 3 ('explode' is no "
+              "action: highlight, hide, sound, tab, speak or silence)\n");
+    EXPECT_NE(config_test::log_text().find("rule 3 of 'Dora' cannot be used and is kept as it is: 'explode'"),
+              std::string::npos);
+    // Edits keep them where they were; the listing says they are there.
+    run("remove 1");
+    run("add hide bakery");
+    run("up 2");
+    EXPECT_EQ(saved_patterns(config_test::dir() + "/char_configs/Dora.cfg"),
+              (std::vector<std::string>{"(a+", "crier", "bakery", "tells"}));
+    EXPECT_NE(config_test::read_file(config_test::dir() + "/char_configs/Dora.cfg").find("<action>explode</action>"),
+              std::string::npos);
+    EXPECT_EQ(run("list"), "\nRules (2):\n  1. bakery  ->  hide\n  2. tells  ->  tab Tells  (off)\n(2 more in the "
+                           "character file, kept unused.)\n");
+    // Told once: loading the character again says nothing new.
     TConfig::instance().switch_character_config(name);
-    book.load();
+    EXPECT_EQ(book.load(), "");
     EXPECT_EQ(book.count(), 0);
+    TConfig::instance().switch_character_config("Dora");
+    EXPECT_EQ(book.load(), "");
+    EXPECT_EQ(book.count(), 2);
+}
+
+TEST_F(RuleBook, RulesPastWhatTheClientHoldsAreKeptForTheFile)
+{
+    std::vector<tarv_stored_rule> many(2000);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        many[i].pattern = "w" + std::to_string(i);
+        many[i].actions = {"hide"};
+    }
+    TConfig::instance().set_rule_list(many);
+    EXPECT_EQ(book.load(), "\nYour character file holds 2000 rules; 500 are in use. The 1500 others are kept in the "
+                           "file as they are, unused:\n  1500 rules past the 500 that Tessel holds\n");
+    ASSERT_EQ(book.count(), tarv_rule_book::max_rules);
+    EXPECT_EQ(book.rules().back().pattern, "w499");
+    EXPECT_EQ(run("add hide one more"), "\nNo rule added: there are 500 rules already.\n");
+    // An edit writes all 2,000 back, the new one among those in use.
+    run("remove 500");
+    run("add hide one more");
+    const std::vector<std::string> saved = saved_patterns(file());
+    ASSERT_EQ(saved.size(), 2000u);
+    EXPECT_EQ(saved[498], "w498");
+    EXPECT_EQ(saved[499], "one more");
+    EXPECT_EQ(saved[500], "w500");
+    EXPECT_EQ(saved[1999], "w1999");
+}
+
+TEST_F(RuleBook, AFullCharacterFileComesBackWholeAfterAnEdit)
+{
+    // 2,000 rules, one with a Latin-1 letter (kept unused: the game's text
+    // never shows it), what a later client wrote among them, and aliases.
+    std::string text = "<single_config><name>Zed</name><rule_list>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<rule><pattern>" + (i == 2 ? std::string("caf&#233;") : "w" + std::to_string(i)) +
+                "</pattern><regex>0</regex><enabled>1</enabled><action>hide</action></rule>";
+    text += "</rule_list><future_thing><depth>3</depth></future_thing>"
+            "<alias_list><command_separator>;</command_separator>"
+            "<alias><name>gg</name><text>get gold</text></alias></alias_list>"
+            "<later_end>kept</later_end></single_config>";
+    const std::string path = config_test::dir() + "/char_configs/Zed.cfg";
+    config_test::write_file(path, text);
+    TConfig::instance().switch_character_config("Zed");
+    const std::string told = book.load();
+    EXPECT_NE(told.find("2000 rules; 500 are in use"), std::string::npos) << told;
+    EXPECT_NE(told.find("rule 3 (the pattern holds characters"), std::string::npos) << told;
+    ASSERT_EQ(run("remove 1").find("\nRule 1 removed"), 0u);
+    ASSERT_EQ(run("add hide rat").find("\nRule added"), 0u);
+
+    TConfig fresh;
+    const tarv_char_config* record = fresh.get_or_load("Zed");
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->rule_list.size(), 2000u);
+    EXPECT_EQ(record->rule_list[0].pattern, "w1");
+    EXPECT_EQ(record->rule_list[1].pattern, "caf\xe9");
+    EXPECT_EQ(record->rule_list[499].pattern, "w500");
+    EXPECT_EQ(record->rule_list[500].pattern, "rat");
+    EXPECT_EQ(record->rule_list[1999].pattern, "w1999");
+    ASSERT_EQ(record->alias_list.aliases.size(), 1u);
+    EXPECT_EQ(record->alias_list.aliases[0].text, "get gold");
+    ASSERT_EQ(record->unknown_elements.size(), 2u);
+    EXPECT_EQ(record->unknown_elements[0].after, "rule_list");
+    EXPECT_EQ(record->unknown_elements[0].element.tag, "future_thing");
+    EXPECT_EQ(record->unknown_elements[1].element.value, "kept");
+    // In their places: the kept element after the rules, the aliases after it.
+    const std::string saved = config_test::read_file(path);
+    EXPECT_LT(saved.find("</rule_list>"), saved.find("<future_thing>"));
+    EXPECT_LT(saved.find("</future_thing>"), saved.find("<alias_list>"));
+    EXPECT_LT(saved.find("</alias_list>"), saved.find("<later_end>"));
+}
+
+TEST_F(RuleBook, ARuleWithLatin1LettersHeldInMemoryIsWrittenSoThatItReadsBack)
+{
+    std::vector<tarv_stored_rule> rules(2);
+    rules[0].pattern = "S\xe9verine";
+    rules[0].actions = {"hide"};
+    rules[1].pattern = "rat";
+    rules[1].actions = {"hide"};
+    TConfig::instance().set_rule_list(rules);
+    book.load();
+    ASSERT_EQ(book.count(), 1);
+    run("add hide bat");
+    TConfig fresh;
+    const tarv_char_config* record = fresh.get_or_load(name);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->rule_list.size(), 3u);
+    EXPECT_EQ(record->rule_list[0].pattern, "S\xe9verine");
+    EXPECT_EQ(config_test::log_text().find("unreadable pattern"), std::string::npos);
 }
 
 TEST_F(RuleBook, RulesMadeBeforeLoginBelongToTheFirstCharacter)

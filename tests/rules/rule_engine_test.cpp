@@ -16,18 +16,20 @@ struct later_listener : tarv_line_listener {
     struct heard {
         std::string text;
         tarv_line_marks marks;
+        std::string whole;
     };
     void line_completed(const tarv_completed_line& line) override
     {
-        lines.push_back({std::string(line.text), *line.marks});
+        lines.push_back({std::string(line.text), *line.marks, std::string(line.whole.empty() ? line.text : line.whole)});
     }
-    // The texts one line's highlights cover, with their colours.
+    // The texts one line's highlights cover (counted in the whole line),
+    // with their colours.
     std::vector<std::string> highlighted(std::size_t index) const
     {
         std::vector<std::string> out;
         const heard& h = lines.at(index);
         for (const auto& mark : h.marks.highlights)
-            out.push_back(h.text.substr(mark.begin, mark.length) + ":" + std::to_string(mark.color_code) + "/" +
+            out.push_back(h.whole.substr(mark.begin, mark.length) + ":" + std::to_string(mark.color_code) + "/" +
                           std::to_string(mark.attributes) + "/" + std::to_string(mark.background_code));
         return out;
     }
@@ -41,8 +43,38 @@ struct outputs_record : tarv_rule_outputs {
     {
         copies.push_back(tab + ": " + std::string(line.text));
     }
+    void tell_player(const std::string& text) override { told.push_back(text); }
     std::vector<std::string> sounds;
     std::vector<std::string> copies;
+    std::vector<std::string> told;
+};
+
+// What the player sees: every character shown, with the colour drawn and
+// the style stored for it.
+struct display_cells {
+    std::string text;
+    std::vector<std::uint32_t> colors;
+    std::vector<tarv_run_style> styles;
+
+    explicit display_cells(const tarv_textctrl& t)
+    {
+        for (int line = 0; line < t.line_count(); ++line) {
+            for (const tarv_line_piece& piece : t.line_pieces(line)) colors.insert(colors.end(), piece.text.size(), piece.color);
+            std::string chars;
+            std::vector<tarv_run_style> line_styles;
+            t.line_cells(line, chars, nullptr, &line_styles);
+            text += chars;
+            styles.insert(styles.end(), line_styles.begin(), line_styles.end());
+        }
+    }
+    std::size_t at(const std::string& what) const
+    {
+        const std::size_t found = text.find(what);
+        EXPECT_NE(found, std::string::npos) << "'" << what << "' not shown in: " << text;
+        return found == std::string::npos ? 0 : found;
+    }
+    std::uint32_t color_of(const std::string& what) const { return colors.at(at(what)); }
+    tarv_run_style style_of(const std::string& what) const { return styles.at(at(what)); }
 };
 
 class RuleEngine : public ::testing::Test {
@@ -116,15 +148,44 @@ TEST_F(RuleEngine, TheClientsOwnLinesAreOnlyColoured)
 
 TEST_F(RuleEngine, PopupLinesAreLeftAloneAndChannelLinesAreNotCopiedIntoTheirOwnTab)
 {
+    // The window's displays, each with its place, all heard by the rules.
+    tarv_ansi_display popup{font.get(), 0, 0, 1000, 104};
+    tarv_ansi_display gossip{font.get(), 0, 0, 1000, 104};
+    popup.set_line_feed(&feed, tarv_line_place::popup, "Score");
+    gossip.set_line_feed(&feed, tarv_line_place::channel, "gossip");
     engine.set_rules({make_rule("rat", {"hide", "tab gossip", "tab Rats"})});
-    display.set_line_feed(&feed, tarv_line_place::popup, "Score");
-    game("Rats chased: 3 rat\n");
-    ASSERT_EQ(later.lines.size(), 1u);
+    popup.process_ansi_text("Rats chased: 3 rat\n", 19);
+    gossip.process_ansi_text("[gossip] Ann: a rat!\n", 21);
+    game("A rat squeaks.\n");
+    ASSERT_EQ(later.lines.size(), 3u);
     EXPECT_FALSE(later.lines[0].marks.hidden);
-    display.set_line_feed(&feed, tarv_line_place::channel, "gossip");
-    game("[gossip] Ann: a rat!\n");
-    EXPECT_TRUE(later.lines.back().marks.hidden);
-    EXPECT_EQ(outputs.copies, std::vector<std::string>{"Rats: [gossip] Ann: a rat!"});
+    EXPECT_TRUE(later.lines[1].marks.hidden);
+    EXPECT_TRUE(later.lines[2].marks.hidden);
+    EXPECT_EQ(popup.dump_lines(), (std::vector<std::string>{"Rats chased: 3 rat", ""}));
+    EXPECT_EQ(gossip.dump_lines(), (std::vector<std::string>{""}));
+    EXPECT_EQ(outputs.copies, (std::vector<std::string>{"Rats: [gossip] Ann: a rat!", "gossip: A rat squeaks.",
+                                                        "Rats: A rat squeaks."}));
+}
+
+TEST_F(RuleEngine, APromptWaitingInOneDisplayLeavesTheOthersLinesTheirCopies)
+{
+    tarv_ansi_display gossip{font.get(), 0, 0, 1000, 104};
+    gossip.set_line_feed(&feed, tarv_line_place::channel, "gossip");
+    engine.set_rules({make_rule("rat", {"tab Rats", "sound squeak"})});
+    game("Ann: a rat");
+    display.flush_partial_line();
+    // Meanwhile a channel line the same rule finds.
+    now += tarv_rule_engine::sound_interval_ms;
+    gossip.process_ansi_text("[gossip] Ann: a rat!\n", 21);
+    now += tarv_rule_engine::sound_interval_ms;
+    game(" ran off\n");
+    // The prompt was copied and sounded once, the channel line too; the
+    // completed line was the prompt's.
+    EXPECT_EQ(outputs.copies, (std::vector<std::string>{"Rats: Ann: a rat", "Rats: [gossip] Ann: a rat!"}));
+    EXPECT_EQ(outputs.sounds, (std::vector<std::string>{"squeak", "squeak"}));
+    // A new line finds it again.
+    game("Another rat.\n");
+    EXPECT_EQ(outputs.copies.back(), "Rats: Another rat.");
 }
 
 TEST_F(RuleEngine, OneTabGetsOneCopyAndOneSoundRingsOnceInAFlood)
@@ -178,12 +239,120 @@ TEST_F(RuleEngine, ChangesTakeEffectForTheNextLine)
     EXPECT_FALSE(later.lines[2].marks.hidden);
 }
 
-TEST_F(RuleEngine, ALineFullOfMatchesCarriesABoundedNumberOfMarks)
+TEST_F(RuleEngine, TheRoomForMarksGoesToTheHigherRulesFirst)
 {
-    engine.set_rules({make_rule("re:a", {"highlight red"}), make_rule("re:a", {"highlight line blue"})});
-    game(std::string(5000, 'a') + "\n");
+    // The top rule colours the whole line; a lower one every number of a
+    // line of 300 numbers, more than a line can carry.
+    engine.set_rules({make_rule("re:^HP", {"highlight line white-on-blue"}), make_rule("re:\\d+", {"highlight red"})});
+    std::string numbers = "HP";
+    for (int i = 0; i < 300; ++i) numbers += " " + std::to_string(i);
+    game(numbers + "\n");
     ASSERT_EQ(later.lines.size(), 1u);
-    EXPECT_EQ(later.lines[0].marks.highlights.size(), tarv_rule_engine::max_highlights);
+    const auto& marks = later.lines[0].marks.highlights;
+    ASSERT_EQ(marks.size(), tarv_rule_engine::max_highlights);
+    // Drawn last, over the numbers: the higher rule has the last word...
+    EXPECT_EQ(later.highlighted(0).back(), numbers + ":55/0/52");
+    // ...and the lower one the room that is left, from the left.
+    EXPECT_EQ(later.highlighted(0).front(), "0:49/0/0");
+    EXPECT_EQ(later.highlighted(0)[254], "254:49/0/0");
+    // The player sees the line in the top rule's colours, the first
+    // number and the last alike.
+    const display_cells shown(display.text);
+    EXPECT_EQ(shown.style_of("0 1 2"), shown.style_of("298 299"));
+    EXPECT_EQ(tarv_style::background_code(shown.style_of("0 1 2")), 52);
+}
+
+TEST_F(RuleEngine, ALineBegunBeforeAClearIsMarkedWhereItIsNow)
+{
+    engine.set_rules({make_rule("the secret word", {"hide"}), make_rule("secret", {"highlight red"})});
+    game("A\nthe secret ");
+    display.clear_display();
+    game("word\nthe next line\n");
+    // The line is heard whole; what is hidden is what the store holds of it.
+    ASSERT_EQ(later.lines.size(), 3u);
+    later.lines.erase(later.lines.begin());
+    EXPECT_EQ(later.lines[0].text, "the secret word");
+    EXPECT_TRUE(later.lines[0].marks.hidden);
+    EXPECT_EQ(display.render_list_text(), "word\nthe next line\n");
+    EXPECT_EQ(display.dump_lines(), (std::vector<std::string>{"the next line", ""}));
+    display.set_show_hidden(true);
+    EXPECT_EQ(display.dump_lines(), (std::vector<std::string>{"word", "the next line", ""}));
+    // The highlight fell before the clear: nothing after it is coloured.
+    const display_cells shown(display.text);
+    EXPECT_EQ(shown.color_of("word"), shown.color_of("the next"));
+}
+
+TEST_F(RuleEngine, ALineCutByANetworkPauseIsMatchedWhole)
+{
+    engine.set_rules({make_rule("secret word", {"highlight bright-red"}), make_rule("re:^the secret word$", {"hide"}),
+                      make_rule("re:^the secret $", {"highlight blue", "tab Prompts"})});
+    game("the \x1b[32msecret ");
+    // Nothing followed for a while: the window hands the prompt on.
+    display.flush_partial_line();
+    ASSERT_EQ(later.lines.size(), 1u);
+    EXPECT_EQ(later.lines[0].text, "the secret ");
+    EXPECT_FALSE(later.lines[0].marks.hidden);
+    EXPECT_EQ(outputs.copies, std::vector<std::string>{"Prompts: the secret "});
+    game("word\n");
+    // The others hear what came after the prompt; the rules match the line.
+    ASSERT_EQ(later.lines.size(), 2u);
+    EXPECT_EQ(later.lines[1].text, "word");
+    EXPECT_TRUE(later.lines[1].marks.hidden);
+    EXPECT_EQ(later.highlighted(1), std::vector<std::string>{"secret word:49/4/0"});
+    display.set_show_hidden(true);
+    EXPECT_EQ(display.dump_lines(), (std::vector<std::string>{"the secret word", ""}));
+    const display_cells shown(display.text);
+    EXPECT_EQ(shown.color_of("secret word"), 0xff5555u);
+    // The prompt's own rule copied it once.
+    EXPECT_EQ(outputs.copies, std::vector<std::string>{"Prompts: the secret "});
+}
+
+TEST_F(RuleEngine, TheEchoOfACommandTypedAtAPromptIsALineOfItsOwn)
+{
+    engine.set_rules({make_rule("re:^HP 20> kill rat$", {"hide"}), make_rule("rat", {"highlight red"})});
+    game("HP 20> ");
+    display.flush_partial_line();
+    display.set_line_origin(tarv_line_origin::command);
+    display.print_text("kill rat\n");
+    display.set_line_origin(tarv_line_origin::game);
+    ASSERT_EQ(later.lines.size(), 2u);
+    EXPECT_EQ(later.lines[1].text, "kill rat");
+    EXPECT_FALSE(later.lines[1].marks.hidden);
+    EXPECT_EQ(later.highlighted(1), std::vector<std::string>{"rat:49/0/0"});
+}
+
+TEST_F(RuleEngine, AChannelLineHeardFirstInItsTabDoesNotContinueThePromptBeforeIt)
+{
+    engine.set_rules({make_rule("rat", {"tab Rats", "highlight red"})});
+    game("HP 20> ");
+    display.flush_partial_line();
+    // The window's copy of a line its channel tab heard first.
+    display.set_heard_elsewhere(true);
+    game("[gossip] Ann: a rat!\n");
+    display.set_heard_elsewhere(false);
+    game("A rat squeaks.\n");
+    EXPECT_EQ(outputs.copies, std::vector<std::string>{"Rats: A rat squeaks."});
+    ASSERT_EQ(later.lines.size(), 3u);
+    EXPECT_EQ(later.lines[1].whole, "[gossip] Ann: a rat!");
+    EXPECT_EQ(later.highlighted(1), std::vector<std::string>{"rat:49/0/0"});
+}
+
+TEST_F(RuleEngine, ARuleTooSlowForOneLineIsCutShortAndThePlayerToldOnce)
+{
+    // A clock that moves 15 ms each time it is read: RE2's work on a line
+    // stops after the limit.
+    std::int64_t clock_ns = 0;
+    engine.set_match_clock([&] { return clock_ns += 15'000'000; });
+    engine.set_rules({make_rule("re:r(a)t", {"highlight red"}), make_rule("re:b(a)t", {"highlight green"}),
+                      make_rule("re:c(a)t", {"highlight blue"}), make_rule("re:d(o)g", {"highlight cyan"})});
+    game("rat bat cat dog\n");
+    game("rat bat cat dog\n");
+    ASSERT_EQ(later.lines.size(), 2u);
+    // The first rules have their marks, the rest of the line is left.
+    EXPECT_EQ(later.highlighted(0), (std::vector<std::string>{"bat:50/0/0", "rat:49/0/0"}));
+    ASSERT_EQ(outputs.told.size(), 1u);
+    EXPECT_EQ(outputs.told[0], "\nRule 3 (re:c(a)t) was cut short: the rules took more than 25 ms on one line, which "
+                               "lacks the marks of this rule and the ones after it.\n");
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ tarv_rule rule_for(const std::string& pattern, bool regex)
     tarv_rule rule;
     rule.pattern = pattern;
     rule.regex = regex;
-    rule.actions.push_back({tarv_rule_action_kind::hide, {}, false, {}});
+    // A highlight: the matcher finds where it is, not only whether.
+    rule.actions.push_back({tarv_rule_action_kind::highlight, {}, false, {}});
     return rule;
 }
 
@@ -28,7 +29,7 @@ std::string marked(const std::string& pattern, bool regex, const std::string& li
     std::vector<int> hits;
     matcher.match(line, &hits);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
-    matcher.find_all(0, line, &ranges, 100);
+    matcher.find_all(0, &ranges, 100);
     std::string out;
     for (const auto& [begin, length] : ranges) out += (out.empty() ? "" : "|") + line.substr(begin, length);
     // What the single expression finds the set has found too.
@@ -76,6 +77,18 @@ TEST(RuleMatcher, PatternsFindWhatThePlayerMeans)
         {"(?i)rat", true, "a RAT", "RAT"},
         {"\\d+ hp", true, "You have 12 hp and 3 hp.", "12 hp|3 hp"},
         {"x*", true, "abc", "(empty)"},
+        // Latin-1's letters are letters: no whole word ends or begins next
+        // to one (the client's own lines and the echo hold them).
+        {"Ren", false, "Ren\xe9" "e waves.", ""},
+        {"Ren", false, "\xc9Ren waves.", ""},
+        {"Ren", false, "Ren, Ren. (Ren)", "Ren|Ren|Ren"},
+        {"Ren\xe9" "e", false, "Ren\xe9" "e waves.", "Ren\xe9" "e"},
+        {"caf\xe9", false, "a caf\xe9s", ""},
+        // Blanks at the end of an expression are the expression's.
+        {"you ", true, "your sword", ""},
+        {"you ", true, "you see", "you "},
+        {"  you", true, "you see", ""},
+        {"  you", true, "thank  you", "  you"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + c.line);
@@ -133,7 +146,9 @@ TEST(RuleMatcher, OneSetFindsEveryRuleInOrderAndSkipsTheOnesSwitchedOff)
     matcher.match("nothing here", &hits);
     EXPECT_TRUE(hits.empty());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
-    matcher.find_all(3, "the cellar", &ranges, 10);
+    matcher.match("the cellar", &hits);
+    matcher.find_all(3, &ranges, 10);
+    EXPECT_TRUE(hits.empty());
     EXPECT_TRUE(ranges.empty());
 }
 
@@ -148,12 +163,39 @@ TEST(RuleMatcher, AStoredPatternRe2RefusesIsLeftOutAndLogged)
     EXPECT_TRUE(log.contains("rule 1 left out: missing )"));
 }
 
+TEST(RuleMatcher, WordsFoundEverywhereByManyRulesStopTheScanAndSaySo)
+{
+    // "a", "a a", "a a a"...: on a line of "a a a ..." each is found at
+    // nearly every word, some 1.4 million places in all.
+    std::vector<tarv_rule> rules;
+    std::string words = "a";
+    for (int i = 0; i < 500; ++i, words += " a") rules.push_back(rule_for(words, false));
+    tarv_rule_matcher matcher;
+    matcher.compile(rules);
+    std::string line;
+    while (line.size() < 6000) line += "a ";
+    std::vector<int> hits;
+    matcher.match(line, &hits);
+    EXPECT_GE(matcher.cut_short(), 0);
+    EXPECT_FALSE(hits.empty());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    matcher.find_all(0, &ranges, 256);
+    EXPECT_EQ(ranges.size(), 256u);
+    // A line of the game is found whole again.
+    matcher.match("a a a", &hits);
+    EXPECT_EQ(matcher.cut_short(), -1);
+    EXPECT_EQ(hits, (std::vector<int>{0, 1, 2}));
+}
+
 TEST(RuleMatcher, FindAllStopsAtTheLimit)
 {
     tarv_rule_matcher matcher;
     matcher.compile({rule_for("a", true)});
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
-    matcher.find_all(0, std::string(5999, 'a'), &ranges, 256);
+    const std::string line(5999, 'a');
+    std::vector<int> hits;
+    matcher.match(line, &hits);
+    matcher.find_all(0, &ranges, 256);
     EXPECT_EQ(ranges.size(), 256u);
     EXPECT_EQ(ranges.back(), (std::pair<std::uint32_t, std::uint32_t>{255, 1}));
 }

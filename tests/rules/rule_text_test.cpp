@@ -97,6 +97,12 @@ TEST(RuleText, RulesThatCannotBeKeptSayWhy)
         {make_rule(std::string(1001, 'a').c_str(), {"hide"}), "longer than 1000 characters"},
         {make_rule("rat", {"hide", "hide"}), "two hide actions"},
         {make_rule("rat", {"speak", "silence"}), "cannot both speak"},
+        // What RE2 would need too long for on a long line the server sends.
+        {make_rule("re:a.{990}b", {"hide"}), "too costly to match in time: RE2 makes 1986 steps of it, 500 at most"},
+        {make_rule("re:(?:a|b){1000}x", {"hide"}), "too costly to match in time"},
+        {make_rule("re:xyz.{0,30}xyz", {"hide"}), nullptr},
+        {make_rule("re:a.{240}b", {"hide"}), nullptr},
+        {make_rule(std::string(1000, 'a').c_str(), {"hide"}), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule.pattern.substr(0, 20));
@@ -114,6 +120,40 @@ TEST(RuleText, RulesThatCannotBeKeptSayWhy)
     EXPECT_FALSE(tarv_check_rule(odd, nullptr));
 }
 
+TEST(RuleText, PatternsReadAsTheyAreWritten)
+{
+    const struct {
+        const char* written;
+        const char* pattern;
+        bool regex;
+        const char* listed;
+    } cases[] = {
+        {"rat", "rat", false, "rat"},
+        {"  Town   crier  ", "Town   crier", false, "Town   crier"},
+        {"re:^\\w+ tells", "^\\w+ tells", true, "re:^\\w+ tells"},
+        {"RE:  you ", "you ", true, "re:you "},
+        {"re:you\t", "you\t", true, "re:you\t"},
+        {"\\re:member", "re:member", false, "\\re:member"},
+        {"\\RE: x", "RE: x", false, "\\RE: x"},
+        {"\\\\re:x", "\\re:x", false, "\\\\re:x"},
+        {"\\o/", "\\o/", false, "\\o/"},
+        {"\\", "\\", false, "\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        tarv_rule rule;
+        tarv_parse_rule_pattern(c.written, &rule);
+        EXPECT_EQ(rule.pattern, c.pattern);
+        EXPECT_EQ(rule.regex, c.regex);
+        EXPECT_EQ(tarv_rule_pattern_text(rule), c.listed);
+        // What is listed reads back as the same rule.
+        tarv_rule again;
+        tarv_parse_rule_pattern(tarv_rule_pattern_text(rule), &again);
+        EXPECT_EQ(again.pattern, rule.pattern);
+        EXPECT_EQ(again.regex, rule.regex);
+    }
+}
+
 TEST(RuleText, StoredFormRoundTripsAndRefusesWhatIsDamaged)
 {
     tarv_rule rule = make_rule("re:^\\w+ tells you", {"tab Tells", "sound bell", "highlight line bright-white"});
@@ -123,6 +163,13 @@ TEST(RuleText, StoredFormRoundTripsAndRefusesWhatIsDamaged)
     tarv_rule back;
     ASSERT_TRUE(tarv_rule_from_stored(stored, &back, nullptr));
     EXPECT_EQ(back, rule);
+
+    // An expression keeps its blanks; plain words lose those at the ends.
+    for (const char* pattern : {"re:you ", "  you see  "}) {
+        tarv_rule blanks = make_rule(pattern, {"hide"});
+        ASSERT_TRUE(tarv_rule_from_stored(tarv_rule_to_stored(blanks), &back, nullptr)) << pattern;
+        EXPECT_EQ(back.pattern, blanks.regex ? "you " : "you see");
+    }
 
     std::string error;
     stored.actions.push_back("explode");

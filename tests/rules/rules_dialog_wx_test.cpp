@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
+#include <wx/textctrl.h>
 
 #include "config/config.h"
 #include "config/config_test_env.h"
@@ -85,6 +86,37 @@ TEST_F(RulesDialogWx, ARefusedRuleKeepsTheEditorOpenWithTheReason)
     ASSERT_EQ(dialog.list()->GetCount(), 1u);
     EXPECT_EQ(dialog.list()->GetString(0), "1. Town crier  ->  hide");
     EXPECT_EQ(dialog.list()->GetSelection(), 0);
+}
+
+TEST_F(RulesDialogWx, AnAccentedLetterIsNotTurnedIntoAnotherButRefusedWithTheReason)
+{
+    tarv_rules_dialog_wx dialog(nullptr, book);
+    dialog.run_editor = [&](tarv_rule_editor_wx& editor) {
+        wxTextCtrl* pattern = nullptr;
+        for (wxWindow* child : editor.GetChildren())
+            if (!pattern) pattern = wxDynamicCast(child, wxTextCtrl);
+        EXPECT_NE(pattern, nullptr);
+        if (!pattern) return false;
+        tarv_rule_form form = editor.form();
+        form.hide = true;
+        editor.set_form(form);
+        for (const char* typed : {"S\u00e9verine", "\u0141ukasz"}) {
+            pattern->SetValue(wxString::FromUTF8(typed));
+            editor.press_ok();
+            EXPECT_FALSE(editor.accepted()) << typed;
+            // The field keeps what was typed, and says why it is not kept.
+            EXPECT_EQ(pattern->GetValue(), wxString::FromUTF8(typed)) << typed;
+            wxString reason = editor.error_text();
+            reason.Replace("\n", " ");
+            EXPECT_EQ(reason, "Not kept: the pattern holds characters the game's text never shows (it shows accented "
+                              "letters as dots).");
+        }
+        pattern->SetValue(wxString::FromUTF8("S\u00e9verine"));
+        EXPECT_EQ(editor.form().pattern, "S\xe9verine");
+        return editor.accepted();
+    };
+    dialog.press_add();
+    EXPECT_EQ(book.count(), 0);
 }
 
 TEST_F(RulesDialogWx, TheListWorksFromTheKeyboard)

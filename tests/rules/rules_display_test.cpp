@@ -62,7 +62,7 @@ protected:
         EXPECT_NE(shown, nullptr);
         if (!shown) return {};
         // Following: the newest line sits at the bottom, one pixel up.
-        const int top = display.text.height() - 1 - (display.text.current_line - line + 1) * line_height;
+        const int top = display.text.height() - 1 - (display.text.current_line() - line + 1) * line_height;
         const int x = 1 + column * cell_width + cell_width / 2, y = top + line_height / 2;
         const std::uint8_t* p = shown->data() + static_cast<std::size_t>(y) * shown->stride() + static_cast<std::size_t>(x) * 4;
         return tarv_color{p[0], p[1], p[2]};

@@ -44,7 +44,7 @@ TEST(AnsiDisplayWx, ChildrenFollowTheCoreLayoutAndScrollEventsReachTheDisplay)
     wxScrollEvent event(wxEVT_SCROLL_THUMBRELEASE, host->scroll_bar()->GetId(), 10, wxVERTICAL);
     event.SetEventObject(host->scroll_bar());
     host->scroll_bar()->GetEventHandler()->ProcessEvent(event);
-    EXPECT_EQ(display->text.display_line, 30);
+    EXPECT_EQ(display->text.display_line(), 30);
     EXPECT_FALSE(display->is_following());
 
     display->set_scrollbar_enable(false);

@@ -18,7 +18,7 @@ using runs_t = std::vector<std::pair<std::string, std::uint32_t>>;
 runs_t colored_chunks(const tarv_textctrl& t)
 {
     runs_t out;
-    for (int line = 0; line <= t.current_line; ++line)
+    for (int line = 0; line <= t.current_line(); ++line)
         for (const tarv_line_piece& piece : t.line_pieces(line))
             if (!piece.text.empty()) out.emplace_back(piece.text, piece.color);
     return out;
@@ -112,11 +112,11 @@ TEST_F(AnsiTest, UnsupportedValuesAreLoggedAndBounded)
 TEST_F(AnsiTest, ReverseDarkensTheWholeBackgroundUntilAStyleWithoutIt)
 {
     feed("\x1b[7mx");
-    EXPECT_EQ(d.text.background_color, (tarv_color{64, 64, 64}));
+    EXPECT_EQ(d.text.background_color(), (tarv_color{64, 64, 64}));
     feed("\x1b[32my");
-    EXPECT_EQ(d.text.background_color, (tarv_color{64, 64, 64}));  // still reverse
+    EXPECT_EQ(d.text.background_color(), (tarv_color{64, 64, 64}));  // still reverse
     feed("\x1b[22mz");
-    EXPECT_EQ(d.text.background_color, color_black);
+    EXPECT_EQ(d.text.background_color(), color_black);
 }
 
 TEST_F(AnsiTest, SequencesSplitAcrossCallsStillApply)
@@ -144,7 +144,7 @@ TEST_F(AnsiTest, ControlBytesAreDroppedAndHighBytesShowAsDots)
 
 TEST_F(AnsiTest, LongTextReachesTheControlInPiecesOf256)
 {
-    d.text.wrap_enabled = 0;
+    d.text.set_wrap(false);
     feed(repeat('a', 300));
     EXPECT_EQ(d.text.raw_chunk_count(), 2u);
     EXPECT_EQ(d.text.line_text(0), repeat('a', 300));
@@ -159,7 +159,7 @@ TEST_F(AnsiTest, EscCResetsTheColourAndScrollsTheOldTextAway)
     ASSERT_EQ(v, 10);
     feed("\x1b[31mold\x1b");
     feed("cnew");
-    EXPECT_EQ(d.text.current_line, 2 * v + 1);
+    EXPECT_EQ(d.text.current_line(), 2 * v + 1);
     EXPECT_EQ(d.text.line_text(0), "old");
     EXPECT_EQ(d.text.line_text(2 * v + 1), "new");
     EXPECT_EQ(colored_chunks(d.text).back(), (std::pair<std::string, std::uint32_t>{"new", 0xa0a0a0}));
@@ -245,11 +245,11 @@ TEST_F(AnsiTest, ResumeWithoutSuspendOnlyLogs)
 TEST_F(AnsiTest, ReplayRestoresReverseBackgroundsAndSplitsLongRuns)
 {
     std::string long_run = repeat('q', 7000);
-    d.text.wrap_enabled = 0;
+    d.text.set_wrap(false);
     feed(long_run + "\n\x1b[7mr");
     d.replay_render_list();
     EXPECT_EQ(d.text.line_text(0), long_run);
-    EXPECT_EQ(d.text.background_color, (tarv_color{64, 64, 64}));
+    EXPECT_EQ(d.text.background_color(), (tarv_color{64, 64, 64}));
 }
 
 TEST_F(AnsiTest, SetWrapRebuildsTheLines)
@@ -257,11 +257,11 @@ TEST_F(AnsiTest, SetWrapRebuildsTheLines)
     tarv_ansi_display narrow(font.get(), 0, 0, 100, 104);  // text area 80 wide: 9 characters
     std::string line = repeat('a', 20);
     narrow.process_ansi_text(line.data(), line.size());
-    EXPECT_EQ(narrow.text.current_line, 2);
+    EXPECT_EQ(narrow.text.current_line(), 2);
     narrow.set_wrap(0);
     EXPECT_EQ(narrow.text.line_texts(), (std::vector<std::string>{line}));
     narrow.set_wrap(1);
-    EXPECT_EQ(narrow.text.current_line, 2);
+    EXPECT_EQ(narrow.text.current_line(), 2);
 }
 
 TEST_F(AnsiTest, ClearDisplayEmptiesBothStoresAndResetsTheColour)
@@ -378,7 +378,7 @@ TEST_F(AnsiTest, ListenersRunInOrderAndALongLineArrivesWholeInPieces)
     later.echo_into = &d;
     d.process_ansi_text("x\n", 2);
     EXPECT_EQ(later.lines.size(), 3u);
-    EXPECT_EQ(d.text.line_text(d.text.current_line - 1), "echo");
+    EXPECT_EQ(d.text.line_text(d.text.current_line() - 1), "echo");
 
     // Without a feed nothing is heard, and nothing breaks.
     d.set_line_feed(nullptr, tarv_line_place::main);
@@ -386,15 +386,19 @@ TEST_F(AnsiTest, ListenersRunInOrderAndALongLineArrivesWholeInPieces)
     EXPECT_EQ(later.lines.size(), 3u);
 }
 
-TEST_F(AnsiTest, PrintTextIgnoresNothingAndMarksNoArrival)
+TEST_F(AnsiTest, PrintTextIgnoresNothingAndAsksNoPaintForIt)
 {
+    CountingPeer peer;
+    d.text.paint();
+    d.text.attach_peer(&peer);
     d.print_text(nullptr);
     d.print_text("");
     d.process_ansi_text("abc", 0);
-    EXPECT_EQ(d.text_arrived, 0);
+    EXPECT_EQ(peer.refreshes, 0);
     EXPECT_EQ(d.render_run_count(), 0u);
     d.process_ansi_text("abc", 3);
-    EXPECT_EQ(d.text_arrived, 1);
+    EXPECT_EQ(peer.refreshes, 1);
+    d.text.attach_peer(nullptr);
 }
 
 }  // namespace

@@ -52,11 +52,11 @@ TEST_F(FlashTest, FadesFromTheStartColourToTheStepColourOverDurationPlusOneTicks
     EXPECT_TRUE(t.on_animation_list);
     EXPECT_EQ(t.flash_remaining, 11);
     EXPECT_GE(peer.refreshes, 1);
-    std::vector<int> reds{t.background_color.red};
+    std::vector<int> reds{t.background_color().red};
     std::vector<bool> kept;
     for (int i = 0; i < 11; ++i) {
         kept.push_back(tick());
-        reds.push_back(t.background_color.red);
+        reds.push_back(t.background_color().red);
     }
     // 255 * (10 - t) / 10 for t = 0 ... 10, then the base colour.
     EXPECT_EQ(reds, (std::vector<int>{255, 229, 204, 178, 153, 127, 102, 76, 51, 25, 0, 0}));
@@ -75,10 +75,10 @@ TEST_F(FlashTest, FlashesAtOnceCombineByChannelMaximumAndTheLongerExtends)
     tick();
     t.parse_colorflash("0000ff 000000 4");
     // New flash at its start, the first at t = 4: 255 * 6 / 10.
-    EXPECT_EQ(t.background_color, (tarv_color{153, 0, 255}));
+    EXPECT_EQ(t.background_color(), (tarv_color{153, 0, 255}));
     EXPECT_EQ(t.flash_remaining, 8);  // 5 ticks is shorter than the 8 left
     tick();
-    EXPECT_EQ(t.background_color, (tarv_color{127, 0, 191}));
+    EXPECT_EQ(t.background_color(), (tarv_color{127, 0, 191}));
     t.parse_colorflash("00ff00 000000 20");
     EXPECT_EQ(t.flash_remaining, 21);
     EXPECT_EQ(t.flash_shown, 21);
@@ -87,20 +87,20 @@ TEST_F(FlashTest, FlashesAtOnceCombineByChannelMaximumAndTheLongerExtends)
 TEST_F(FlashTest, StepsWithoutLengthEndOnTheirFirstTick)
 {
     t.parse_colorflash("ff0000 00ff00 0 0000ff 2");
-    EXPECT_EQ(t.background_color, (tarv_color{0, 255, 0}));
+    EXPECT_EQ(t.background_color(), (tarv_color{0, 255, 0}));
     tick();
-    EXPECT_EQ(t.background_color, (tarv_color{0, 255, 0}));
+    EXPECT_EQ(t.background_color(), (tarv_color{0, 255, 0}));
     tick();
-    EXPECT_EQ(t.background_color, (tarv_color{0, 127, 127}));
+    EXPECT_EQ(t.background_color(), (tarv_color{0, 127, 127}));
     tick();
-    EXPECT_EQ(t.background_color, (tarv_color{0, 0, 255}));
+    EXPECT_EQ(t.background_color(), (tarv_color{0, 0, 255}));
     tick();
-    EXPECT_EQ(t.background_color, color_black);
+    EXPECT_EQ(t.background_color(), color_black);
 
     t.parse_colorflash("ff0000 00ff00 -5");
-    EXPECT_EQ(t.background_color, (tarv_color{0, 255, 0}));
+    EXPECT_EQ(t.background_color(), (tarv_color{0, 255, 0}));
     run_out();
-    EXPECT_EQ(t.background_color, color_black);
+    EXPECT_EQ(t.background_color(), color_black);
 }
 
 TEST_F(FlashTest, TheBackgroundAlwaysGetsBackToItsBase)
@@ -110,16 +110,16 @@ TEST_F(FlashTest, TheBackgroundAlwaysGetsBackToItsBase)
     t.set_text_colors(color_white, tarv_color{10, 20, 30});
     t.parse_colorflash("ff0000 00ff00 -5 0000ff 10");
     bool saw_blue = false;
-    for (int i = 0; i < 100 && tick(); ++i) saw_blue |= t.background_color == tarv_color{0, 0, 255};
+    for (int i = 0; i < 100 && tick(); ++i) saw_blue |= t.background_color() == tarv_color{0, 0, 255};
     EXPECT_TRUE(saw_blue);
-    EXPECT_EQ(t.background_color, (tarv_color{10, 20, 30}));
+    EXPECT_EQ(t.background_color(), (tarv_color{10, 20, 30}));
     EXPECT_FALSE(t.flash_running());
 
     // Drag scrolling shares the counters and may cut them short.
     t.parse_colorflash("ff0000 000000 10");
     t.flash_remaining = 1;
     run_out();
-    EXPECT_EQ(t.background_color, (tarv_color{10, 20, 30}));
+    EXPECT_EQ(t.background_color(), (tarv_color{10, 20, 30}));
 }
 
 TEST_F(FlashTest, AFlashAfterOneWhoseStepsAddUpBelowZeroStillFades)
@@ -136,11 +136,11 @@ TEST_F(FlashTest, AFlashAfterOneWhoseStepsAddUpBelowZeroStillFades)
 
         t.parse_colorflash("ff0000 000000 10");
         EXPECT_TRUE(t.on_animation_list) << first;
-        std::vector<int> reds{t.background_color.red};
+        std::vector<int> reds{t.background_color().red};
         int refreshes = peer.refreshes;
         for (int i = 0; i < 11; ++i) {
             run_animations(20);
-            reds.push_back(t.background_color.red);
+            reds.push_back(t.background_color().red);
         }
         EXPECT_EQ(reds, (std::vector<int>{255, 229, 204, 178, 153, 127, 102, 76, 51, 25, 0, 0})) << first;
         EXPECT_GE(peer.refreshes - refreshes, 10) << first;
@@ -156,7 +156,7 @@ TEST_F(FlashTest, BadPayloadsChangeNothingOrKeepTheGoodSteps)
         t.parse_colorflash(payload);
         EXPECT_FALSE(t.flash_running()) << payload;
         EXPECT_FALSE(t.on_animation_list) << payload;
-        EXPECT_EQ(t.background_color, color_black) << payload;
+        EXPECT_EQ(t.background_color(), color_black) << payload;
     }
     t.parse_colorflash(nullptr);
     EXPECT_FALSE(t.flash_running());
@@ -166,7 +166,7 @@ TEST_F(FlashTest, BadPayloadsChangeNothingOrKeepTheGoodSteps)
     EXPECT_TRUE(log.contains("tarv_textctrl::parse_colorflash() - bad subsequent duration.\n"));
     EXPECT_EQ(t.flash_remaining, 6);
     EXPECT_EQ(run_out(), 6);
-    EXPECT_EQ(t.background_color, color_black);
+    EXPECT_EQ(t.background_color(), color_black);
 }
 
 TEST_F(FlashTest, HugeDurationsAndFloodsStayBounded)
@@ -178,7 +178,7 @@ TEST_F(FlashTest, HugeDurationsAndFloodsStayBounded)
     EXPECT_EQ(t.flash_count(), 32u);
     EXPECT_TRUE(log.contains("too many flashes at once"));
     tick();
-    EXPECT_EQ(t.background_color.red, 255 * 999 / 1000);
+    EXPECT_EQ(t.background_color().red, 255 * 999 / 1000);
 }
 
 }  // namespace

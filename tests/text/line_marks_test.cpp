@@ -91,7 +91,7 @@ TEST_F(LineMarks, AHiddenLineLeavesTheDisplayButStaysInTheScrollback)
     d.set_show_hidden(false);
     EXPECT_EQ(d.dump_lines(), (lines_t{"one", "two", "three"}));
     // The view follows: the newest line is at the bottom.
-    EXPECT_EQ(d.text.display_line, d.text.current_line);
+    EXPECT_EQ(d.text.display_line(), d.text.current_line());
 
     // A narrower window lays out the same lines without the hidden ones.
     d.set_size(200, 204);
@@ -121,18 +121,22 @@ TEST_F(LineMarks, AFloodOfMarkedLinesRedrawsOnceAndAMarkedPromptAtOnce)
 {
     CountingPeer peer;
     d.text.attach_peer(&peer);
+    d.text.paint();
     std::string flood;
     for (int i = 0; i < 100; ++i) flood += i % 2 ? "spam\n" : "an orc\n";
     ansi(flood);
-    // The one who hands over the text redraws it, marks and all.
-    EXPECT_EQ(peer.refreshes, 0);
+    // The text and its marks ask for one paint, however many lines came.
+    EXPECT_EQ(peer.refreshes, 1);
     d.refresh_display();
     EXPECT_EQ(peer.refreshes, 1);
+    d.text.paint();
     // A prompt is marked when the tick flushes it: that redraws itself.
     ansi("an orc waits> ");
+    const int before_mark = peer.refreshes;
+    d.text.paint();
     d.flush_partial_line();
-    EXPECT_EQ(peer.refreshes, 2);
-    EXPECT_EQ(pieces(d.text.current_line), (std::vector<std::pair<std::string, std::uint32_t>>{
+    EXPECT_EQ(peer.refreshes, before_mark + 1);
+    EXPECT_EQ(pieces(d.text.current_line()), (std::vector<std::pair<std::string, std::uint32_t>>{
                                                {"an ", 0xa0a0a0}, {"orc", 0xff5555}, {" waits> ", 0xa0a0a0}}));
     d.text.attach_peer(nullptr);
 }

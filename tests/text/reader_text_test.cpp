@@ -113,6 +113,32 @@ TEST(ReaderText, TheEchoOfTheOwnCommandIsReadButNotSaid)
     EXPECT_EQ(f.reader->text(), "<40hp> \n>look<\nLantern Square\n");
 }
 
+// Something that hears a line prints the player's echo in the middle of a
+// received block (an alias or a rule sending a command): the echo is still
+// told as the player's, and the game's text around it as the game's.
+class EchoOnDoor : public tarv_line_listener {
+public:
+    explicit EchoOnDoor(tarv_ansi_display& d) : display(d) {}
+    void line_completed(const tarv_completed_line& line) override
+    {
+        if (line.text.find("door") == std::string_view::npos) return;
+        display.set_line_origin(tarv_line_origin::command);
+        display.print_text(">open door<\n");
+        display.set_line_origin(tarv_line_origin::game);
+    }
+    tarv_ansi_display& display;
+};
+
+TEST(ReaderText, AnEchoPrintedWhileABlockIsTakenInIsReadButNotSaid)
+{
+    Fixture f;
+    EchoOnDoor echo(f.display);
+    f.feed.add(&echo);
+    f.block("A \x1b[33mdoor\x1b[0m here.\nIt \x1b[32mcreaks\x1b[0m.\n");
+    EXPECT_EQ(f.mirror.said, (std::vector<std::string>{"A door here.", "It creaks."}));
+    EXPECT_EQ(f.reader->text(), "A door here.\n>open door<\nIt creaks.\n");
+}
+
 TEST(ReaderText, HiddenLinesAreNeitherReadNorSaidAndShowingThemInsertsThem)
 {
     Fixture f;

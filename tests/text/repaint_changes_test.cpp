@@ -79,15 +79,15 @@ TEST_F(RepaintChanges, EveryChangeGivesTheFullRepaintsPixels)
          }},
         {"a selection on screen while lines arrive",
          [](RepaintChanges& t) {
-             t.text.selection_active = 1;
-             t.text.selection_start = {t.text.current_line - 5, 2};
-             t.text.selection_end = {t.text.current_line - 2, 4};
+             t.text.select({t.text.current_line() - 5, 2}, {t.text.current_line() - 2, 4});
              t.expect_same_as_full_repaint();
              t.arrive(2);
          }},
         {"the selection growing",
          [](RepaintChanges& t) {
-             t.text.selection_end.line += 1;
+             tarv_text_pos first, last;
+             ASSERT_TRUE(t.text.selection_range(&first, &last));
+             t.text.select(first, {last.line + 1, last.offset});
              t.arrive(1);
          }},
         {"the selection gone", [](RepaintChanges& t) { t.text.clear_selection(); }},
@@ -133,14 +133,14 @@ TEST_F(RepaintChanges, EveryChangeGivesTheFullRepaintsPixels)
          }},
         {"scrolled back with the live split",
          [](RepaintChanges& t) {
-             t.text.split_wanted = [] { return true; };
+             t.text.set_split_wanted([] { return true; });
              t.arrive(2);
          },
          false},
         {"following again", [](RepaintChanges& t) { t.display.unfreeze_scrolling(); }},
         {"the split no longer wanted",
          [](RepaintChanges& t) {
-             t.text.split_wanted = nullptr;
+             t.text.set_split_wanted(nullptr);
              t.arrive(1);
          }},
         {"the find field open", [&find](RepaintChanges& t) {

@@ -2,6 +2,8 @@
 // and the layout of a display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ protected:
         display.process_ansi_text(s.data(), s.size());
         display.refresh_display();  // as after every batch of received data
     }
-    int bottom() const { return d.text.display_line; }
+    int bottom() const { return d.text.display_line(); }
 
     std::unique_ptr<tarv_font> font = make_test_font(8, 10);
     // Text area 180 x 100: ten visible lines.
@@ -31,16 +33,16 @@ TEST_F(ScrollTest, PageStepsAreHalfAViewAndReachingTheEndFollowsAgain)
 {
     fill(d);
     int follow_changes = 0;
-    d.on_follow_changed = [&] { ++follow_changes; };
+    d.set_follow_listener([&] { ++follow_changes; });
     ASSERT_EQ(d.text.get_visible_line_count(), 10);
-    ASSERT_EQ(d.text.current_line, 30);
+    ASSERT_EQ(d.text.current_line(), 30);
     EXPECT_EQ(bottom(), 30);
 
     d.freeze_scrolling();
     d.page_up();
     EXPECT_EQ(bottom(), 25);
     EXPECT_FALSE(d.is_following());
-    EXPECT_EQ(d.text.frozen, 1);
+    EXPECT_EQ(!d.text.following(), 1);
     d.page_up();
     EXPECT_EQ(bottom(), 20);
     d.page_down();
@@ -49,7 +51,7 @@ TEST_F(ScrollTest, PageStepsAreHalfAViewAndReachingTheEndFollowsAgain)
     d.page_down();
     EXPECT_EQ(bottom(), 30);
     EXPECT_TRUE(d.is_following());
-    EXPECT_EQ(d.text.frozen, 0);
+    EXPECT_EQ(!d.text.following(), 0);
     EXPECT_EQ(follow_changes, 2);
 }
 
@@ -59,7 +61,7 @@ TEST_F(ScrollTest, ScrollingBackStopsWithAFullFirstPage)
     d.freeze_scrolling();
     d.scroll_by(-1000);
     EXPECT_EQ(bottom(), 9);
-    EXPECT_EQ(d.scroll_position, 9);
+    EXPECT_EQ(d.scroll_position(), 9);
     d.scroll_lines_down(3);
     EXPECT_EQ(bottom(), 12);
     d.scroll_lines_up(100);  // at most half a view
@@ -72,7 +74,7 @@ TEST_F(ScrollTest, ScrollingBackStopsWithAFullFirstPage)
     fill(shortd, 3);
     shortd.freeze_scrolling();
     shortd.scroll_by(-2);
-    EXPECT_EQ(shortd.text.display_line, 3);
+    EXPECT_EQ(shortd.text.display_line(), 3);
     EXPECT_TRUE(shortd.is_following());
 }
 
@@ -83,7 +85,7 @@ TEST_F(ScrollTest, NewTextDoesNotMoveAFrozenViewAndUnfreezeJumpsToTheEnd)
     d.page_up();
     fill(d, 5);
     EXPECT_EQ(bottom(), 25);
-    EXPECT_EQ(d.text.current_line, 35);
+    EXPECT_EQ(d.text.current_line(), 35);
     d.unfreeze_scrolling();
     EXPECT_EQ(bottom(), 35);
     EXPECT_TRUE(d.is_following());
@@ -115,18 +117,18 @@ TEST_F(ScrollTest, WheelNotchesScrollThreeLinesOrHalfASmallView)
     wheel.type = tarv_mouse_event::WHEEL;
     wheel.wheel_rotation = 120;
     small.on_mouse(wheel);
-    EXPECT_EQ(small.text.display_line, 28);
+    EXPECT_EQ(small.text.display_line(), 28);
     // Over the text itself the text control handles the wheel, by the
     // same rule: half a notch does nothing.
     small.text.on_mouse(wheel);
-    EXPECT_EQ(small.text.display_line, 26);
+    EXPECT_EQ(small.text.display_line(), 26);
     wheel.wheel_rotation = 60;
     small.text.on_mouse(wheel);
-    EXPECT_EQ(small.text.display_line, 26);
+    EXPECT_EQ(small.text.display_line(), 26);
     tarv_mouse_event right;
     right.type = tarv_mouse_event::RIGHT_DOWN;
     small.text.on_mouse(right);
-    EXPECT_EQ(small.text.display_line, 30);
+    EXPECT_EQ(small.text.display_line(), 30);
     EXPECT_TRUE(small.is_following());
 }
 
@@ -134,7 +136,7 @@ TEST_F(ScrollTest, ScrollbarMirrorsTheViewAndItsEventsMoveIt)
 {
     fill(d);
     int focus_calls = 0;
-    d.focus_to_command_line = [&] { return ++focus_calls > 0; };
+    d.set_focus_handler([&] { return ++focus_calls > 0; });
     EXPECT_EQ(d.scrollbar.range, 30);
     EXPECT_EQ(d.scrollbar.thumb, 10);
     EXPECT_EQ(d.scrollbar.page, 10);
@@ -143,7 +145,7 @@ TEST_F(ScrollTest, ScrollbarMirrorsTheViewAndItsEventsMoveIt)
     d.scrollbar.set_thumb_position(5);
     d.on_scrollbar_event();
     EXPECT_EQ(bottom(), 15);
-    EXPECT_EQ(d.scroll_position, 15);
+    EXPECT_EQ(d.scroll_position(), 15);
     EXPECT_FALSE(d.is_following());
     d.page_down();
     EXPECT_EQ(bottom(), 20);
@@ -177,7 +179,7 @@ TEST_F(ScrollTest, TopAnchoredDisplaysShowTheirTextFromTheTop)
     ASSERT_EQ(p.text.height(), 100);
     ASSERT_EQ(p.text.width(), 184);  // no frame: only the scrollbar takes room
     fill(p, 3);
-    EXPECT_EQ(p.text.display_line, 0);
+    EXPECT_EQ(p.text.display_line(), 0);
 
     tarv_bitmap surface(p.text.width(), p.text.height());
     p.text.repaint_internal(surface);
@@ -186,20 +188,20 @@ TEST_F(ScrollTest, TopAnchoredDisplaysShowTheirTextFromTheTop)
     EXPECT_EQ(surface.GetPixel(1, 35), color_black);
 
     fill(p, 27);
-    EXPECT_EQ(p.text.display_line, 0);
+    EXPECT_EQ(p.text.display_line(), 0);
     p.scroll_to_end();
-    EXPECT_EQ(p.text.display_line, 21);
+    EXPECT_EQ(p.text.display_line(), 21);
     fill(p, 5);
-    EXPECT_EQ(p.text.display_line, 21);
+    EXPECT_EQ(p.text.display_line(), 21);
     p.freeze_scrolling();
     p.page_up();
-    EXPECT_EQ(p.text.display_line, 16);
+    EXPECT_EQ(p.text.display_line(), 16);
     EXPECT_TRUE(p.is_following());
     EXPECT_EQ(p.scrollbar.range, 35 + 10 + 1);
     EXPECT_EQ(p.scrollbar.position, 16);
 }
 
-TEST_F(ScrollTest, LayoutLeavesRoomForFrameAndScrollbarAndReturnsToTheEnd)
+TEST_F(ScrollTest, LayoutLeavesRoomForFrameAndScrollbarAndKeepsAViewScrolledBack)
 {
     EXPECT_EQ(d.text.x(), 2);
     EXPECT_EQ(d.text.y(), 2);
@@ -216,9 +218,65 @@ TEST_F(ScrollTest, LayoutLeavesRoomForFrameAndScrollbarAndReturnsToTheEnd)
     fill(d);
     d.freeze_scrolling();
     d.page_up();
+    const std::string shown = d.text.line_text(bottom());
     d.set_size(300, 204);
+    EXPECT_FALSE(d.is_following());
+    EXPECT_EQ(d.text.line_text(bottom()), shown);
+    d.unfreeze_scrolling();
+    d.set_size(200, 104);
     EXPECT_TRUE(d.is_following());
-    EXPECT_EQ(bottom(), d.text.current_line);
+    EXPECT_EQ(bottom(), d.text.current_line());
+}
+
+// A long scrollback read in its middle: whatever lays the text out anew
+// (a width, a font, hidden lines shown, new text, a connection's messages)
+// leaves the view on the text it showed, before and after the older and
+// newer lines are laid out on the ticks; scrolling down reaches the newest.
+TEST_F(ScrollTest, AViewScrolledBackInALongScrollbackStaysOnItsText)
+{
+    tarv_ansi_display big{font.get(), 0, 0, 400, 104};
+    std::string s;
+    for (int i = 0; i < 40000; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "line %06d \x1b[3%dmof the long evening, words to wrap at a narrower width\n", i,
+                      1 + i % 7);
+        s += line;
+    }
+    big.process_ansi_text(s.data(), s.size());
+    big.freeze_scrolling();
+    big.scroll_to_position(big.text.line_count() / 2);
+    auto view_text = [&] { return big.text.line_text(std::min(big.text.display_line(), big.text.current_line())); };
+    const std::string first = view_text();
+    ASSERT_EQ(first.rfind("line ", 0), 0u) << first;
+
+    const std::function<void()> relayouts[] = {
+        [&] { big.set_size(300, 104); },
+        [&] { big.set_size(500, 154); },
+        [&] { big.set_scrollbar_shown(false); },
+        [&] { big.text.set_wrap(false); },
+        [&] { big.text.set_wrap(true); },
+        [&] { big.set_show_hidden(true); },
+        [&] { big.print_text("\nConnection lost. Reconnecting in 5 s.\n"); },
+        [&] { big.process_ansi_text("\x1b[32mMore text of the game\n", 27); },
+    };
+    std::string shown = first;
+    for (const auto& relayout : relayouts) {
+        relayout();
+        EXPECT_FALSE(big.is_following());
+        // The text at the bottom of the view holds what it held (a line
+        // may now begin later in it, or earlier).
+        const std::string now = view_text();
+        EXPECT_TRUE(now.find(shown.substr(0, 11)) != std::string::npos || shown.find(now.substr(0, 11)) != std::string::npos)
+            << "was \"" << shown << "\", now \"" << now << "\"";
+        shown = now;
+    }
+    // Every older line laid out (reading the first does it): the same text.
+    ASSERT_EQ(big.text.line_text(0).rfind("line 000000", 0), 0u);
+    EXPECT_EQ(view_text(), shown);
+    // Down to the end: the newest text, where the view follows again.
+    for (int i = 0; i < 100000 && !big.is_following(); ++i) big.page_down();
+    EXPECT_TRUE(big.is_following());
+    EXPECT_EQ(big.text.line_text(big.text.current_line() - 1), "More text of the game");
 }
 
 TEST_F(ScrollTest, RepaintDrawsFromTheBottomUpWithAMarginUnderTheAnchorLine)
@@ -239,7 +297,13 @@ TEST_F(ScrollTest, RepaintDrawsFromTheBottomUpWithAMarginUnderTheAnchorLine)
     EXPECT_EQ(surface.GetPixel(0, 3), color_black);
     EXPECT_EQ(surface.GetPixel(9, 3), color_black);
 
-    t.text.line_height = 0;
+    // A font whose "f" has no glyph: no line height.
+    static const auto no_height = [] {
+        auto f = make_test_font(10, 10);
+        f->set_glyph('f', nullptr);
+        return f;
+    }();
+    t.text.set_text_font(no_height.get());
     LogCapture log(2);
     t.text.repaint_internal(surface);
     EXPECT_EQ(surface.GetPixel(1, 24), color_black);
@@ -279,10 +343,10 @@ TEST_F(ScrollTest, FrameIsGreyWhileFollowingRedWhenScrolledBackAndBlinks)
 TEST_F(ScrollTest, FocusGoesBackToTheCommandLine)
 {
     int calls = 0;
-    d.focus_to_command_line = [&] {
+    d.set_focus_handler([&] {
         ++calls;
         return true;
-    };
+    });
     d.on_focus();
     d.text.on_focus();
     EXPECT_EQ(calls, 2);

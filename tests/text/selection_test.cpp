@@ -33,7 +33,7 @@ protected:
         d.refresh_display();
     }
     // Top pixel row of a line in the bottom-anchored view.
-    int row(int line) const { return t().height() - 12 - (t().display_line - line) * 12; }
+    int row(int line) const { return t().height() - 12 - (t().display_line() - line) * 12; }
     void drag(int x1, int y1, int x2, int y2)
     {
         d.text.on_mouse(mouse(E::LEFT_DOWN, x1, y1, true));
@@ -54,7 +54,7 @@ TEST_F(SelectionTest, PixelPositionsMapToLinesAndCharacters)
     show("abcdef\nxyz\n0123");  // lines 0, 1, 2; the view shows them at its bottom
     ASSERT_EQ(t().width(), 100);
     ASSERT_EQ(t().height(), 120);
-    ASSERT_EQ(t().display_line, 2);
+    ASSERT_EQ(t().display_line(), 2);
     struct pos_case {
         const char* name;
         int x, y, line, offset;
@@ -93,7 +93,13 @@ TEST_F(SelectionTest, WithoutALineHeightEveryPositionIsTheStart)
 {
     LogCapture log(2);
     show("abc\ndef");
-    d.text.line_height = 0;
+    // A font whose "f" has no glyph: no line height.
+    static const auto no_height = [] {
+        auto f = make_test_font(10, 10);
+        f->set_glyph('f', nullptr);
+        return f;
+    }();
+    d.text.set_text_font(no_height.get());
     EXPECT_EQ(t().translate_xy_to_line_and_offset(50, 50), (tarv_text_pos{0, 0}));
     EXPECT_NE(log.text().find("translate_xy_to_line_and_offset(), font height 0"), std::string::npos);
 }
@@ -135,7 +141,7 @@ TEST_F(SelectionTest, DraggingCopiesTheCharactersBetweenBothEndsInclusive)
     d.text.on_mouse(mouse(E::LEFT_UP, 25, row(2) + 3));
     EXPECT_EQ(clipboard.content, "p");
     // The drags left the view where it was: selecting does not scroll.
-    EXPECT_EQ(t().display_line, 3);
+    EXPECT_EQ(t().display_line(), 3);
 }
 
 TEST_F(SelectionTest, AClickWithoutMotionSelectsNothingAndLeavesTheClipboard)
@@ -170,7 +176,7 @@ TEST_F(SelectionTest, EveryMotionOfADragRewritesTheClipboard)
     EXPECT_EQ(clipboard.content, "abcde");
     d.text.on_mouse(mouse(E::LEFT_UP, 35, row(0) + 2));
     EXPECT_EQ(clipboard.content, "abcd");
-    EXPECT_EQ(t().dragging, 0);
+    EXPECT_EQ(t().dragging(), 0);
 }
 
 TEST_F(SelectionTest, ClearingRemovesTheSelectionButNotTheCopiedText)
@@ -194,7 +200,7 @@ TEST_F(SelectionTest, LosingTheCaptureKeepsTheCopyAndDropsTheHighlight)
     d.text.on_mouse(mouse(E::CAPTURE_LOST, 0, 0));
     EXPECT_EQ(clipboard.content, "abc");
     EXPECT_FALSE(t().has_selection());
-    EXPECT_EQ(t().dragging, 0);
+    EXPECT_EQ(t().dragging(), 0);
 }
 
 TEST_F(SelectionTest, SelectedCharactersAreDrawnOverGrey)
@@ -234,35 +240,35 @@ TEST_F(SelectionTest, DraggingPastTheTopScrollsBackByTheDistance)
     big.process_ansi_text(s.data(), s.size());
     big.refresh_display();
     ASSERT_EQ(big.text.height(), 480);
-    ASSERT_EQ(big.text.display_line, 100);
+    ASSERT_EQ(big.text.display_line(), 100);
 
     big.text.on_mouse(mouse(E::LEFT_DOWN, 5, 470, true));
     // Ten pixels above: a step of 0 does not scroll.
     big.text.on_mouse(mouse(E::MOTION, 5, -10, true));
-    EXPECT_EQ(big.text.drag_step, 0);
+    EXPECT_EQ(big.text.drag_step(), 0);
     // Forty pixels above: -1280 / 480 truncates to -2 lines per step.
     big.text.on_mouse(mouse(E::MOTION, 5, -40, true));
-    EXPECT_EQ(big.text.drag_step, -2);
-    int top_before = big.text.display_line;
+    EXPECT_EQ(big.text.drag_step(), -2);
+    int top_before = big.text.display_line();
     // The first step comes two ticks later, the next ones four ticks apart.
     run_animations(20);
-    EXPECT_EQ(big.text.display_line, top_before);
+    EXPECT_EQ(big.text.display_line(), top_before);
     run_animations(20);
-    EXPECT_EQ(big.text.display_line, top_before - 2);
+    EXPECT_EQ(big.text.display_line(), top_before - 2);
     EXPECT_FALSE(big.is_following());
     for (int i = 0; i < 4; ++i) run_animations(20);
-    EXPECT_EQ(big.text.display_line, top_before - 4);
+    EXPECT_EQ(big.text.display_line(), top_before - 4);
     // The selection runs from the top of the view to the anchor.
     std::string selected;
     ASSERT_TRUE(big.text.get_selected_text(selected));
-    int first_line = big.text.display_line - 29;
+    int first_line = big.text.display_line() - 29;
     EXPECT_EQ(selected.substr(0, selected.find('\n')), std::to_string(first_line));
 
     // Releasing the button stops the scrolling.
     big.text.on_mouse(mouse(E::LEFT_UP, 5, -40));
-    int after = big.text.display_line;
+    int after = big.text.display_line();
     for (int i = 0; i < 20; ++i) run_animations(20);
-    EXPECT_EQ(big.text.display_line, after);
+    EXPECT_EQ(big.text.display_line(), after);
 }
 
 TEST_F(SelectionTest, TheWheelScrollsPerDeltaAndTheOtherButtonsFollowAgain)
@@ -274,10 +280,10 @@ TEST_F(SelectionTest, TheWheelScrollsPerDeltaAndTheOtherButtonsFollowAgain)
     wheel.wheel_delta = 120;
     wheel.wheel_rotation = 60;
     d.text.on_mouse(wheel);
-    EXPECT_EQ(t().display_line, 30);
+    EXPECT_EQ(t().display_line(), 30);
     EXPECT_TRUE(d.is_following());
     d.text.on_mouse(wheel);  // completes one delta
-    EXPECT_EQ(t().display_line, 27);
+    EXPECT_EQ(t().display_line(), 27);
     EXPECT_FALSE(d.is_following());
 
     for (E::kind button : {E::MIDDLE_DOWN, E::RIGHT_DOWN}) {
@@ -286,7 +292,7 @@ TEST_F(SelectionTest, TheWheelScrollsPerDeltaAndTheOtherButtonsFollowAgain)
         ASSERT_FALSE(d.is_following());
         d.text.on_mouse(mouse(button, 5, 5));
         EXPECT_TRUE(d.is_following());
-        EXPECT_EQ(t().display_line, 30);
+        EXPECT_EQ(t().display_line(), 30);
     }
     // Without any button, motion does nothing.
     d.text.on_mouse(mouse(E::MOTION, 5, 5));
@@ -294,3 +300,62 @@ TEST_F(SelectionTest, TheWheelScrollsPerDeltaAndTheOtherButtonsFollowAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// Hides every completed line that mentions a secret, as a player's rule does.
+class HideSecretLines : public tarv_line_listener {
+public:
+    void line_completed(const tarv_completed_line& line) override
+    {
+        if (line.text.find("secret") != std::string_view::npos) line.marks->hidden = true;
+    }
+};
+
+}  // namespace
+
+// The selection is kept in the text, not in display-line numbers: lines
+// hidden or shown above it leave it on the text the player selected.
+TEST_F(SelectionTest, LinesHiddenAboveASelectionLeaveItOnTheSameText)
+{
+    struct hide_case {
+        const char* name;
+        bool hidden_shown;
+        // Runs after "three" and "four" were selected.
+        void (*hide)(tarv_ansi_display& d);
+    };
+    const hide_case cases[] = {
+        {"hidden lines left out again", true, [](tarv_ansi_display& d) { d.set_show_hidden(false); }},
+        {"an older line hidden in the text", false, [](tarv_ansi_display& d) {
+             // The stored bytes of "two\n" (after "one\n"): a rule's hide of an older line.
+             d.text.hide_text(d.text.text_begin() + 4, d.text.text_begin() + 8);
+         }},
+    };
+    for (const auto& c : cases) {
+        tarv_ansi_display display{font.get(), 0, 0, 120, 124};
+        HideSecretLines rule;
+        tarv_line_feed feed;
+        feed.add(&rule);
+        display.set_line_feed(&feed, tarv_line_place::main);
+        display.set_show_hidden(c.hidden_shown);
+        const std::string s = "one\ntwo\nsecret\nthree\nfour\nfive\n";
+        display.process_ansi_text(s.data(), s.size());
+        const int three = c.hidden_shown ? 3 : 2;
+        ASSERT_EQ(display.text.line_text(three), "three") << c.name;
+        display.text.select({three, 1}, {three + 1, 2});
+        std::string before;
+        ASSERT_TRUE(display.text.get_selected_text(before)) << c.name;
+        ASSERT_EQ(before, "hree\nfou") << c.name;
+
+        c.hide(display);
+        ASSERT_NE(display.text.line_text(three), "three") << c.name << ": the lines moved up";
+        std::string after;
+        ASSERT_TRUE(display.text.get_selected_text(after)) << c.name;
+        EXPECT_EQ(after, before) << c.name;
+        // And it is drawn where that text now is.
+        tarv_text_pos first, last;
+        ASSERT_TRUE(display.text.selection_range(&first, &last));
+        EXPECT_EQ(display.text.line_text(first.line), "three") << c.name;
+        EXPECT_EQ(first.offset, 1) << c.name;
+    }
+}

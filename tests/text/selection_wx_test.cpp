@@ -95,7 +95,7 @@ TEST(SelectionWx, DraggingInADisplayFillsThePrimarySelection)
     ASSERT_EQ(display->dump_lines().size(), 4u);
     wxWindow* text = host->text_host();
     const int h = display->text.height();
-    auto row = [&](int line) { return h - 12 - (display->text.display_line - line) * 12 + 4; };
+    auto row = [&](int line) { return h - 12 - (display->text.display_line() - line) * 12 + 4; };
 
     struct drag_case {
         const char* name;

@@ -25,7 +25,7 @@ struct SplitView : testing::Test {
 
     void SetUp() override
     {
-        text.split_wanted = [this] { return split_on; };
+        text.set_split_wanted([this] { return split_on; });
         for (int i = 0; i < 200; ++i) text.append_text(("old line " + std::to_string(i) + "\n").c_str());
         display.refresh_display();
     }
@@ -60,13 +60,13 @@ TEST_F(SplitView, FrozenViewWithNewTextShowsTheNewestLinesUnderADivider)
     display.freeze_scrolling();
     display.page_up();
     display.page_up();
-    const int view_line = text.display_line;
+    const int view_line = text.display_line();
     const tarv_bitmap before = shot();
     EXPECT_EQ(text.live_rows(), 0);  // frozen, but nothing new yet
 
     arrive_red("the dragon attacks!\n");
     ASSERT_EQ(text.live_rows(), rows() / 3);
-    EXPECT_EQ(text.display_line, view_line);
+    EXPECT_EQ(text.display_line(), view_line);
     const tarv_bitmap split = shot();
     const int top = divider_top();
     // The divider, the newest line in the live part's second row from the
@@ -80,7 +80,7 @@ TEST_F(SplitView, FrozenViewWithNewTextShowsTheNewestLinesUnderADivider)
 
     // More text keeps the live part live; the frozen view does not move.
     arrive_red("it breathes fire\nand flies off\n");
-    EXPECT_EQ(text.display_line, view_line);
+    EXPECT_EQ(text.display_line(), view_line);
     EXPECT_TRUE(is_red(shot().GetPixel(2, newest_y + 5)));
 
     // Following again: no split, the usual view of the newest text.
@@ -100,7 +100,7 @@ TEST_F(SplitView, DraggingBelowTheTextAreaSelectsOnePageOnNotToTheNewestLine)
     for (int i = 0; i < 4; ++i) display.page_up();
     arrive_red("the dragon attacks!\n");
     ASSERT_GT(text.live_rows(), 0);
-    const int bottom_line = text.display_line;
+    const int bottom_line = text.display_line();
     tarv_mouse_event e;
     e.left_down = true;
     e.type = tarv_mouse_event::LEFT_DOWN;
@@ -112,9 +112,11 @@ TEST_F(SplitView, DraggingBelowTheTextAreaSelectsOnePageOnNotToTheNewestLine)
     text.on_mouse(e);
     tarv_set_clipboard_backend(nullptr);
     // The start of the line a page (30 rows) and one below the view's bottom line.
-    EXPECT_EQ(text.selection_end.line, bottom_line + rows() + 1);
-    EXPECT_EQ(text.selection_end.offset, 0);
-    EXPECT_LT(text.selection_end.line, text.current_line - 1);
+    tarv_text_pos sel_first, sel_last;
+    ASSERT_TRUE(text.selection_range(&sel_first, &sel_last));
+    EXPECT_EQ(sel_last.line, bottom_line + rows() + 1);
+    EXPECT_EQ(sel_last.offset, 0);
+    EXPECT_LT(sel_last.line, text.current_line() - 1);
     // What was copied ends with the line before that one and its line feed
     // (the inclusive end is the line's first character).
     const std::string last = text.line_text(bottom_line + rows()) + "\no";
@@ -153,12 +155,12 @@ TEST_F(SplitView, NoSplitWhenTheViewShowsTheNewestLineOrTheDisplayIsSmall)
     text.append_text(" line\n");
     EXPECT_GT(text.live_rows(), 0);
     // Scrolled forward to the newest line again by hand (still frozen): no split.
-    text.set_display_line(text.current_line);
+    text.set_display_line(text.current_line());
     EXPECT_EQ(text.live_rows(), 0);
 
     // Five rows are too few for two parts.
     tarv_ansi_display small{font.get(), 0, 0, 300, 5 * 10 + 4};
-    small.text.split_wanted = [] { return true; };
+    small.text.set_split_wanted([] { return true; });
     for (int i = 0; i < 50; ++i) small.text.append_text("x\n");
     small.freeze_scrolling();
     small.page_up();

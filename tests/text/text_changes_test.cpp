@@ -87,6 +87,21 @@ TEST(TextChanges, AReaderOfTheNoticesAloneHasTheShownText)
     EXPECT_EQ(reader.kinds.size(), told);
 }
 
+TEST(TextChanges, AReceivedBlockIsOneAppendHoweverManyColoursItChanges)
+{
+    tarv_ansi_display d(nullptr, 0, 0, 400, 200);
+    Reader reader(d.text);
+    d.text.observe(&reader);
+    std::string block;
+    for (int i = 0; i < 20; ++i) block += "\x1b[3" + std::to_string(1 + i % 7) + "mw" + std::to_string(i) + (i % 5 == 4 ? "\n" : " ");
+    d.process_ansi_text(block.data(), block.size());
+    EXPECT_EQ(reader.kinds, std::vector<tarv_text_change_kind>{tarv_text_change_kind::appended});
+    EXPECT_EQ(reader.shown(), "w0 w1 w2 w3 w4\nw5 w6 w7 w8 w9\nw10 w11 w12 w13 w14\nw15 w16 w17 w18 w19\n");
+    // The view laid the whole block out, colours and all.
+    EXPECT_EQ(d.text.line_count(), 5);
+    d.text.unobserve(&reader);
+}
+
 TEST(TextChanges, ShowingHiddenLinesAndRewrappingAreToldAsSuch)
 {
     tarv_ansi_display d(nullptr, 0, 0, 400, 200);

@@ -67,7 +67,7 @@ struct joined_text {
 joined_text join_lines(const tarv_textctrl& t)
 {
     joined_text j;
-    for (int line = 0; line <= t.current_line; ++line) {
+    for (int line = 0; line <= t.current_line(); ++line) {
         std::string s = t.line_text(line);
         for (int k = 0; k < static_cast<int>(s.size()); ++k) {
             j.text.push_back(s[k]);
@@ -86,7 +86,7 @@ std::string logical_line(const tarv_textctrl& t, int line)
 {
     while (line > 0 && !t.line_complete(line - 1)) --line;
     std::string s = t.line_text(line);
-    while (line < t.current_line && !t.line_complete(line)) s += t.line_text(++line);
+    while (line < t.current_line() && !t.line_complete(line)) s += t.line_text(++line);
     return s;
 }
 
@@ -212,7 +212,7 @@ TEST_F(ScrollbackSearch, RunningOutOfMemoryEndsTheSearchWithNoMatches)
     const tarv_textctrl& t = *text_;
     // "goblin" is in almost every line: the list of matches grows past what
     // the heap gives, and the second core's unpacking buffer is refused too.
-    tarv_text_search s;
+    tarv_text_search s{SIZE_MAX};  // every match, to compare
     s.set_needle(t, "goblin");
     LogCapture log(1);
     fail_allocations_from = tarv_text_arena::block_size;
@@ -268,6 +268,48 @@ TEST_F(ScrollbackSearch, NoMatchAndEmptyNeedle)
     EXPECT_EQ(s.status_text(), "");
 }
 
+// A blank in a long scrollback matches millions of times: only the newest
+// max_matches are kept, and the count says so.
+TEST(TextSearch, TooManyMatchesKeepsTheNewestAndSaysSo)
+{
+    auto font = make_test_font(4, 6);
+    tarv_textctrl t(font.get(), 400, 60);
+    const std::size_t cap = tarv_text_search::max_matches;
+    std::string line;
+    for (int i = 0; i < 50; ++i) line += "w ";
+    line += "\n";
+    // Three times the cap in blanks.
+    const std::size_t lines = 3 * cap / 50;
+    for (std::size_t i = 0; i < lines; ++i) t.append_text(line.c_str());
+    tarv_text_search s;
+    s.set_needle(t, " ");
+    s.run_to_end(t);
+    EXPECT_EQ(s.count(), cap);
+    EXPECT_TRUE(s.capped());
+    EXPECT_TRUE(s.complete());
+    EXPECT_EQ(s.status_text(), "1 of " + std::to_string(cap) + "+ (newest kept)");
+    // The newest is the last blank, the oldest kept the cap-th from the end.
+    std::vector<std::uint64_t> blanks;
+    t.text_store().for_each_piece(0, t.text_store().stream_end(), [&, at = std::uint64_t{0}](const char* p, std::size_t n) mutable {
+        for (std::size_t i = 0; i < n; ++i, ++at)
+            if (p[i] == ' ') blanks.push_back(at);
+    });
+    ASSERT_EQ(blanks.size(), 3 * cap);
+    EXPECT_EQ(s.match_position(0), blanks.back());
+    EXPECT_EQ(s.match_position(cap - 1), blanks[blanks.size() - cap]);
+
+    // New text brings newer matches; the count stays at the cap.
+    for (int i = 0; i < 10; ++i) t.append_text(line.c_str());
+    s.step(t, tarv_text_search::slice_bytes);
+    EXPECT_EQ(s.count(), cap);
+    EXPECT_EQ(s.match_position(0), t.text_store().stream_end() - 2);
+    // The current match stays the same text, 500 blanks newer; going round
+    // stays among those kept.
+    EXPECT_EQ(s.current(), 500);
+    for (int i = 0; i <= 500; ++i) ASSERT_TRUE(s.newer());
+    EXPECT_EQ(s.current(), static_cast<int>(cap) - 1);
+}
+
 // Random text over many sealed blocks, searched in small slices and in one
 // pass: both give exactly the brute-force matches, seams included.
 TEST(TextSearch, SlicedSearchOverSealedBlocksMatchesBruteForce)
@@ -291,12 +333,12 @@ TEST(TextSearch, SlicedSearchOverSealedBlocksMatchesBruteForce)
     ASSERT_GT(t.text_store().block_count(), 8u);
     for (const char* needle : {"abab", "a", "b ab", "ABBA A"}) {
         std::vector<tarv_search_hit> want = brute_force(t, needle);
-        tarv_text_search whole;
+        tarv_text_search whole{SIZE_MAX};  // every match, to compare
         whole.set_needle(t, needle);
         whole.run_to_end(t);
         expect_same(all_hits(whole, t), want);
 
-        tarv_text_search sliced;
+        tarv_text_search sliced{SIZE_MAX};
         sliced.set_needle(t, needle);
         int steps = 0;
         while (!sliced.step(t, 4093)) ++steps;
@@ -323,7 +365,7 @@ TEST(TextSearch, MatchesAcrossBlockSeamsAreFound)
     }
     ASSERT_GT(t.text_store().block_count(), 5u);
     for (const char* needle : {"cab", "BCABCABCA"}) {
-        tarv_text_search s;
+        tarv_text_search s{SIZE_MAX};  // every match, to compare
         s.set_needle(t, needle);
         s.run_to_end(t);
         EXPECT_GT(s.count(), written / 3 - 10);
@@ -350,7 +392,7 @@ TEST(TextSearch, SearchOnTwoCoresFindsWhatSlicesFind)
     }
     ASSERT_GT(t.text_store().bytes_stored(), 2 * tarv_text_search::parallel_bytes);
     for (const char* needle : {"cab", "BCABCABCA", "a"}) {
-        tarv_text_search whole, sliced;
+        tarv_text_search whole{SIZE_MAX}, sliced{SIZE_MAX};  // every match, to compare
         whole.set_needle(t, needle);
         whole.run_to_end(t);
         sliced.set_needle(t, needle);
@@ -361,7 +403,7 @@ TEST(TextSearch, SearchOnTwoCoresFindsWhatSlicesFind)
             ASSERT_EQ(whole.match_position(i), sliced.match_position(i)) << needle << " " << i;
     }
     // The count against the text itself, for one needle.
-    tarv_text_search s;
+    tarv_text_search s{SIZE_MAX};  // every match, to count
     s.set_needle(t, "bcabcabca");
     s.run_to_end(t);
     const std::string hay = lowered(join_lines(t).text);
@@ -426,14 +468,14 @@ TEST(TextSearch, HighlightsEveryVisibleMatchAndTheCurrentOneDistinctly)
     s.run_to_end(t);
     ASSERT_EQ(s.count(), 2u);
     ASSERT_TRUE(s.older());  // the current one is now the older "dog" on line 0
-    t.search = &s;
+    t.show_find_field(&s, nullptr, 0);
     tarv_bitmap surface(61, 18);
     t.repaint_internal(surface);
 
     // Line n is drawn with its top at y = 18 - 6 - 1 - (3 - n) * 6 ... rows for lines 1, 2, 3 (line 3 empty).
-    const int top_line = t.display_line - 2;
+    const int top_line = t.display_line() - 2;
     auto cell = [&](int line, int column) {
-        return surface.GetPixel(1 + column * 4 + 2, 18 - 6 - 1 - (t.display_line - line) * 6 + 3);
+        return surface.GetPixel(1 + column * 4 + 2, 18 - 6 - 1 - (t.display_line() - line) * 6 + 3);
     };
     ASSERT_EQ(top_line, 1);
     const tarv_color amber{150, 100, 0}, yellow{255, 210, 0};
@@ -453,7 +495,7 @@ TEST(TextSearch, HighlightsEveryVisibleMatchAndTheCurrentOneDistinctly)
     EXPECT_EQ(cell(1, 1), amber);
 
     // Without the search nothing is highlighted.
-    t.search = nullptr;
+    t.hide_find_field();
     t.repaint_internal(surface);
     EXPECT_EQ(cell(1, 1), color_black);
     EXPECT_EQ(cell(0, 2), color_black);

@@ -1,6 +1,7 @@
 // The scrollback model: appending, tabs, high characters, lines and wrapping.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ TEST_F(TextctrlTest, BrokenLinesAreNotCompleteButNewlineEndedOnesAre)
 TEST_F(TextctrlTest, WrapOffKeepsLongLines)
 {
     tarv_textctrl t(font.get(), 100, 120);
-    t.wrap_enabled = 0;
+    t.set_wrap(false);
     t.append_text(repeat('a', 40).c_str());
     EXPECT_EQ(t.line_texts(), (lines_t{repeat('a', 40)}));
 }
@@ -123,13 +124,13 @@ TEST_F(TextctrlTest, HighCharacterMapRowsMatchTheTable)
 TEST_F(TextctrlTest, OneAppendKeepsAtMost5999CharactersButTheColumnMovesOn)
 {
     tarv_textctrl t(font.get(), 100, 120);
-    t.wrap_enabled = 0;
+    t.set_wrap(false);
     t.append_text(repeat('a', 7000).c_str());
     EXPECT_EQ(t.line_text(0), repeat('a', 5999));
-    EXPECT_EQ(t.current_column, 7000);
+    EXPECT_EQ(t.current_column(), 7000);
 
     tarv_textctrl u(font.get(), 100, 120);
-    u.wrap_enabled = 0;
+    u.set_wrap(false);
     u.append_text(repeat('a', 6003).c_str());
     // Column 6003 is 3 past a multiple of 8: the tab gives 5 blanks.
     u.append_text("\tb");
@@ -154,7 +155,7 @@ TEST_F(TextctrlTest, AppendsJoinIntoLinesAndKeepTheirColours)
     u.append_text("ab\n");
     u.append_text("cd");
     EXPECT_EQ(u.line_texts(), (lines_t{"ab", "cd"}));
-    EXPECT_EQ(u.current_line, 1);
+    EXPECT_EQ(u.current_line(), 1);
 }
 
 TEST_F(TextctrlTest, ChangingTheWidthRebreaksFromTheRawText)
@@ -172,7 +173,7 @@ TEST_F(TextctrlTest, ChangingTheWidthRebreaksFromTheRawText)
     fresh.append_text(text.c_str());
     EXPECT_EQ(t.line_texts(), fresh.line_texts());
     EXPECT_EQ(t.line_texts(), (lines_t{"abcd efgh ", "jklm nopq", "rstu vwxy", ""}));
-    EXPECT_EQ(t.laid_out_width, 150);
+    EXPECT_EQ(t.laid_out_width(), 150);
     // Chunks keep the colour they were appended in.
     EXPECT_EQ(t.line_pieces(1).at(0).color, 0x112233u);
 
@@ -184,25 +185,25 @@ TEST_F(TextctrlTest, FontChangeRemeasuresAndRewraps)
 {
     tarv_textctrl t(font.get(), 100, 120);
     t.append_text("abcdefghjklm");
-    ASSERT_EQ(t.current_line, 1);
+    ASSERT_EQ(t.current_line(), 1);
     auto narrow = make_test_font(5, 8);
     t.set_text_font(narrow.get());
     EXPECT_EQ(t.line_texts(), (lines_t{"abcdefghjklm"}));
-    EXPECT_EQ(t.char_widths[static_cast<int>('a')], 5);
-    EXPECT_EQ(t.line_height, 8);
+    EXPECT_EQ(t.char_width('a'), 5);
+    EXPECT_EQ(t.line_height(), 8);
 }
 
 TEST_F(TextctrlTest, MetricsComeFromThePrintableGlyphsOnly)
 {
     tarv_textctrl t(font.get(), 100, 120);
-    EXPECT_EQ(t.char_widths[65], 10);
-    EXPECT_EQ(t.char_widths[static_cast<int>('W')], 150);
-    EXPECT_EQ(t.char_widths[9], 0);
-    EXPECT_EQ(t.char_widths[127], 0);
-    EXPECT_EQ(t.char_widths[200], 0);
-    EXPECT_EQ(t.line_height, 12);
+    EXPECT_EQ(t.char_width(static_cast<unsigned char>(65)), 10);
+    EXPECT_EQ(t.char_width('W'), 150);
+    EXPECT_EQ(t.char_width(static_cast<unsigned char>(9)), 0);
+    EXPECT_EQ(t.char_width(static_cast<unsigned char>(127)), 0);
+    EXPECT_EQ(t.char_width(static_cast<unsigned char>(200)), 0);
+    EXPECT_EQ(t.line_height(), 12);
     t.set_compact_mode(true);
-    EXPECT_EQ(t.line_height, 11);
+    EXPECT_EQ(t.line_height(), 11);
 }
 
 TEST_F(TextctrlTest, ClearKeepsTheGrownLineTable)
@@ -212,14 +213,14 @@ TEST_F(TextctrlTest, ClearKeepsTheGrownLineTable)
     std::string block;
     for (int i = 0; i < 1000; ++i) block += "x\n";
     for (int i = 0; i < 70; ++i) t.append_text(block.c_str());
-    EXPECT_EQ(t.current_line, 70000);
+    EXPECT_EQ(t.current_line(), 70000);
     EXPECT_EQ(t.line_table_capacity(), 131072u);
     EXPECT_EQ(t.line_text(69999), "x");
 
     t.clear_text();
     EXPECT_EQ(t.line_table_capacity(), 131072u);
-    EXPECT_EQ(t.current_line, 0);
-    EXPECT_EQ(t.display_line, 0);
+    EXPECT_EQ(t.current_line(), 0);
+    EXPECT_EQ(t.display_line(), 0);
     EXPECT_EQ(t.line_text(0), "");
     EXPECT_EQ(t.raw_chunk_count(), 0u);
     t.append_text("\nfresh");
@@ -230,16 +231,16 @@ TEST_F(TextctrlTest, TheViewFollowsNewLinesUnlessFrozenOrTopAnchored)
 {
     tarv_textctrl t(font.get(), 100, 120);
     t.append_text("a\nb\nc");
-    EXPECT_EQ(t.display_line, 2);
-    t.frozen = 1;
+    EXPECT_EQ(t.display_line(), 2);
+    t.set_following(false);
     t.append_text("\nd\n");
-    EXPECT_EQ(t.display_line, 2);
-    EXPECT_EQ(t.current_line, 4);
+    EXPECT_EQ(t.display_line(), 2);
+    EXPECT_EQ(t.current_line(), 4);
 
     tarv_textctrl u(font.get(), 100, 120);
-    u.top_anchored = 1;
+    u.set_top_anchored(true);
     u.append_text(("a\nb\n" + repeat('c', 30) + "\n").c_str());
-    EXPECT_EQ(u.display_line, 0);
+    EXPECT_EQ(u.display_line(), 0);
 }
 
 TEST_F(TextctrlTest, EmptyAndNullTextsAddNothing)
@@ -260,11 +261,11 @@ TEST_F(TextctrlTest, DebugFillWritesLinesAndCountsLetters)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("size of tarv_textctrl_chunk"), std::string::npos);
     EXPECT_NE(out.find("entries in render list"), std::string::npos);
-    std::string last = t.line_text(t.current_line - 1);
+    std::string last = t.line_text(t.current_line() - 1);
     EXPECT_EQ(last, std::to_string(letters) + " characters written (" + std::to_string(letters / 1000) + " kb).");
     // Every word is letters counting down to 'b', then a blank.
     long counted = 0;
-    for (int i = 0; i < t.current_line - 1; ++i) {
+    for (int i = 0; i < t.current_line() - 1; ++i) {
         std::string line = t.line_text(i);
         for (char c : line)
             if (c != ' ') {
@@ -298,9 +299,57 @@ TEST_F(TextctrlTest, FixedWidthFontsBreakLinesLikeAnyOther)
             a.append_text(text.data() + at, std::min<std::size_t>(97, text.size() - at));
             b.append_text(text.data() + at, std::min<std::size_t>(97, text.size() - at));
         }
-        ASSERT_GT(a.current_line, 400) << width;
+        ASSERT_GT(a.current_line(), 400) << width;
         EXPECT_EQ(a.line_texts(), b.line_texts()) << width;
         a.rewrap_lines();
         EXPECT_EQ(a.line_texts(), b.line_texts()) << "rewrapped, " << width;
     }
+}
+
+// A width change over a long scrollback lays out the lines on screen at once
+// and the older ones later: what is shown, and in the end every line, is
+// what a layout of the whole text at that width gives.
+TEST_F(TextctrlTest, AWidthChangeLaysOutWhatIsShownFirst)
+{
+    auto narrow = make_test_font(4, 6);
+    tarv_textctrl t(narrow.get(), 400, 120);
+    std::vector<std::string> text;
+    for (std::size_t i = 0, size = 0; size < (3u << 20); ++i) {
+        text.push_back("line " + std::to_string(i) + (i % 7 ? " short\n" : " a longer one that the narrow width wraps in two\n"));
+        size += text.back().size();
+    }
+    auto fill = [&](tarv_textctrl& c) {
+        for (const std::string& line : text) c.append_text(line.c_str());
+    };
+    fill(t);
+    tarv_textctrl whole(narrow.get(), 150, 120);
+    fill(whole);
+
+    t.set_size(150, 120);
+    ASSERT_TRUE(t.layout().pending()) << "everything was laid out at the size event";
+    // The view is drawn as the whole layout draws it.
+    tarv_bitmap shown(150, 120), expected(150, 120);
+    t.repaint_internal(shown);
+    whole.repaint_internal(expected);
+    EXPECT_EQ(std::memcmp(shown.data(), expected.data(), 150 * 120 * 4), 0);
+    // The ticks lay out the rest; the newest line keeps following.
+    int ticks = 0;
+    while (t.layout().pending() && ticks < 1000) {
+        t.animation_callback(20);
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 1);
+    EXPECT_FALSE(t.layout().pending());
+    EXPECT_EQ(t.current_line(), whole.current_line());
+    EXPECT_EQ(t.display_line(), whole.display_line());
+    EXPECT_EQ(t.line_texts(), whole.line_texts());
+
+    // Reading an older line before the ticks have come lays it out at once.
+    t.set_size(400, 120);
+    ASSERT_TRUE(t.layout().pending());
+    tarv_textctrl wide(narrow.get(), 400, 120);
+    fill(wide);
+    EXPECT_EQ(t.line_text(10), wide.line_text(10));
+    EXPECT_FALSE(t.layout().pending());
+    EXPECT_EQ(t.line_texts(), wide.line_texts());
 }
