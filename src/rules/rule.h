@@ -48,7 +48,7 @@ struct tarv_rule {
     bool operator==(const tarv_rule&) const = default;
 };
 
-// The seven colour words in code order (49 ... 55).
+// The seven colour words in the order of the named colours (text/colour_codes.h).
 inline constexpr const char* tarv_rule_colour_names[7] = {"red",     "green", "yellow", "blue",
                                                           "magenta", "cyan",  "white"};
 
