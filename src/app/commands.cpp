@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int state_playing = 2;
 constexpr int max_port = 65535;
 
 const char* const separator_text = "\n=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=";
@@ -146,16 +145,16 @@ void tarv_command_interpreter::local_echo(const char* text)
     host_.main_echo_text("\n");
     if (rule) host_.main_echo_text("\n");
     host_.main_ansi_code(SGR_BRIGHT);
-    host_.main_ansi_code(SGR_YELLOW);
+    host_.main_ansi_code(colour_yellow);
     host_.main_echo_text(">");
     host_.main_reset_color();
     host_.main_echo_text(text);
     host_.main_ansi_code(SGR_BRIGHT);
-    host_.main_ansi_code(SGR_YELLOW);
+    host_.main_ansi_code(colour_yellow);
     host_.main_echo_text("<");
     if (rule) {
         host_.main_ansi_code(SGR_BRIGHT);
-        host_.main_ansi_code(SGR_WHITE);
+        host_.main_ansi_code(colour_white);
         std::string line = "\n" + std::string(echo_rule_length, '-');
         host_.main_echo_text(line.c_str());
     }
@@ -197,7 +196,7 @@ bool tarv_command_interpreter::client_command(const char* text)
         host_.main_clear();
     } else if (matches(text, "//chanclear", 4) || matches(text, "//cclear", 4)) {
         host_.clear_channels();
-    } else if (host_.play_state() == state_playing && (matches(text, "tsping", 0) || matches(text, "//ping", 3))) {
+    } else if (host_.play_state() == PLAYING && (matches(text, "tsping", 0) || matches(text, "//ping", 3))) {
         host_.send_ping();
     } else if (matches(text, "//echo", 3)) {
         host_.main_print_text("\n");
@@ -262,10 +261,10 @@ void tarv_command_interpreter::connect_command(const char* argument)
 void tarv_command_interpreter::print_separator()
 {
     host_.main_ansi_code(SGR_BRIGHT);
-    host_.main_ansi_code(SGR_YELLOW);
+    host_.main_ansi_code(colour_yellow);
     host_.main_print_text(separator_text);
     host_.main_ansi_code(SGR_PLAIN);
-    host_.main_ansi_code(SGR_WHITE);
+    host_.main_ansi_code(colour_white);
 }
 
 void tarv_command_interpreter::show_command_list()
@@ -283,7 +282,7 @@ void tarv_command_interpreter::show_keyboard_help()
     host_.main_print_text("\nKeyboard controls you can use with this client:");
     host_.main_print_text("\n");
     for (const char* line : keyboard_help) host_.main_print_text(line);
-    if (host_.play_state() == state_playing) {
+    if (host_.play_state() == PLAYING) {
         host_.main_print_text("\nF1-F12            - trigger aliases 'f01' through 'f12'");
         host_.main_print_text("\nShift, Control F1 - trigger aliases 'sf01', 'cf01' (and so on to F12)");
     }
@@ -322,7 +321,7 @@ void tarv_command_interpreter::show_version_screen()
     host_.main_print_text("\nTessel is the Karthem desktop client; report problems to the game's staff.");
     print_separator();
     host_.main_print_text("\n");
-    if (host_.is_connected() && host_.play_state() == state_playing)
+    if (host_.is_connected() && host_.play_state() == PLAYING)
         host_.send_line("version");
     else
         host_.main_print_text("\nUnable to retrieve server version.");
@@ -332,7 +331,7 @@ void tarv_command_interpreter::show_version_screen()
 void tarv_command_interpreter::show_ingame_help(bool more)
 {
     bool connected = host_.is_connected();
-    if (connected && host_.play_state() == state_playing) {
+    if (connected && host_.play_state() == PLAYING) {
         host_.send_line(more ? "help me" : "help");
         return;
     }

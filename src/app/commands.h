@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/play_state.h"
+
 class tarv_command_host {
 public:
     virtual ~tarv_command_host() = default;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int playing_state = 2;
-
 // Panels never get an empty or negative size, even in a tiny window.
 tarv_layout_rect applied(int x, int y, int width, int height) {
     return {x, y, std::max(width, 1), std::max(height, 1)};
@@ -101,7 +99,7 @@ void tarv_layout_overlays(const tarv_layout_input& in, int text_width, tarv_layo
     if (docked_here) {
         out.automap_parent = tarv_layout_parent::text_area;
         tarv_visibility v = tarv_visibility::hide;
-        if (in.play_state == playing_state) {
+        if (in.play_state == PLAYING) {
             v = shown_if(in.automap_display);
             if (in.automap_display) y = 2 * m + ha + layout_automap_group_gap;
         }
@@ -242,7 +240,7 @@ tarv_layout tarv_compute_layout(const tarv_layout_input& in) {
     }
 
     int c = 0;
-    if (in.play_state == playing_state && in.channel_window_enable) {
+    if (in.play_state == PLAYING && in.channel_window_enable) {
         c = static_cast<int>(static_cast<long long>(T) * in.channel_window_height / 100);
         if (c < 1) c = 1;
         out.channel_window = placed_at(L, 0, w, c, tarv_visibility::show);

@@ -4,6 +4,8 @@
 // applies the result; nothing here keeps state between calls.
 #pragma once
 
+#include "support/play_state.h"
+
 // Margins, gaps and fixed sizes of the main window's layout.
 constexpr int layout_margin = 2;
 constexpr int layout_button_row_height = 46;
@@ -69,7 +71,7 @@ struct tarv_layout_input {
     int last_width = -1;
     int last_height = -1;
 
-    int play_state = 0;  // PLAYING is 2
+    int play_state = NOT_PLAYING;
 
     // Character configuration.
     int current_layout = LAYOUT_LEFT_BOTTOM;

@@ -19,7 +19,7 @@ void tarv_mw::save_logfile()
 
 void tarv_mw::save_logfile_to(const std::string& chosen, bool html)
 {
-    tarv_main_window& d = *main_display;
+    tarv_main_window& d = panels_->main_display();
     const std::string path = chosen.substr(0, 5999);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {

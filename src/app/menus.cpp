@@ -395,16 +395,16 @@ void tarv_mw::resync_menus()
     tick_menus_from_config();
     tarv_select_palette(c.font_colors_setting());
     if (play_state_ == PLAYING) {
-        status_bar->Show(c.status_bar() != 0);
-        status_bar->show_sky_bar(c.sky_bar() != 0);
+        panels_->status_bar().Show(c.status_bar() != 0);
+        panels_->status_bar().show_sky_bar(c.sky_bar() != 0);
         set_status_display_bars(c.hpbar_enable() != 0, c.exp_display() != 0, c.enemy_hpbar_enable() != 0);
     } else {
         show_connection_status();
     }
-    automap_display->set_cell_size(c.automap_size());
+    panels_->automap_display().set_cell_size(c.automap_size());
     update_map_menu();
     update_automap_visibility();
-    main_display->set_scrollbar_enable(c.mw_scrollbar_enable() != 0);
+    panels_->main_display().set_scrollbar_enable(c.mw_scrollbar_enable() != 0);
     apply_layout_mode();
     status_dirty = 1;
 }
@@ -576,7 +576,7 @@ bool tarv_mw::run_menu_command(int id)
     case MENU_GROUP_HORIZONTAL: c.set_group_status_display(2); return true;
     case MENU_GROUP_BAR_INVERT:
         c.set_group_status_inverted_bars(flip(c.group_status_inverted_bars()));
-        group_display->Refresh();
+        panels_->group_display().Refresh();
         return true;
     case MENU_STATUS_BAR: c.set_status_bar(flip(c.status_bar())); return true;
     case MENU_SKY_BAR: c.set_sky_bar(flip(c.sky_bar())); return true;
@@ -604,7 +604,7 @@ bool tarv_mw::run_menu_command(int id)
     case MENU_LOCKING_SCROLLBACK: c.set_locking_scrollback_enable(flip(c.locking_scrollback_enable())); return true;
     case MENU_SPLIT_SCROLLBACK:
         c.set_split_scrollback(flip(c.split_scrollback()));
-        main_display->text.Refresh();
+        panels_->main_display().text.Refresh();
         return true;
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/mw_speech.h"
+#include "app/panel_set.h"
 #include "app/preference_commands.h"
 #include "app/startup.h"
 #include "app/web_links.h"
@@ -28,7 +29,6 @@
 tarv_mw* mw_instance = nullptr;
 int mw_ready = 0;
 int refocus_pending = 0;
-int prompt_flush_count = 0;
 
 tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
 {
@@ -39,46 +39,23 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
     connection.set_read_budget_ms(tarv_game_connection::event_read_budget_ms);
     create_rules();
     create_aliases();
-    main_display = std::make_unique<tarv_main_window>(text_font, 0, 0, 100, 100);
-    main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
-    output_display = main_display.get();
-    find_bar = std::make_unique<tarv_find_bar>(*main_display);
-    main_display->text.set_split_wanted([] { return TConfig::instance().split_scrollback() != 0; });
-    main_display->set_line_feed(&line_feed, tarv_line_place::main);
-    // The panels in their construction order.
-    direction_buttons = std::make_unique<tarv_direction_buttons>(button_actions());
-    hint_buttons = std::make_unique<tarv_hint_buttons>(button_actions());
-    fkey_manager = std::make_unique<tarv_fkey_manager>(button_actions());
-    popup_manager = std::make_unique<tarv_popup_manager>(*this);
-    channel_window = std::make_unique<tarv_channel_window>();
-    popup_manager->set_line_feed(&line_feed);
-    channel_window->set_line_feed(&line_feed);
-    channel_window->set_marks_feed(&rules_->marks_feed());
-    group_display = std::make_unique<tarv_group_display>();
-    group_display->settings = [] {
-        const TConfig& c = TConfig::instance();
-        return tarv_group_settings{c.group_status_display(), c.group_status_inverted_bars() != 0, c.current_layout()};
-    };
-    main_display->set_group_overlay(group_display.get());
-    group_display->Show(false);
-    direction_buttons->setup_labels();
-    status_display = std::make_unique<tarv_status_display>(status_values_);
-    status_display->reset_values();
-    status_bar = std::make_unique<tarv_status_bar>(status_values_);
-    status_bar->Show(false);
-    status_bar->scroll_locked = [this] { return !main_display->is_following(); };
-    status_bar->unlock_scrollback = [this] { main_display->unfreeze_scrolling(); };
-    status_bar->sky_bar_enabled = [] { return TConfig::instance().sky_bar() != 0; };
+    panels_ = std::make_unique<tarv_panel_set>(button_actions(), *this, status_values_);
+    output_display = &panels_->main_display();
+    // What the panels hear and whom they ask.
+    panels_->main_display().set_line_feed(&line_feed, tarv_line_place::main);
+    panels_->popup_manager().set_line_feed(&line_feed);
+    panels_->channel_window().set_line_feed(&line_feed);
+    panels_->channel_window().set_marks_feed(&rules_->marks_feed());
+    panels_->status_bar().scroll_locked = [this] { return !panels_->main_display().is_following(); };
+    panels_->status_bar().unlock_scrollback = [this] { panels_->main_display().unfreeze_scrolling(); };
     create_automap();
-    main_display->set_follow_listener([this] {
-        if (status_bar) status_bar->Refresh();
-    });
+    panels_->main_display().set_follow_listener([this] { panels_->status_bar().Refresh(); });
     connection.status().set_listener([this] { show_connection_status(); });
     show_connection_status();
     TConfig::instance().set_view(this);
     start_session_log();
-    completion_words = std::make_unique<tarv_word_set>();
-    line_feed.add(completion_words.get());
+    completion_words_ = std::make_unique<tarv_word_set>();
+    line_feed.add(completion_words_.get());
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
@@ -88,7 +65,6 @@ tarv_mw::~tarv_mw()
     if (speech) line_feed.remove(speech.get());
     line_feed.remove(&rules_->engine());
     if (TConfig::instance().view() == this) TConfig::instance().set_view(nullptr);
-    main_display->set_automap_overlay(nullptr);
     if (mw_instance == this) {
         mw_instance = nullptr;
         tarv_url_opener = nullptr;
@@ -117,7 +93,7 @@ void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command
 {
     input_window = window;
     command_line_ = command_line;
-    if (command_line_) command_line_->set_word_source(completion_words.get());
+    if (command_line_) command_line_->set_word_source(completion_words_.get());
 }
 
 void tarv_mw::OnTimer()
@@ -150,21 +126,21 @@ void tarv_mw::OnTimer()
     }
 
     run_animations(20);
-    find_bar->tick();
+    panels_->find_bar().tick();
 
     if (play_state_ == PLAYING && status_dirty) {
         connection.send_client_status(tarv_client_status_from_config(TConfig::instance()));
         status_dirty = 0;
     }
 
-    if (pending_message_flag) {
+    if (pending_message_flag_) {
         connection.begin_client_message();
-        print_as(tarv_line_origin::client, pending_message.c_str());
-        main_display->refresh_display();
+        print_as(tarv_line_origin::client, pending_message_.c_str());
+        panels_->main_display().refresh_display();
         display_changed_ = true;
-        pending_message.clear();
-        pending_message_length = 0;
-        pending_message_flag = 0;
+        pending_message_.clear();
+        pending_message_length_ = 0;
+        pending_message_flag_ = 0;
     }
 
     launch_pending_url(*this);
@@ -209,20 +185,20 @@ bool tarv_mw::tick_needed() const
     // The slow tick must not run past the end of a reconnect countdown.
     return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
            connection.reconnect_due_within(1000) ||
-           animations_running() || pending_message_flag || pending_url_flag || exit_countdown > 0 || refocus_pending ||
-           main_display->has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
+           animations_running() || pending_message_flag_ || pending_url_flag || exit_countdown > 0 || refocus_pending ||
+           panels_->main_display().has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
            (speech && speech->needs_tick()) || session_log->has_pending() || login_pacer_.waiting();
 }
 
 void tarv_mw::flush_partial_line()
 {
-    if (!main_display->has_partial_line()) {
-        prompt_flush_count = 0;
+    if (!panels_->main_display().has_partial_line()) {
+        prompt_flush_count_ = 0;
         return;
     }
-    if (++prompt_flush_count > 2) {
-        main_display->flush_partial_line();
-        prompt_flush_count = 0;
+    if (++prompt_flush_count_ > 2) {
+        panels_->main_display().flush_partial_line();
+        prompt_flush_count_ = 0;
     }
 }
 
@@ -270,9 +246,9 @@ bool tarv_mw::on_close_request(bool can_veto)
 
 void tarv_mw::queue_pending_message(const char* text)
 {
-    pending_message.append(text);
-    pending_message_length = pending_message.length;
-    pending_message_flag = 1;
+    pending_message_.append(text);
+    pending_message_length_ = pending_message_.length;
+    pending_message_flag_ = 1;
 }
 
 void tarv_mw::process_command(const char* text, bool echo)
@@ -290,8 +266,8 @@ tarv_layout_input tarv_mw::layout_input() const
 {
     tarv_layout_input in;
     view_->client_size(&in.client_width, &in.client_height);
-    in.last_width = last_width;
-    in.last_height = last_height;
+    in.last_width = last_width_;
+    in.last_height = last_height_;
     in.play_state = play_state_;
     const TConfig& c = TConfig::instance();
     in.current_layout = c.current_layout();
@@ -310,56 +286,16 @@ tarv_layout_input tarv_mw::layout_input() const
     in.channel_window_enable = c.channel_window_enable();
     in.channel_window_height = c.channel_window_height();
     in.mw_scrollbar_enable = c.mw_scrollbar_enable();
-    in.group_preferred_height = group_display->preferred_height();
-    in.group_has_entries = !group_display->entries().empty();
-    in.automap_cell_size = automap_display->renderer().cell_size();
-    in.automap_width = automap_display->width();
-    in.automap_height = automap_display->height();
+    panels_->fill_layout_input(in);
     return in;
 }
 
 void tarv_mw::layout_panels()
 {
     const tarv_layout layout = tarv_compute_layout(layout_input());
-    auto apply = [](tarv_embedded_window& window, const tarv_layout_place& place) {
-        if (!place.placed) return;
-        window.set_geometry(place.rect.x, place.rect.y, place.rect.width, place.rect.height);
-        if (place.visibility != tarv_visibility::keep) window.Show(place.visibility == tarv_visibility::show);
-    };
-    if (input_window) apply(*input_window, layout.input_window);
-    apply(*status_bar, layout.status_bar);
-    status_display->edge_flags = layout.status_edge_flags;
-    status_display->set_bars(layout.show_hp_bars, layout.show_exp, layout.show_enemy);
-    apply(*status_display, layout.status_display);
-    apply(*main_display, layout.main_display);
-    apply_automap_layout(layout);
-    auto apply_group = [](tarv_transparent_window& group, const tarv_layout_place& place) {
-        if (place.placed) group.set_rect(place.rect.x, place.rect.y, place.rect.width, place.rect.height);
-        if (place.visibility != tarv_visibility::keep) group.set_shown(place.visibility == tarv_visibility::show);
-    };
-    apply_group(*direction_buttons, layout.direction_buttons);
-    apply_group(*hint_buttons, layout.hint_buttons);
-    apply_group(*fkey_manager, layout.fkey_manager);
-    // The group display is shown while it has members and its setting is
-    // on; in the embedded layout the main display places it.
-    group_display->mode = layout.group_display_mode;
-    if (layout.group_parent == tarv_layout_parent::main_window) apply(*group_display, layout.group_display);
-    group_display->Show(TConfig::instance().group_status_display() != 0 && !group_display->entries().empty());
-    update_overlays();
-    group_display->Refresh();
-    apply_group(*popup_manager, layout.popup_manager);
-    apply_group(*channel_window, layout.channel_window);
-    // A player reading back stays on the text read.
-    if (main_display->text.following()) main_display->scroll_to_end();
-}
-
-void tarv_mw::redraw_button_groups()
-{
-    direction_buttons->redraw_all();
-    hint_buttons->redraw_all();
-    fkey_manager->redraw_all();
-    popup_manager->redraw_all();
-    channel_window->redraw_all();
+    if (layout.automap_frame.placed)
+        view_->size_automap_frame(layout.automap_frame.rect.width, layout.automap_frame.rect.height);
+    panels_->apply(layout, input_window, play_state_ == PLAYING);
 }
 
 tarv_button_actions tarv_mw::button_actions()
@@ -370,7 +306,7 @@ tarv_button_actions tarv_mw::button_actions()
     // The keyboard goes back to the command line now and again on the next
     // tick, in case the toolkit moves it to the clicked window afterwards.
     actions.after_click = [this] {
-        main_display->unfreeze_scrolling();
+        panels_->main_display().unfreeze_scrolling();
         view_->focus_input();
         refocus_pending = 1;
     };
@@ -382,10 +318,10 @@ bool tarv_mw::OnResize()
 {
     int width = 0, height = 0;
     view_->client_size(&width, &height);
-    if (!layout_accept_resize(mw_ready != 0, width, height, last_width, last_height)) return false;
+    if (!layout_accept_resize(mw_ready != 0, width, height, last_width_, last_height_)) return false;
     // The player resizing the window returns to the newest text; other
     // layouts (panels shown at a login, a font) leave the view on its text.
-    main_display->unfreeze_scrolling();
+    panels_->main_display().unfreeze_scrolling();
     layout_panels();
     view_->repaint();
     return true;
@@ -396,7 +332,7 @@ bool tarv_mw::OnResize()
 std::string tarv_mw::display_text() const
 {
     std::string out;
-    for (const auto& line : main_display->dump_lines()) {
+    for (const auto& line : panels_->main_display().dump_lines()) {
         out += line;
         out += '\n';
     }
@@ -424,31 +360,31 @@ void tarv_mw::main_echo_text(const char* text)
 
 void tarv_mw::print_as(tarv_line_origin origin, const char* text)
 {
-    main_display->set_line_origin(origin);
-    main_display->print_text(text);
-    main_display->set_line_origin(tarv_line_origin::game);
+    panels_->main_display().set_line_origin(origin);
+    panels_->main_display().print_text(text);
+    panels_->main_display().set_line_origin(tarv_line_origin::game);
     display_changed_ = true;
 }
 
 void tarv_mw::main_ansi_code(int parameter)
 {
-    main_display->process_ansi_code(parameter);
+    panels_->main_display().process_ansi_code(parameter);
 }
 
 void tarv_mw::main_reset_color()
 {
-    main_display->reset_color();
+    panels_->main_display().reset_color();
 }
 
 void tarv_mw::main_scroll_to_end()
 {
-    main_display->unfreeze_scrolling();
-    main_display->scroll_to_end();
+    panels_->main_display().unfreeze_scrolling();
+    panels_->main_display().scroll_to_end();
 }
 
 void tarv_mw::main_refresh()
 {
-    main_display->refresh_display();
+    panels_->main_display().refresh_display();
 }
 
 void tarv_mw::select_history_set(int set)
@@ -476,62 +412,62 @@ void tarv_mw::show_connection_status()
     else if (status.state() != tarv_link_state::offline)
         color = color_yellow;
     const bool playing = play_state_ == PLAYING;
-    status_bar->set_connection_text(status.text(), color, !playing);
+    panels_->status_bar().set_connection_text(status.text(), color, !playing);
     // While no character plays, the bar is where the connection's state shows.
-    if (!playing) status_bar->Show(TConfig::instance().status_bar() != 0);
+    if (!playing) panels_->status_bar().Show(TConfig::instance().status_bar() != 0);
 }
 
 void tarv_mw::reset_panels_after_disconnect()
 {
     update_automap_visibility();
-    fkey_manager->set_active(false);
-    status_bar->reset_values();
+    panels_->fkey_manager().set_active(false);
+    panels_->status_bar().reset_values();
     show_connection_status();
-    status_display->reset_values();
-    group_display->clear_group();
+    panels_->status_display().reset_values();
+    panels_->group_display().clear_group();
 }
 
 void tarv_mw::show_disconnected_buttons()
 {
     status_values_.directions_enabled = 0;
-    direction_buttons->disable_all();
-    hint_buttons->clear_all();
-    hint_buttons->set_connect_quit();
-    automap_display->reset_automap();
+    panels_->direction_buttons().disable_all();
+    panels_->hint_buttons().clear_all();
+    panels_->hint_buttons().set_connect_quit();
+    panels_->automap_display().reset_automap();
 }
 
 void tarv_mw::clear_hint_buttons()
 {
-    hint_buttons->clear_all();
+    panels_->hint_buttons().clear_all();
 }
 
 void tarv_mw::directions_changed()
 {
-    direction_buttons->apply(status_values_.directions_enabled != 0, status_values_.exit_mask);
-    automap_display->renderer().set_exit_mask(status_values_.exit_mask);
-    automap_display->renderer().Refresh();
+    panels_->direction_buttons().apply(status_values_.directions_enabled != 0, status_values_.exit_mask);
+    panels_->automap_display().renderer().set_exit_mask(status_values_.exit_mask);
+    panels_->automap_display().renderer().Refresh();
 }
 
 void tarv_mw::set_fkey_buttons_active(bool active)
 {
-    fkey_manager->set_active(active);
+    panels_->fkey_manager().set_active(active);
 }
 
 void tarv_mw::fkey_button_tag(const char* name, const char* data)
 {
-    fkey_manager->setup_button(name, data);
+    panels_->fkey_manager().setup_button(name, data);
 }
 
 void tarv_mw::hint_button_tag(const char* name, const char* data)
 {
-    hint_buttons->setup_button(name, data);
+    panels_->hint_buttons().setup_button(name, data);
 }
 
 void tarv_mw::group_data(const char* data)
 {
-    group_display->update_group(data);
+    panels_->group_display().update_group(data);
     // The embedded form sits under the automap at the height it now wants.
-    main_display->place_overlays();
+    panels_->main_display().place_overlays();
 }
 
 void tarv_mw::preference_command(const char* data)
@@ -541,7 +477,7 @@ void tarv_mw::preference_command(const char* data)
 
 void tarv_mw::flash_automap()
 {
-    automap_display->start_flash();
+    panels_->automap_display().start_flash();
 }
 
 void tarv_mw::set_title(const char* title)
@@ -588,13 +524,13 @@ int tarv_mw::dead_link_ms()
 void tarv_mw::demux_text(const char* text, int length)
 {
     if (channel_divert) {
-        channel_window->display_socket_data(text, length);
+        panels_->channel_window().display_socket_data(text, length);
         const TConfig& c = TConfig::instance();
         if (!c.channel_window_enable() || c.channel_window_dupe()) {
             // The channel's display heard these lines first.
-            main_display->set_heard_elsewhere(true);
-            main_display->process_ansi_text(text, static_cast<std::size_t>(length));
-            main_display->set_heard_elsewhere(false);
+            panels_->main_display().set_heard_elsewhere(true);
+            panels_->main_display().process_ansi_text(text, static_cast<std::size_t>(length));
+            panels_->main_display().set_heard_elsewhere(false);
         }
     } else {
         output_display->process_ansi_text(text, static_cast<std::size_t>(length));
@@ -626,7 +562,7 @@ void tarv_mw::demux_block_end()
 {
     // The displays heard of their new text from their models and asked for
     // one paint each: a block of tags alone leaves the text as it was.
-    channel_window->end_block();
+    panels_->channel_window().end_block();
 }
 
 // tarv_config_view
@@ -638,23 +574,23 @@ void tarv_mw::repaint()
 
 void tarv_mw::refresh_main_display_layout()
 {
-    main_display->rebuild();
+    panels_->main_display().rebuild();
 }
 
 void tarv_mw::show_panel(tarv_config_panel panel, bool shown)
 {
-    if (panel == tarv_config_panel::main_scrollbar) main_display->set_scrollbar_enable(shown);
+    if (panel == tarv_config_panel::main_scrollbar) panels_->main_display().set_scrollbar_enable(shown);
     // The status bar appears only while playing; the login shows it.
     // The bar has something to show in every state: the connection's, at least.
-    if (panel == tarv_config_panel::status_bar) status_bar->Show(shown);
-    if (panel == tarv_config_panel::sky_bar) status_bar->show_sky_bar(shown);
+    if (panel == tarv_config_panel::status_bar) panels_->status_bar().Show(shown);
+    if (panel == tarv_config_panel::sky_bar) panels_->status_bar().show_sky_bar(shown);
     layout_panels();
 }
 
 void tarv_mw::set_status_display_bars(bool hp, bool exp, bool enemy)
 {
-    status_display->set_bars(hp, exp, enemy);
-    status_display->Show(hp || exp || enemy);
+    panels_->status_display().set_bars(hp, exp, enemy);
+    panels_->status_display().Show(hp || exp || enemy);
     layout_panels();
 }
 
@@ -671,9 +607,9 @@ void tarv_mw::apply_theme_change(bool force_background)
     const TConfig& c = TConfig::instance();
     switch_themes(c.current_theme(), c.current_background_theme());
     if (force_background) view_->rebuild_background();
-    redraw_button_groups();
-    group_display->Refresh();
-    automap_display->Refresh();
+    panels_->redraw_button_groups();
+    panels_->group_display().Refresh();
+    panels_->automap_display().Refresh();
     layout_panels();
     view_->repaint();
 }
@@ -681,15 +617,14 @@ void tarv_mw::apply_theme_change(bool force_background)
 void tarv_mw::place_group_display()
 {
     const tarv_group_placement place = place_group_display_decision(TConfig::instance().current_layout());
-    group_display->mode = place.mode;
-    view_->place_panel_window(*group_display, place.parent);
+    panels_->group_display().mode = place.mode;
+    view_->place_panel_window(panels_->group_display(), place.parent);
     update_overlays();
 }
 
 void tarv_mw::update_overlays()
 {
-    const TConfig& c = TConfig::instance();
-    main_display->set_overlay_state(play_state_ == PLAYING, c.automap_display() != 0, c.group_status_display() != 0);
+    panels_->update_overlays(play_state_ == PLAYING);
 }
 
 bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* out)
@@ -754,17 +689,17 @@ void tarv_mw::apply_text_size_step(const tarv_text_size_step& step)
     if (!step.apply) return;
     c.set_font_size(step.size);
     text_font->SetPointSize(step.size);
-    main_display->scroll_to_end();
+    panels_->main_display().scroll_to_end();
     apply_text_font();
 }
 
 void tarv_mw::apply_text_font()
 {
     // The line height follows the current character's compact setting.
-    main_display->text.set_compact_mode(TConfig::instance().compact_mode() != 0);
-    main_display->set_display_font(text_font);
-    channel_window->set_display_font(text_font);
-    popup_manager->change_font(text_font);
+    panels_->main_display().text.set_compact_mode(TConfig::instance().compact_mode() != 0);
+    panels_->main_display().set_display_font(text_font);
+    panels_->channel_window().set_display_font(text_font);
+    panels_->popup_manager().change_font(text_font);
     view_->fonts_changed();
     layout_panels();
 }
@@ -772,8 +707,8 @@ void tarv_mw::apply_text_font()
 void tarv_mw::apply_button_fonts()
 {
     // Labels are measured in the panel font: a new font needs new pictures.
-    redraw_button_groups();
-    group_display->update_font_metrics();
+    panels_->redraw_button_groups();
+    panels_->group_display().update_font_metrics();
     layout_panels();
     view_->repaint();
 }
@@ -797,7 +732,7 @@ bool tarv_mw::locking_scrollback_enable() const
 
 tarv_ansi_display* tarv_mw::display_of(tarv_display_ref display) const
 {
-    return display == tarv_display_ref::main ? main_display.get() : &channel_window->shown_display();
+    return display == tarv_display_ref::main ? &panels_->main_display() : &panels_->channel_window().shown_display();
 }
 
 bool tarv_mw::is_following(tarv_display_ref display) const
@@ -871,13 +806,13 @@ void tarv_mw::request_shutdown()
 
 void tarv_mw::main_clear()
 {
-    main_display->clear_display();
+    panels_->main_display().clear_display();
     display_changed_ = true;
 }
 
 void tarv_mw::main_debug_fill()
 {
-    main_display->text.debug_fill();
+    panels_->main_display().text.debug_fill();
     display_changed_ = true;
 }
 
@@ -965,30 +900,31 @@ void tarv_mw::set_uuid(const char* text)
 
 tarv_ansi_display& tarv_mw::main_text_display()
 {
-    return *main_display;
+    return panels_->main_display();
 }
 
 void tarv_mw::redraw_status_display()
 {
-    status_display->Refresh();
+    panels_->status_display().Refresh();
 }
 
 void tarv_mw::redraw_status_bar()
 {
-    status_bar->Refresh();
+    panels_->status_bar().Refresh();
 }
 
 void tarv_mw::show_status_display(bool shown)
 {
-    status_display->Show(shown);
+    panels_->status_display().Show(shown);
 }
 
 void tarv_mw::clear_status_display_enemy_flag()
 {
-    status_display->set_bars(status_display->show_hp_bars != 0, status_display->show_exp != 0, false);
+    tarv_status_display& display = panels_->status_display();
+    display.set_bars(display.show_hp_bars != 0, display.show_exp != 0, false);
 }
 
 void tarv_mw::sky_state(const char* data)
 {
-    status_bar->update_sky_display(data);
+    panels_->status_bar().update_sky_display(data);
 }

@@ -14,6 +14,7 @@
 #include "app/layout.h"
 #include "app/login_pacer.h"
 #include "app/menus.h"
+#include "app/panel_set.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
 #include "config/config_view.h"
@@ -44,8 +45,6 @@ class tarv_speech;
 class tarv_mw_speech_host;
 class tarv_session_log;
 class tarv_word_set;
-
-enum tarv_play_state { NOT_PLAYING = 0, CREATING_CHARACTER = 1, PLAYING = 2, LOGGED_OFF = 3 };
 
 // The questions asked before leaving a character stranded in the game.
 enum class tarv_exit_dialog { newbie_quit, save_quit, pgm_exit, newbie_disconnect, disconnect };
@@ -270,25 +269,15 @@ public:
 
     // Owned by its toolkit window; nullptr without a display.
     tarv_input_window* input_window = nullptr;
-    std::unique_ptr<tarv_main_window> main_display;
+    // The panels and their layout.
+    tarv_panel_set& panels() const { return *panels_; }
+
+private:
+    std::unique_ptr<tarv_panel_set> panels_;
+
+public:
     // Every line of game text into the logs folder.
     std::unique_ptr<tarv_session_log> session_log;
-    // The words Tab completes in the command line.
-    std::unique_ptr<tarv_word_set> completion_words;
-    // The main display's find field (mw_find.cpp).
-    std::unique_ptr<tarv_find_bar> find_bar;
-    // The status panels' cores; their toolkit windows are the frame's.
-    std::unique_ptr<tarv_status_display> status_display;
-    std::unique_ptr<tarv_status_bar> status_bar;
-    // The button groups; each button's toolkit window is the frame's.
-    std::unique_ptr<tarv_direction_buttons> direction_buttons;
-    std::unique_ptr<tarv_hint_buttons> hint_buttons;
-    std::unique_ptr<tarv_fkey_manager> fkey_manager;
-    std::unique_ptr<tarv_group_display> group_display;
-    std::unique_ptr<tarv_popup_manager> popup_manager;
-    std::unique_ptr<tarv_channel_window> channel_window;
-    // The automap panel; its toolkit windows are the frame's.
-    std::unique_ptr<tarv_automap_display> automap_display;
     tarv_ansi_display* output_display = nullptr;
     // Plain text goes to the channel window ("chdiv" until "chudiv").
     int channel_divert = 0;
@@ -307,11 +296,6 @@ public:
 
     int exit_countdown = 0;
     int status_dirty = 0;
-    tarv_text_buffer pending_message;
-    int pending_message_length = 0;
-    int pending_message_flag = 0;
-    int last_width = -1;
-    int last_height = -1;
 
     tarv_mw_view* view() const { return view_; }
 
@@ -479,7 +463,6 @@ private:
     void apply_text_size_step(const tarv_text_size_step& step);
     tarv_layout_input layout_input() const;
     tarv_button_actions button_actions();
-    void redraw_button_groups();
     void tick_radio(int first_item, int count, int item);
     void tick_menus_from_config();
     void tick_theme_menus();
@@ -491,7 +474,6 @@ private:
     void use_default_preferences();
     void set_map_size(int size);
     void create_automap();
-    void apply_automap_layout(const tarv_layout& layout);
 
     tarv_ansi_display* display_of(tarv_display_ref display) const;
     // Popups and channels at the orderly exit, the save timer and disconnect.
@@ -513,6 +495,17 @@ private:
     tarv_status_values status_values_;
     int play_state_ = NOT_PLAYING;
     bool display_changed_ = false;
+    // Ticks a prompt has waited for its line end; the third one shows it.
+    int prompt_flush_count_ = 0;
+    // The words Tab completes in the command line.
+    std::unique_ptr<tarv_word_set> completion_words_;
+    // A client message for the next tick (queue_pending_message).
+    tarv_text_buffer pending_message_;
+    int pending_message_length_ = 0;
+    int pending_message_flag_ = 0;
+    // The client area the layout was last made for.
+    int last_width_ = -1;
+    int last_height_ = -1;
     tarv_menu_ticks menu_ticks_;
     int popup_menu_count_ = 0;
     std::string popup_menu_labels_[16];
@@ -521,7 +514,6 @@ private:
 extern tarv_mw* mw_instance;
 extern int mw_ready;
 extern int refocus_pending;
-extern int prompt_flush_count;
 
 // The one way the client's own commands and dialogs end the program.
 void system_shutdown_handler(tarv_mw* mw);

@@ -1,4 +1,4 @@
-// The main window's side of the automap: creating the panel, where it lives
+// The main window's side of the automap: wiring the panel, where it lives
 // (docked in the main window, over the main display's text, or in its own
 // window), its size steps and the tags that feed it.
 #include "app/mw.h"
@@ -10,11 +10,9 @@
 
 void tarv_mw::create_automap()
 {
-    automap_display = std::make_unique<tarv_automap_display>("main automap", TConfig::instance().automap_size());
-    tarv_automap_renderer& view = automap_display->renderer();
+    tarv_automap_renderer& view = panels_->automap_display().renderer();
     view.logged_in = [this] { return play_state_ == PLAYING; };
     view.send_command = [this](const char* word) { process_command(word, true); };
-    main_display->set_automap_overlay(automap_display.get());
 }
 
 void tarv_mw::place_automap()
@@ -22,15 +20,16 @@ void tarv_mw::place_automap()
     const TConfig& c = TConfig::instance();
     const tarv_automap_placement p =
         place_automap_decision(c.current_layout(), c.automap_docked() != 0, c.automap_display() != 0);
-    automap_display->docked_in_text = p.parent == tarv_layout_parent::text_area;
+    panels_->automap_display().docked_in_text = p.parent == tarv_layout_parent::text_area;
     view_->place_automap_window(p.parent);
     if (p.parent == tarv_layout_parent::automap_frame) {
-        automap_display->set_geometry(0, 0, automap_display->width(), automap_display->height());
-        view_->size_automap_frame(automap_display->width(), automap_display->height());
+        tarv_automap_display& map = panels_->automap_display();
+        map.set_geometry(0, 0, map.width(), map.height());
+        view_->size_automap_frame(panels_->automap_display().width(), panels_->automap_display().height());
     }
     if (p.frame != tarv_visibility::keep) view_->show_automap_frame(p.frame == tarv_visibility::show);
     // Over the text the main display decides, by the login as well.
-    if (!automap_display->docked_in_text) automap_display->Show(p.display_shown);
+    if (!panels_->automap_display().docked_in_text) panels_->automap_display().Show(p.display_shown);
     update_overlays();
 }
 
@@ -40,53 +39,43 @@ void tarv_mw::update_automap_visibility()
     const tarv_automap_visibility v =
         update_automap_visibility_decision(c.automap_docked() != 0, c.automap_display() != 0);
     if (v.frame != tarv_visibility::keep) view_->show_automap_frame(v.frame == tarv_visibility::show);
-    if (!automap_display->docked_in_text && v.display != tarv_visibility::keep)
-        automap_display->Show(v.display == tarv_visibility::show);
+    if (!panels_->automap_display().docked_in_text && v.display != tarv_visibility::keep)
+        panels_->automap_display().Show(v.display == tarv_visibility::show);
     update_overlays();
     // The title strip and the view follow the login.
-    automap_display->Refresh();
-    automap_display->renderer().Refresh();
-}
-
-void tarv_mw::apply_automap_layout(const tarv_layout& layout)
-{
-    if (layout.automap_frame.placed)
-        view_->size_automap_frame(layout.automap_frame.rect.width, layout.automap_frame.rect.height);
-    // Over the text the main display places the panel itself.
-    if (layout.automap_parent == tarv_layout_parent::text_area || !layout.automap_display.placed) return;
-    const tarv_layout_rect& r = layout.automap_display.rect;
-    automap_display->set_geometry(r.x, r.y, r.width, r.height);
+    panels_->automap_display().Refresh();
+    panels_->automap_display().renderer().Refresh();
 }
 
 void tarv_mw::set_map_size(int size)
 {
-    automap_display->set_cell_size(size);
+    panels_->automap_display().set_cell_size(size);
     layout_panels();
     view_->repaint();
 }
 
 void tarv_mw::increase_map_size()
 {
-    automap_display->grow();
+    panels_->automap_display().grow();
     layout_panels();
     view_->repaint();
 }
 
 void tarv_mw::decrease_map_size()
 {
-    automap_display->shrink();
+    panels_->automap_display().shrink();
     layout_panels();
     view_->repaint();
 }
 
 void tarv_mw::automap_data(const char* data, int length)
 {
-    automap_display->renderer().queue_or_display(data, length);
+    panels_->automap_display().renderer().queue_or_display(data, length);
 }
 
 bool tarv_mw::automap_walkfail(const char* data)
 {
-    return automap_display->renderer().walkfail(data);
+    return panels_->automap_display().renderer().walkfail(data);
 }
 
 void tarv_mw::wall_bump_sound()
@@ -96,10 +85,10 @@ void tarv_mw::wall_bump_sound()
 
 void tarv_mw::automap_area_name(const char* data)
 {
-    automap_display->set_area_name(data);
+    panels_->automap_display().set_area_name(data);
 }
 
 void tarv_mw::automap_combat(bool on)
 {
-    automap_display->set_combat(on);
+    panels_->automap_display().set_combat(on);
 }

@@ -76,17 +76,17 @@ namespace {
 // The names screen readers give the panels, before their windows exist.
 void name_panels_for_screen_readers(tarv_mw& core)
 {
-    core.main_display->set_accessible_name("Game text");
-    core.status_display->set_accessible_name("Hit points, mana, movement and experience");
-    core.status_bar->set_accessible_name("Status bar");
-    core.status_bar->set_accessible_role(tarv_accessible_role::status_bar);
-    core.status_bar->sky_bar.set_accessible_name("Sky and time of day");
-    core.group_display->set_accessible_name("Group");
-    core.group_display->set_accessible_role(tarv_accessible_role::list);
-    core.automap_display->set_accessible_name("Map");
-    core.automap_display->renderer().set_accessible_name("Map view");
-    core.automap_display->renderer().set_accessible_role(tarv_accessible_role::image);
-    core.channel_window->placeholder_display().set_accessible_name("Channel text");
+    core.panels().main_display().set_accessible_name("Game text");
+    core.panels().status_display().set_accessible_name("Hit points, mana, movement and experience");
+    core.panels().status_bar().set_accessible_name("Status bar");
+    core.panels().status_bar().set_accessible_role(tarv_accessible_role::status_bar);
+    core.panels().status_bar().sky_bar.set_accessible_name("Sky and time of day");
+    core.panels().group_display().set_accessible_name("Group");
+    core.panels().group_display().set_accessible_role(tarv_accessible_role::list);
+    core.panels().automap_display().set_accessible_name("Map");
+    core.panels().automap_display().renderer().set_accessible_name("Map view");
+    core.panels().automap_display().renderer().set_accessible_role(tarv_accessible_role::image);
+    core.panels().channel_window().placeholder_display().set_accessible_name("Channel text");
 }
 
 }  // namespace
@@ -127,33 +127,33 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     tarv_accessible_label(input_host_->line_edit(), "Command line");
     input_host_->core().set_accessible_name("Command line frame");
     core_->attach_input(&input_host_->core(), &input_host_->line_edit()->core());
-    display_host_ = new tarv_ansi_display_host(this, core_->main_display.get(), false);
-    reader_bridge_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, *core_->main_display, tarv_reader_text::options{});
-    core_->main_display->set_focus_handler([this] { return transfer_focus_main(display_host_) != 0; });
+    display_host_ = new tarv_ansi_display_host(this, &core_->panels().main_display(), false);
+    reader_bridge_ = std::make_unique<tarv_reader_bridge_wx>(display_host_, core_->panels().main_display(), tarv_reader_text::options{});
+    core_->panels().main_display().set_focus_handler([this] { return transfer_focus_main(display_host_) != 0; });
 
     // Every button of the three groups gets its own window.
     auto add_button_host = [this](tarv_embedded_window& button) {
         keep_keyboard_on_command_line(new tarv_panel_host(this, &button, false), true);
     };
-    for (int i = 0; i < core_->direction_buttons->count(); ++i) add_button_host(core_->direction_buttons->at(i));
-    for (int i = 0; i < core_->hint_buttons->count(); ++i) add_button_host(core_->hint_buttons->at(i));
-    for (int i = 0; i < core_->fkey_manager->count(); ++i) add_button_host(core_->fkey_manager->at(i));
+    for (int i = 0; i < core_->panels().direction_buttons().count(); ++i) add_button_host(core_->panels().direction_buttons().at(i));
+    for (int i = 0; i < core_->panels().hint_buttons().count(); ++i) add_button_host(core_->panels().hint_buttons().at(i));
+    for (int i = 0; i < core_->panels().fkey_manager().count(); ++i) add_button_host(core_->panels().fkey_manager().at(i));
 
     // The status panels paint their cores; the sky bar lives inside the status bar.
-    auto* status_display_host = new tarv_panel_host(this, core_->status_display.get(), false);
-    auto* status_bar_host = new tarv_panel_host(this, core_->status_bar.get(), false);
-    auto* sky_host = new tarv_panel_host(status_bar_host, &core_->status_bar->sky_bar, false);
-    sky_host->peer_set_tooltip(core_->status_bar->sky_bar.tooltip());
+    auto* status_display_host = new tarv_panel_host(this, &core_->panels().status_display(), false);
+    auto* status_bar_host = new tarv_panel_host(this, &core_->panels().status_bar(), false);
+    auto* sky_host = new tarv_panel_host(status_bar_host, &core_->panels().status_bar().sky_bar, false);
+    sky_host->peer_set_tooltip(core_->panels().status_bar().sky_bar.tooltip());
     for (wxWindow* panel : {static_cast<wxWindow*>(status_display_host), static_cast<wxWindow*>(status_bar_host),
                             static_cast<wxWindow*>(sky_host)})
         keep_keyboard_on_command_line(panel, false);
-    auto* group_host = new tarv_panel_host(this, core_->group_display.get(), false);
+    auto* group_host = new tarv_panel_host(this, &core_->panels().group_display(), false);
     keep_keyboard_on_command_line(group_host, false);
 
     // The undocked map's window, then the panel (docked in this window to begin with).
     automap_frame_ = new tarv_automap_frame(this, [this] { core_->set_automap_display(false); });
     tarv_send_typing_to_command_line(automap_frame_);
-    automap_host_ = tarv_create_automap_windows(this, *core_->automap_display, [](wxWindow* w) { transfer_focus_main(w); });
+    automap_host_ = tarv_create_automap_windows(this, core_->panels().automap_display(), [](wxWindow* w) { transfer_focus_main(w); });
 
     // Screen readers read the panels' values as their text: what the panel
     // keys say, and the status bar's own words.
@@ -164,9 +164,9 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     tarv_accessible_follow_text(automap_host_, [this] {
         return tarv_readout_area(panel_reader_->area_name(), panel_reader_->exit_mask(), panel_reader_->in_game());
     });
-    tarv_accessible_follow_text(sky_host, [this] { return core_->status_bar->sky_bar.tooltip(); });
+    tarv_accessible_follow_text(sky_host, [this] { return core_->panels().status_bar().sky_bar.tooltip(); });
     tarv_accessible_follow_text(status_bar_host, [this] {
-        const tarv_status_bar& bar = *core_->status_bar;
+        const tarv_status_bar& bar = core_->panels().status_bar();
         std::string text = bar.time_text;
         if (bar.values.ping_count > 0)
             text += (text.empty() ? "" : ", ") + std::string("ping ") + std::to_string(bar.values.ping_average) + " ms";
@@ -467,7 +467,7 @@ bool tarv_mw_frame::choose_logfile(std::string* path, int* filter)
 void tarv_mw_frame::place_automap_window(tarv_layout_parent parent)
 {
     if (parent != tarv_layout_parent::automap_frame) {
-        place_panel_window(*core_->automap_display, parent);
+        place_panel_window(core_->panels().automap_display(), parent);
         return;
     }
     if (automap_host_ && automap_frame_ && automap_host_->GetParent() != automap_frame_)

@@ -15,52 +15,52 @@ const std::string no_label;
 
 void tarv_mw::attach_panel_hosting(tarv_panel_hosting* hosting)
 {
-    channel_window->attach_hosting(hosting);
-    popup_manager->attach_hosting(hosting);
+    panels_->channel_window().attach_hosting(hosting);
+    panels_->popup_manager().attach_hosting(hosting);
 }
 
 // ---- tags ----
 
 tarv_ansi_display* tarv_mw::find_popup_display(const char* name)
 {
-    return popup_manager->find_popup_window(name);
+    return panels_->popup_manager().find_popup_window(name);
 }
 
 void tarv_mw::popup_window_create(const char* data)
 {
-    popup_manager->create_window(data);
+    panels_->popup_manager().create_window(data);
 }
 
 void tarv_mw::set_channel_divert(const char* channel)
 {
-    channel_window->set_divert_channel(channel);
+    panels_->channel_window().set_divert_channel(channel);
     channel_divert = 1;
 }
 
 void tarv_mw::clear_channel_divert()
 {
-    channel_window->clear_divert_channel();
+    panels_->channel_window().clear_divert_channel();
     channel_divert = 0;
 }
 
 void tarv_mw::demux_block_begin()
 {
-    channel_window->begin_block();
+    panels_->channel_window().begin_block();
 }
 
 void tarv_mw::clear_channels()
 {
-    channel_window->clear_channels();
+    panels_->channel_window().clear_channels();
 }
 
 void tarv_mw::popup_quick_toggle(int number)
 {
-    popup_manager->toggle_popup_number(number);
+    panels_->popup_manager().toggle_popup_number(number);
 }
 
 void tarv_mw::flash_popup_buttons()
 {
-    popup_manager->flash_buttons();
+    panels_->popup_manager().flash_buttons();
 }
 
 void tarv_mw::focus_command_line()
@@ -73,18 +73,17 @@ void tarv_mw::focus_command_line()
 
 void tarv_mw::save_popup_geometry()
 {
-    if (popup_manager) popup_manager->save_popup_geometry();
+    panels_->popup_manager().save_popup_geometry();
 }
 
 void tarv_mw::close_all_popups()
 {
-    if (!popup_manager) return;
     // Text still going to a popup must not outlive its display.
-    if (output_display != main_display.get()) {
+    if (output_display != &panels_->main_display()) {
         if (output_display && output_display->updates_suspended()) output_display->resume_updates();
-        output_display = main_display.get();
+        output_display = &panels_->main_display();
     }
-    popup_manager->close_all_popups();
+    panels_->popup_manager().close_all_popups();
 }
 
 void tarv_mw::close_popup_windows()
@@ -93,7 +92,7 @@ void tarv_mw::close_popup_windows()
     // A diversion left open by the old connection would hide the next
     // connection's text in the channel window.
     if (channel_divert) {
-        channel_window->clear_divert_channel();
+        panels_->channel_window().clear_divert_channel();
         channel_divert = 0;
     }
 }
@@ -142,12 +141,12 @@ const std::string& tarv_mw::popup_menu_label(int menu_id) const
 bool tarv_mw::popup_menu_command(int id)
 {
     if (id == MENU_RESET_POPUP_POSITIONS) {
-        popup_manager->reset_popup_positions();
+        panels_->popup_manager().reset_popup_positions();
         return true;
     }
     if (id == MENU_POPUPS_NOT_CONNECTED) return true;
     const std::string name = popup_menu_label(id);
-    tarv_popup_button* button = name.empty() ? nullptr : popup_manager->find_button(name.c_str());
+    tarv_popup_button* button = name.empty() ? nullptr : panels_->popup_manager().find_button(name.c_str());
     if (!button) {
         TARV_LOG(2, "Warning in tarv_mw::menu_command(), no popup window for menu id %d.\n", id);
         return false;

@@ -31,7 +31,7 @@ public:
 
     void copy_to_tab(const std::string& tab, const tarv_completed_line& line) override
     {
-        mw_.channel_window->copy_line(tab.c_str(), line.text, line.spans);
+        mw_.panels().channel_window().copy_line(tab.c_str(), line.text, line.spans);
     }
 
     // Said by the next tick: the rules tell while a line is being handed on.
@@ -77,13 +77,13 @@ void tarv_mw::rule_command(const char* argument)
 
 void tarv_mw::set_show_hidden_lines(bool show)
 {
-    main_display->set_show_hidden(show);
-    channel_window->set_show_hidden(show);
+    panels_->main_display().set_show_hidden(show);
+    panels_->channel_window().set_show_hidden(show);
     set_menu_check(MENU_SHOW_HIDDEN, show);
     display_changed_ = true;
 }
 
-bool tarv_mw::show_hidden_lines() const { return main_display->show_hidden(); }
+bool tarv_mw::show_hidden_lines() const { return panels_->main_display().show_hidden(); }
 
 void tarv_mw::show_rules_dialog()
 {

@@ -44,7 +44,7 @@ void tarv_mw::start_session_log()
 void tarv_mw::close_session_log()
 {
     // A prompt still waiting for its line end belongs in the log too.
-    main_display->flush_partial_line();
+    panels_->main_display().flush_partial_line();
     session_log->close();
 }
 

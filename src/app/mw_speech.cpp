@@ -51,7 +51,7 @@ tarv_speech_status tarv_mw_speech_host::status() const
 
 std::string tarv_mw_speech_host::area_name() const
 {
-    return mw_.automap_display->area_name();
+    return mw_.panels().automap_display().area_name();
 }
 
 int tarv_mw_speech_host::exit_mask() const
@@ -63,17 +63,18 @@ int tarv_mw_speech_host::exit_mask() const
 std::vector<tarv_speech_member> tarv_mw_speech_host::group() const
 {
     std::vector<tarv_speech_member> out;
-    for (const auto& e : mw_.group_display->entries()) out.push_back({e.name, e.hp, e.max_hp});
+    for (const auto& e : mw_.panels().group_display().entries()) out.push_back({e.name, e.hp, e.max_hp});
     return out;
 }
 
 std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
 {
     std::vector<tarv_speech_window> out;
-    for (tarv_popup_button* list : {mw_.popup_manager->first_button(), mw_.popup_manager->first_menu_only()})
+    const tarv_popup_manager& popups = mw_.panels().popup_manager();
+    for (tarv_popup_button* list : {popups.first_button(), popups.first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next)
             if (b->window()) out.push_back({b->label(), false, b->window()->is_shown(), false});
-    tarv_channel_window& channels = *mw_.channel_window;
+    tarv_channel_window& channels = mw_.panels().channel_window();
     for (int i = 0; i < channels.channel_count(); ++i) {
         const channel_tab& tab = channels.channel(i);
         out.push_back({tab.name, true, false, tab.tab && tab.tab->unread != 0});
@@ -85,7 +86,7 @@ std::vector<tarv_speech_window> tarv_mw_speech_host::windows() const
 // wraps them into.
 int tarv_mw_speech_host::review_line_count() const
 {
-    const tarv_textctrl& text = mw_.main_display->text;
+    const tarv_textctrl& text = mw_.panels().main_display().text;
     review_starts_.clear();
     // The line being received counts too: a prompt waits there.
     bool fresh = true;
@@ -98,7 +99,7 @@ int tarv_mw_speech_host::review_line_count() const
 
 std::string tarv_mw_speech_host::review_line(int index) const
 {
-    const tarv_textctrl& text = mw_.main_display->text;
+    const tarv_textctrl& text = mw_.panels().main_display().text;
     if (index < 0 || static_cast<std::size_t>(index) >= review_starts_.size()) return {};
     const auto at = static_cast<std::size_t>(index);
     const int end = at + 1 < review_starts_.size() ? review_starts_[at + 1] : text.line_count();
@@ -125,7 +126,7 @@ void tarv_mw_speech_host::announce(const std::string& text)
 std::string tarv_mw_speech_host::channel_tab_name() const
 {
     if (!TConfig::instance().channel_window_enable()) return {};
-    const channel_tab* tab = mw_.channel_window->selected_channel();
+    const channel_tab* tab = mw_.panels().channel_window().selected_channel();
     return tab && tab->display ? tab->name : std::string();
 }
 
@@ -148,14 +149,14 @@ std::vector<std::string> whole_lines(const tarv_textctrl& text)
 
 std::vector<std::string> tarv_mw_speech_host::channel_lines() const
 {
-    const channel_tab* tab = mw_.channel_window->selected_channel();
+    const channel_tab* tab = mw_.panels().channel_window().selected_channel();
     return tab && tab->display ? whole_lines(tab->display->text) : std::vector<std::string>{};
 }
 
 bool tarv_mw_speech_host::select_channel_tab(int step)
 {
     if (!TConfig::instance().channel_window_enable()) return false;
-    tarv_channel_window& window = *mw_.channel_window;
+    tarv_channel_window& window = mw_.panels().channel_window();
     const int count = window.channel_count();
     int at = -1;
     for (int i = 0; i < count; ++i)
@@ -177,7 +178,8 @@ bool tarv_mw_speech_host::open_popup(std::string* name, std::vector<std::string>
 {
     // Of the windows open, the one shown last.
     const tarv_popup_button* newest = nullptr;
-    for (tarv_popup_button* list : {mw_.popup_manager->first_button(), mw_.popup_manager->first_menu_only()})
+    const tarv_popup_manager& popups = mw_.panels().popup_manager();
+    for (tarv_popup_button* list : {popups.first_button(), popups.first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next)
             if (b->window() && b->window()->is_shown() &&
                 (!newest || b->window()->shown_order() > newest->window()->shown_order()))

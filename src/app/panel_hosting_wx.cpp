@@ -260,10 +260,10 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
     auto lines_of = [&out](const tarv_ansi_display& display) {
         for (const auto& line : display.dump_lines()) out += "  | " + line + "\n";
     };
-    out += "status_bar shown=" + std::to_string(mw.status_bar->IsShown()) +
-           " drawn=" + std::to_string(mw.status_bar->connection_text_drawn()) + " | " +
-           mw.status_bar->accessible_text() + "\n";
-    tarv_channel_window& channels = *mw.channel_window;
+    out += "status_bar shown=" + std::to_string(mw.panels().status_bar().IsShown()) +
+           " drawn=" + std::to_string(mw.panels().status_bar().connection_text_drawn()) + " | " +
+           mw.panels().status_bar().accessible_text() + "\n";
+    tarv_channel_window& channels = mw.panels().channel_window();
     out += "channel_window shown=" + std::to_string(channels.shown) + " page=" +
            std::to_string(channels.current_page()) + "\n";
     for (int i = 0; i < channels.channel_count(); ++i) {
@@ -273,7 +273,8 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
                " shown=" + std::to_string(entry.tab->IsShown()) + "\n";
         lines_of(*entry.display);
     }
-    for (tarv_popup_button* list : {mw.popup_manager->first_button(), mw.popup_manager->first_menu_only()})
+    const tarv_popup_manager& popups = mw.panels().popup_manager();
+    for (tarv_popup_button* list : {popups.first_button(), popups.first_menu_only()})
         for (tarv_popup_button* b = list; b; b = b->next) {
             tarv_popup_window* w = b->window();
             if (!w) continue;
@@ -289,8 +290,8 @@ void tarv_write_panels_test_seam(tarv_mw& mw, const char* config_dir, int origin
         }
     // The rows of the main display on screen, in the colours they are drawn
     // in: where each row and each run of one style lies in the window.
-    const tarv_textctrl& text = mw.main_display->text;
-    const int text_x = mw.main_display->x() + text.x(), text_y = mw.main_display->y() + text.y();
+    const tarv_textctrl& text = mw.panels().main_display().text;
+    const int text_x = mw.panels().main_display().x() + text.x(), text_y = mw.panels().main_display().y() + text.y();
     out += "main_text at=" + std::to_string(text_x) + "," + std::to_string(text_y) + " size=" +
            std::to_string(text.width()) + "," + std::to_string(text.height()) + "\n";
     auto hex = [](const tarv_color& c) {

@@ -61,7 +61,7 @@ void parse_cmd_hint_buttons(tarv_mw& mw, const char* word)
     case action::disable: c.set_hint_button_enable(0); return;
     case action::flash:
         c.set_hint_button_enable(1);
-        mw.hint_buttons->flash_all();
+        mw.panels().hint_buttons().flash_all();
         return;
     case action::other: bad_command("parse_cmd_hint_buttons", word); return;
     }
@@ -77,7 +77,7 @@ void parse_cmd_status_bar(tarv_mw& mw, const char* word)
     case action::disable: c.set_hpbar_enable(0); return;
     case action::flash:
         c.set_hpbar_enable(1);
-        mw.status_display->start_flash();
+        mw.panels().status_display().start_flash();
         return;
     case action::other: bad_command("parse_cmd_status_bar", word); return;
     }
@@ -145,7 +145,7 @@ void config_cmd_process(tarv_mw* mw, const char* data)
     else if (word_equals(p, "popup_buttons"))
         parse_cmd_popup_display(*mw, word);
     else if (word_equals(p, "main_window"))
-        flash_only("parse_cmd_main_display", word, mw->main_display.get());
+        flash_only("parse_cmd_main_display", word, &mw->panels().main_display());
     else if (word_equals(p, "input_window"))
         flash_only("parse_cmd_input_window", word, mw->input_window);
     else if (word_equals(p, "direction_buttons"))

@@ -1,6 +1,7 @@
 #include "connection/connection_status.h"
 
 #include <cstdio>
+#include <utility>
 
 void tarv_connection_status::report(const tarv_link_report& report)
 {
@@ -40,4 +41,27 @@ std::string tarv_connection_status::stamped(const std::string& message, std::tim
     if (localtime_r(&when, &local))
         std::snprintf(stamp, sizeof stamp, "[%02d:%02d:%02d] ", local.tm_hour, local.tm_min, local.tm_sec);
     return stamp + message;
+}
+
+void tarv_connection_status::set_printer(std::function<void(const char* text)> text,
+                                         std::function<void(int sgr)> style, std::function<void()> reset_style)
+{
+    print_ = std::move(text);
+    style_ = std::move(style);
+    reset_style_ = std::move(reset_style);
+}
+
+void tarv_connection_status::print(const char* text) const
+{
+    if (print_ && text) print_(text);
+}
+
+void tarv_connection_status::style(int sgr) const
+{
+    if (style_) style_(sgr);
+}
+
+void tarv_connection_status::reset_style() const
+{
+    if (reset_style_) reset_style_();
 }

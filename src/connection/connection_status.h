@@ -41,7 +41,20 @@ public:
     // "[21:04:17] Connection to server lost.".
     static std::string stamped(const std::string& message, std::time_t when);
 
+    // The connection's lines in the game text (a loss, a return, a server
+    // key, how to connect again) all go out here: text, and the SGR
+    // parameters that colour it (text/colour_codes.h names the colours).
+    // Where they show is decided once, by whoever sets the printer.
+    void set_printer(std::function<void(const char* text)> text, std::function<void(int sgr)> style,
+                     std::function<void()> reset_style);
+    void print(const char* text) const;
+    void style(int sgr) const;
+    void reset_style() const;
+
 private:
     tarv_link_report current_;
     std::function<void()> listener_;
+    std::function<void(const char*)> print_;
+    std::function<void(int)> style_;
+    std::function<void()> reset_style_;
 };

@@ -16,18 +16,15 @@ const char* const client_version = "1.095-gtk-test2";
 
 namespace {
 
-constexpr int play_state_not_playing = 0;
-constexpr int play_state_creating = 1;
-constexpr int play_state_playing = 2;
-constexpr int play_state_logged_off = 3;
-// The display's colour code for red (its SGR_ constants name the others used here).
-constexpr int sgr_red = 0x31;
 
 }  // namespace
 
 tarv_game_connection::tarv_game_connection(tarv_connection_host& host, tarv_demux_sink& sink)
     : host_(host), sink_(sink), ping_start_(std::chrono::steady_clock::now())
 {
+    // The connection's texts go to the main display, as the host prints them.
+    status_.set_printer([this](const char* text) { host_.main_print_text(text); },
+                        [this](int sgr) { host_.main_ansi_code(sgr); }, [this] { host_.main_reset_color(); });
 }
 
 tarv_game_connection::~tarv_game_connection()
@@ -44,8 +41,8 @@ void tarv_game_connection::begin_client_message()
 void tarv_game_connection::start_client_text(bool scroll)
 {
     if (scroll) host_.main_scroll_to_end();
-    host_.main_reset_color();
-    host_.main_print_text("\n");
+    status_.reset_style();
+    status_.print("\n");
     demux_.reset_for_client_message();
 }
 
@@ -86,10 +83,10 @@ void tarv_game_connection::start_connect(int port, bool quiet)
     if (!quiet) {
         host_.clear_hint_buttons();
         begin_client_message();
-        host_.main_print_text("\n");
+        status_.print("\n");
         tarv_text_buffer line;
         line.append_format("Connecting to %s, port %d...\n", host_name, port);
-        host_.main_print_text(line.c_str());
+        status_.print(line.c_str());
     }
 
     if (socket_.get_state() != SOCKET_UNCONNECTED) {
@@ -225,7 +222,7 @@ void tarv_game_connection::finish_connect()
         start_client_text(false);
         char text[600];
         std::snprintf(text, sizeof text, "Connected to %s, port %d again.", connect_host_.c_str(), connect_port_);
-        host_.main_print_text((tarv_connection_status::stamped(text, std::time(nullptr)) + "\n").c_str());
+        status_.print((tarv_connection_status::stamped(text, std::time(nullptr)) + "\n").c_str());
     }
 
     tarv_text_buffer line;
@@ -260,24 +257,24 @@ void tarv_game_connection::set_server_keys_path(std::string path)
 
 void tarv_game_connection::print_plain()
 {
-    host_.main_ansi_code(SGR_PLAIN);
-    host_.main_ansi_code(SGR_WHITE);
+    status_.style(SGR_PLAIN);
+    status_.style(colour_white);
 }
 
 void tarv_game_connection::print_keyword(const char* word)
 {
-    host_.main_ansi_code(SGR_BRIGHT);
-    host_.main_ansi_code(SGR_YELLOW);
-    host_.main_print_text(word);
+    status_.style(SGR_BRIGHT);
+    status_.style(colour_yellow);
+    status_.print(word);
     print_plain();
 }
 
 void tarv_game_connection::print_key_line(const char* label, const tarv_key_fingerprint& fingerprint)
 {
-    host_.main_print_text(label);
-    host_.main_print_text("SHA-256 ");
-    host_.main_print_text(tarv_format_fingerprint(fingerprint).c_str());
-    host_.main_print_text("\n");
+    status_.print(label);
+    status_.print("SHA-256 ");
+    status_.print(tarv_format_fingerprint(fingerprint).c_str());
+    status_.print("\n");
 }
 
 bool tarv_game_connection::check_server_identity(const char* host_name, int port)
@@ -302,7 +299,7 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
         if (!readable) {
             std::string note = "\nThe file of remembered server keys is damaged (" + keys.problem() + "):\n  " +
                                keys.path() + "\nThe keys that can be read are still used.\n";
-            host_.main_print_text(note.c_str());
+            status_.print(note.c_str());
         }
         return true;
     }
@@ -316,10 +313,10 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
         std::string text = std::string("\nThe identity of this server (") + where +
                            ") is not vouched for by a known authority.\nIts key has been remembered; from now on the "
                            "client connects only if the server presents this same key:\n";
-        host_.main_print_text(text.c_str());
+        status_.print(text.c_str());
         print_key_line("  ", presented);
         if (!saved)
-            host_.main_print_text("(The key could not be saved, see the debug log: it is remembered until the client "
+            status_.print("(The key could not be saved, see the debug log: it is remembered until the client "
                                   "ends.)\n");
         return true;
     }
@@ -330,30 +327,30 @@ bool tarv_game_connection::check_server_identity(const char* host_name, int port
     socket_.close_socket();
     connection_lost("The server's identity could not be confirmed; nothing was sent to it.",
                     tarv_link_end::key_refused);
-    host_.main_ansi_code(SGR_BRIGHT);
-    host_.main_ansi_code(sgr_red);
+    status_.style(SGR_BRIGHT);
+    status_.style(colour_red);
     if (known) {
         std::string text = std::string("WARNING: the server at ") + where +
                            " presented a different key from the one remembered for it!\n";
-        host_.main_print_text(text.c_str());
+        status_.print(text.c_str());
         print_plain();
-        host_.main_print_text("Someone may be listening in on the connection, or the server's operators may have "
+        status_.print("Someone may be listening in on the connection, or the server's operators may have "
                               "changed its key.\n");
         print_key_line("  Remembered key: ", *known);
         print_key_line("  Presented key:  ", presented);
     } else {
         std::string text = "WARNING: the file of remembered server keys is damaged (" + keys.problem() + "):\n";
-        host_.main_print_text(text.c_str());
+        status_.print(text.c_str());
         print_plain();
         text = "  " + keys.path() + "\nso the key of the server at " + where + " cannot be checked.\n";
-        host_.main_print_text(text.c_str());
+        status_.print(text.c_str());
         print_key_line("  Presented key:  ", presented);
     }
-    host_.main_print_text("If you are sure that the presented key is the server's own (ask the game's staff), type '");
+    status_.print("If you are sure that the presented key is the server's own (ask the game's staff), type '");
     print_keyword("//trust");
-    host_.main_print_text("' to accept it, then '");
+    status_.print("' to accept it, then '");
     print_keyword("connect");
-    host_.main_print_text("'.\n");
+    status_.print("'.\n");
     host_.main_refresh();
     return false;
 }
@@ -362,7 +359,7 @@ void tarv_game_connection::trust_presented_key()
 {
     begin_client_message();
     if (!presented_.pending) {
-        host_.main_print_text("There is no refused server key to trust.\n");
+        status_.print("There is no refused server key to trust.\n");
         host_.main_refresh();
         return;
     }
@@ -371,26 +368,26 @@ void tarv_game_connection::trust_presented_key()
     char text[600];
     std::snprintf(text, sizeof text, "The key of the server at %s port %d is now trusted:\n", presented_.host.c_str(),
                   presented_.port);
-    host_.main_print_text(text);
+    status_.print(text);
     print_key_line("  ", presented_.fingerprint);
     if (!saved && server_keys().unreadable_file()) {
         std::string note = "(The file of remembered server keys cannot be read (" + server_keys().problem() +
                            "), so it was left as it is and the key is trusted only until the client ends. Mend or "
                            "delete it to remember keys again:\n  " +
                            server_keys().path() + ")\n";
-        host_.main_print_text(note.c_str());
+        status_.print(note.c_str());
     } else if (!saved) {
-        host_.main_print_text("(The key could not be saved, see the debug log: it is trusted until the client "
+        status_.print("(The key could not be saved, see the debug log: it is trusted until the client "
                               "ends.)\n");
     }
-    host_.main_print_text("Type 'connect' to connect again.\n");
+    status_.print("Type 'connect' to connect again.\n");
     host_.main_refresh();
 }
 
 void tarv_game_connection::note_play(std::int64_t now)
 {
     const int state = host_.play_state();
-    if (state != play_state_creating && state != play_state_playing) {
+    if (state != CREATING_CHARACTER && state != PLAYING) {
         play_since_ms_ = -1;
         return;
     }
@@ -405,8 +402,8 @@ void tarv_game_connection::connection_lost(const char* message, tarv_link_end ho
     if (had_connection) note_play(now);
     tarv_link_context context;
     const int state = host_.play_state();
-    context.in_play = state == play_state_creating || state == play_state_playing;
-    context.logged_off = state == play_state_logged_off;
+    context.in_play = state == CREATING_CHARACTER || state == PLAYING;
+    context.logged_off = state == LOGGED_OFF;
     // A quit the server refused is forgotten once its answer is overdue.
     context.quit_sent = quit_sent_ms_ >= 0 && now - quit_sent_ms_ <= quit_answer_ms;
     context.connected_ms = had_connection ? now - connected_at_ms_ : 0;
@@ -423,16 +420,16 @@ void tarv_game_connection::connection_lost(const char* message, tarv_link_end ho
         tarv_text_buffer line;
         if (!quiet) {
             line.append_format("Connection lost. Reconnecting in %d s - ", reconnect_.delay_seconds());
-            host_.main_print_text(line.c_str());
+            status_.print(line.c_str());
             print_keyword("Enter");
-            host_.main_print_text(" to try now, ");
+            status_.print(" to try now, ");
             print_keyword("//disconnect");
-            host_.main_print_text(" to stop.\n");
+            status_.print(" to stop.\n");
             host_.main_refresh();
         } else if (had_connection) {
             start_client_text(false);
             line.append_format("%s Reconnecting in %d s.", message, reconnect_.delay_seconds());
-            host_.main_print_text((tarv_connection_status::stamped(line.c_str(), std::time(nullptr)) + "\n").c_str());
+            status_.print((tarv_connection_status::stamped(line.c_str(), std::time(nullptr)) + "\n").c_str());
             host_.main_refresh();
         }
     }
@@ -470,7 +467,7 @@ void tarv_game_connection::socket_handler()
         // Switched off during a countdown: the countdown ends, and says so.
         reconnect_.stop();
         start_client_text(false);
-        host_.main_print_text("Reconnecting stopped: Reconnect Automatically is switched off.\n");
+        status_.print("Reconnecting stopped: Reconnect Automatically is switched off.\n");
         host_.main_refresh();
     }
     if (phase_ == phase::idle && !connection_seen_ && reconnect_.due(now_ms())) {
@@ -545,7 +542,7 @@ bool tarv_game_connection::read_available(int budget_ms)
 
 void tarv_game_connection::check_dead_link()
 {
-    if (host_.play_state() != play_state_playing) return;
+    if (host_.play_state() != PLAYING) return;
     const std::int64_t now = now_ms();
     if (dead_link_.dead(now)) {
         TARV_LOG(1, "tarv_mw::socket_handler() - nothing received for %lld ms although pinged, connection lost.\n",
@@ -634,7 +631,7 @@ void tarv_game_connection::send_line(const char* text)
                       "The command was not sent: the server has not yet taken the %d bytes sent before it.\n",
                       outgoing_.length());
     begin_client_message();
-    host_.main_print_text(line);
+    status_.print(line);
     host_.main_refresh();
 }
 
@@ -663,7 +660,7 @@ void tarv_game_connection::end_connection(const char* message, ending how)
     // A failed attempt changes nothing the player sees.
     if (how == ending::quiet && !had_connection) return;
     host_.select_history_set(0);
-    host_.set_play_state(play_state_not_playing);
+    host_.set_play_state(NOT_PLAYING);
     host_.set_title("Karthem");
     host_.reset_panels_after_disconnect();
     if (how == ending::quiet) {
@@ -671,7 +668,7 @@ void tarv_game_connection::end_connection(const char* message, ending how)
         // without moving the view.
         host_.show_disconnected_buttons();
         host_.close_popup_windows();
-        if (old_state != play_state_not_playing) host_.relayout_main_window();
+        if (old_state != NOT_PLAYING) host_.relayout_main_window();
         return;
     }
 
@@ -679,17 +676,17 @@ void tarv_game_connection::end_connection(const char* message, ending how)
                                                                                      std::time(nullptr))
                                                   : std::string(message ? message : "");
     print_plain();
-    host_.main_print_text("\n");
-    host_.main_print_text("\n");
-    host_.main_print_text(shown.c_str());
-    host_.main_print_text("\n");
-    host_.main_print_text("\n");
-    host_.main_print_text("To log in again, type '");
+    status_.print("\n");
+    status_.print("\n");
+    status_.print(shown.c_str());
+    status_.print("\n");
+    status_.print("\n");
+    status_.print("To log in again, type '");
     print_keyword("connect");
-    host_.main_print_text("' or use the ");
+    status_.print("' or use the ");
     print_keyword("File / Connect");
-    host_.main_print_text(" menu option.\n");
-    host_.main_print_text("\n");
+    status_.print(" menu option.\n");
+    status_.print("\n");
     host_.main_refresh();
 
     host_.show_disconnected_buttons();
@@ -713,7 +710,7 @@ void tarv_game_connection::send_ping()
 
 void tarv_game_connection::on_ping_timer()
 {
-    if (host_.play_state() == play_state_playing) send_ping();
+    if (host_.play_state() == PLAYING) send_ping();
 }
 
 void tarv_game_connection::restart_ping_stopwatch()

@@ -15,6 +15,7 @@
 #include "net/connect_race.h"
 #include "net/name_lookup.h"
 #include "net/tcp_socket.h"
+#include "support/play_state.h"
 
 #include <chrono>
 #include <cstdint>

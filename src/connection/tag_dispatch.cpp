@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int state_creating_character = 1;
-constexpr int state_playing = 2;
-constexpr int state_logged_off = 3;
 constexpr int history_playing = 2;
 
 void warn_no_handler(const char* name)
@@ -44,7 +41,7 @@ void login(tarv_tag_host& host, const char* data)
             host.switch_character_config(name.c_str());
         }
     }
-    host.set_play_state(state_playing);
+    host.set_play_state(PLAYING);
     host.select_history_set(history_playing);
     host.update_automap_visibility();
     host.set_fkey_buttons_active(true);
@@ -128,9 +125,9 @@ void event(tarv_tag_host& host, const char* data)
         host.status_values().add_ping_sample(host.ping_stopwatch_ms());
         host.redraw_status_bar();
     } else if (std::strcmp(data, "newcreate") == 0) {
-        host.set_play_state(state_creating_character);
+        host.set_play_state(CREATING_CHARACTER);
     } else if (std::strcmp(data, "logoff") == 0) {
-        host.set_play_state(state_logged_off);
+        host.set_play_state(LOGGED_OFF);
     } else {
         TARV_LOG(2, "Warning in tarv_mw::process_tagged_data(), got unhandled event '%s'.\n", data);
     }

@@ -6,6 +6,7 @@
 
 #include "config/config_view.h"
 #include "connection/status_values.h"
+#include "support/play_state.h"
 
 #include <cstdint>
 

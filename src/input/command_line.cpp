@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* break_character = "\x03";
 constexpr const char* abort_character = "\x1a";
-constexpr int playing = 2;
 
 // Keys that only change what the next key means. Pressing one alone is not
 // typing: it must not pull a scrolled-back view to the newest text, or every
@@ -241,7 +240,7 @@ bool tarv_command_line::on_key_down(const tarv_key_event& event)
         break;
     }
 
-    if (k >= tarv_key::F1 && k <= tarv_key::F12 && host.play_state() == playing && handle_function_key(event))
+    if (k >= tarv_key::F1 && k <= tarv_key::F12 && host.play_state() == PLAYING && handle_function_key(event))
         return true;
 
     if (!is_modifier_key(k) && !host.is_following(tarv_display_ref::main) && !host.locking_scrollback_enable())
@@ -355,7 +354,7 @@ bool tarv_command_line::handle_ctrl_key(const tarv_key_event& event)
             host.increase_map_size();
         return true;
     case '0':
-        if (!shift && host.play_state() == playing) host.popup_quick_toggle(10);
+        if (!shift && host.play_state() == PLAYING) host.popup_quick_toggle(10);
         return true;
     default:
         break;
@@ -364,7 +363,7 @@ bool tarv_command_line::handle_ctrl_key(const tarv_key_event& event)
     if (k >= '1' && k <= '9') {
         int digit = k - '0';
         if (!shift) {
-            if (host.play_state() == playing) host.popup_quick_toggle(digit);
+            if (host.play_state() == PLAYING) host.popup_quick_toggle(digit);
             return true;
         }
         static constexpr tarv_feature none = static_cast<tarv_feature>(-1);
@@ -467,7 +466,7 @@ void tarv_command_line::submit_line()
 
     // Push-through keeps the line, selected, to be sent again or typed over;
     // never a password, which would show once echo comes back.
-    if (!password_mode && host_->play_state() == playing && host_->cmd_pushthrough())
+    if (!password_mode && host_->play_state() == PLAYING && host_->cmd_pushthrough())
         edit_.set_selection(0, edit_.get_last_position());
     else
         edit_.set_value(std::string());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/keys.h"
+#include "support/play_state.h"
 
 // Texts are 8-bit characters (ISO-8859-1); positions count characters, so a
 // position is also a byte index into get_value().

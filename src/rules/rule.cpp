@@ -19,9 +19,9 @@ bool starts_with_word(std::string_view text, std::string_view prefix)
 
 int colour_code(std::string_view word)
 {
-    for (int i = 0; i < 7; ++i)
-        if (tarv_rule_same_word(word, tarv_rule_colour_names[i])) return 49 + i;
-    if (tarv_rule_same_word(word, "purple")) return 53;
+    for (int i = 0; i < tarv_colour_count; ++i)
+        if (tarv_rule_same_word(word, tarv_rule_colour_names[i])) return tarv_colour_at(i);
+    if (tarv_rule_same_word(word, "purple")) return colour_magenta;
     return 0;
 }
 
@@ -55,7 +55,7 @@ const char* kind_word(tarv_rule_action_kind kind)
 
 bool colour_code_ok(int code)
 {
-    return code >= 49 && code <= 55;
+    return tarv_colour_place(code) >= 0;
 }
 
 // What the fields of one action must hold, however they were filled in.
@@ -127,10 +127,10 @@ std::string tarv_rule_colour_text(const tarv_rule_colour& colour)
     std::string text;
     if (colour.attributes == ATTR_BRIGHT) text = "bright-";
     if (colour.attributes == ATTR_DIM) text = "dim-";
-    if (colour.code >= 49 && colour.code <= 55) text += tarv_rule_colour_names[colour.code - 49];
-    if (colour.background >= 49 && colour.background <= 55) {
+    if (tarv_colour_place(colour.code) >= 0) text += tarv_rule_colour_names[tarv_colour_place(colour.code)];
+    if (tarv_colour_place(colour.background) >= 0) {
         text += "-on-";
-        text += tarv_rule_colour_names[colour.background - 49];
+        text += tarv_rule_colour_names[tarv_colour_place(colour.background)];
     }
     return text;
 }

@@ -8,15 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "text/colour_codes.h"
+
 struct tarv_stored_rule;
 
 enum class tarv_rule_action_kind : std::uint8_t { highlight, hide, sound, tab, speak, silence };
 
-// A palette colour as the text itself uses it: code 49..55 (red, green,
-// yellow, blue, magenta, cyan, white), ATTR_BRIGHT, ATTR_DIM or 0, and a
-// background code 49..55 or 0 for the display's own.
+// A palette colour as the text itself uses it: a named colour
+// (text/colour_codes.h), ATTR_BRIGHT, ATTR_DIM or 0, and a named background
+// or colour_default for the display's own.
 struct tarv_rule_colour {
-    std::uint8_t code = 55;
+    std::uint8_t code = colour_white;
     std::uint8_t attributes = 0;
     std::uint8_t background = 0;
 
@@ -46,7 +48,7 @@ struct tarv_rule {
     bool operator==(const tarv_rule&) const = default;
 };
 
-// The seven colour words in code order (49 ... 55).
+// The seven colour words in the order of the named colours (text/colour_codes.h).
 inline constexpr const char* tarv_rule_colour_names[7] = {"red",     "green", "yellow", "blue",
                                                           "magenta", "cyan",  "white"};
 

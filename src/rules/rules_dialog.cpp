@@ -14,12 +14,11 @@ tarv_rule_form tarv_rule_form::from_rule(const tarv_rule& rule)
         switch (action.kind) {
         case tarv_rule_action_kind::highlight:
             form.highlight = true;
-            form.colour = action.colour.code >= 49 && action.colour.code <= 55 ? action.colour.code - 49 : 6;
+            form.colour = tarv_colour_place(action.colour.code) >= 0 ? tarv_colour_place(action.colour.code) : 6;
             form.brightness = action.colour.attributes == ATTR_BRIGHT ? bright
                               : action.colour.attributes == ATTR_DIM  ? dim
                                                                       : normal;
-            form.background =
-                action.colour.background >= 49 && action.colour.background <= 55 ? action.colour.background - 48 : 0;
+            form.background = tarv_colour_place(action.colour.background) + 1;
             form.whole_line = action.whole_line;
             break;
         case tarv_rule_action_kind::hide: form.hide = true; break;
@@ -47,11 +46,12 @@ tarv_rule tarv_rule_form::to_rule() const
     if (highlight) {
         tarv_rule_action action;
         action.kind = tarv_rule_action_kind::highlight;
-        action.colour.code = static_cast<std::uint8_t>(49 + (colour >= 0 && colour < 7 ? colour : 6));
+        action.colour.code = tarv_colour_at(colour);
         action.colour.attributes = static_cast<std::uint8_t>(brightness == bright ? ATTR_BRIGHT
                                                              : brightness == dim  ? ATTR_DIM
                                                                                   : 0);
-        action.colour.background = static_cast<std::uint8_t>(background >= 1 && background <= 7 ? 48 + background : 0);
+        action.colour.background =
+            background >= 1 && background <= tarv_colour_count ? tarv_colour_at(background - 1) : colour_default;
         action.whole_line = whole_line;
         rule.actions.push_back(action);
     }

@@ -496,7 +496,7 @@ void tarv_ansi_display::process_ansi_code(int code)
     case 7: attributes_ = ATTR_REVERSE; break;
     case 34: attributes_ = 0; break;
     default:
-        if (code >= 49 && code <= 55)
+        if (tarv_colour_place(code) >= 0)
             color_code_ = code;
         else
             TARV_LOG(2, "error in tarv_ansi_display::process_ansi_code() - bad value '%d'.\n", code);
@@ -530,9 +530,9 @@ void tarv_ansi_display::reset_color()
 {
     attributes_ = 0;
     // Passing through yellow hands white on even when it was applied already.
-    color_code_ = 51;
+    color_code_ = colour_yellow;
     process_ansi_color();
-    color_code_ = 55;
+    color_code_ = colour_white;
     process_ansi_color();
 }
 

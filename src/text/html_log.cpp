@@ -37,15 +37,17 @@ int palette_entry(int html_class)
     return family_row[html_class / 3] * 3 + column_offset[html_class % 3];
 }
 
-// A style's place in `classes`, or -1 (logged) for a colour code outside
-// 0 and 49..55.
+// A style's place in `classes`, or -1 (logged) for a colour code that is
+// not a known one.
 int class_index(int color_code, int attributes)
 {
     if (!tarv_html_known_color(color_code)) {
         TARV_LOG(2, "error in render_get_html_color() - bad color '%d'?\n", color_code);
         return -1;
     }
-    const int family = color_code == 0 || color_code == 55 ? 0 : color_code - 48;
+    // White shares the default's family; the others follow red.
+    const int family =
+        color_code == colour_default || color_code == colour_white ? 0 : tarv_colour_place(color_code) + 1;
     // Bright wins over dim.
     int column = (attributes & ATTR_BRIGHT) ? 1 : (attributes & ATTR_DIM) ? 2 : 0;
     return family * 3 + column;
@@ -131,7 +133,7 @@ const std::array<span_tag, 22> span_open_tags = [] {
 
 bool tarv_html_known_color(int color_code)
 {
-    return color_code == 0 || (color_code >= 49 && color_code <= 55);
+    return tarv_colour_known(color_code);
 }
 
 int tarv_html_class_of(int color_code, int attributes)

@@ -22,7 +22,7 @@ enum class tarv_line_place : std::uint8_t { main, channel, popup };
 struct tarv_line_span {
     std::uint32_t begin = 0;
     std::uint32_t length = 0;
-    std::uint8_t color_code = 0;  // 0, or 49 ... 55
+    std::uint8_t color_code = 0;  // a tarv_colour_code (text/colour_codes.h)
     std::uint8_t attributes = 0;  // ATTR_BRIGHT and the rest
 };
 

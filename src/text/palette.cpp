@@ -1,6 +1,7 @@
 #include "text/palette.h"
 
 #include "support/debug_log.h"
+#include "text/colour_codes.h"
 
 const tarv_palette tarv_palettes[4] = {
     {0x606060, 0xa0a0a0, 0xffffff, 0x550000, 0xaa0000, 0xff5555, 0x774000, 0xaa8800, 0xffff55, 0x005500, 0x00aa00,
@@ -38,14 +39,14 @@ const char* tarv_palette_name(int number) { return number >= 0 && number <= 3 ? 
 int tarv_palette_row(int color_code)
 {
     switch (color_code) {
-    case 55: return 0;  // white
-    case 49: return 1;  // red
-    case 51: return 2;  // yellow
-    case 50: return 3;  // green
-    case 54: return 4;  // cyan
-    case 52: return 5;  // blue
-    case 53: return 6;  // purple
-    case 0: return 7;   // default
+    case colour_white: return 0;
+    case colour_red: return 1;
+    case colour_yellow: return 2;
+    case colour_green: return 3;
+    case colour_cyan: return 4;
+    case colour_blue: return 5;
+    case colour_magenta: return 6;
+    case colour_default: return 7;
     default: return -1;
     }
 }

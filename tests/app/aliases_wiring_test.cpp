@@ -142,9 +142,9 @@ TEST_F(AliasesInTheWindow, FunctionKeysSendTheirAliasOrTheirName)
     press(tarv_key::F1, false, true);
     expect_sent("cf01\n");
     // The function-key row sends what the key would.
-    mw->fkey_manager->at(1).click();
+    mw->panels().fkey_manager().at(1).click();
     expect_sent("kill\nloot\n");
-    mw->fkey_manager->at(2).click();
+    mw->panels().fkey_manager().at(2).click();
     expect_sent("f03\n");
 }
 

@@ -51,7 +51,7 @@ struct AutomapWiring : testing::Test {
         mw.set_play_state(PLAYING);
     }
     void tag(const char* name, const char* data) { mw.dispatch_tag(name, data, static_cast<int>(std::strlen(data))); }
-    tarv_automap_display& map() { return *mw.automap_display; }
+    tarv_automap_display& map() { return mw.panels().automap_display(); }
 };
 
 TEST_F(AutomapWiring, TagsFeedTheMapAndADisconnectEmptiesIt)
@@ -127,7 +127,7 @@ TEST_F(AutomapWiring, EmbeddedLayoutPutsItOverTheTextOnlyWhilePlaying)
     EXPECT_EQ(view.parent, tarv_layout_parent::text_area);
     EXPECT_TRUE(map().overlay_docked());
     EXPECT_TRUE(map().IsShown());
-    EXPECT_GT(map().x(), mw.main_display->text.width() / 2);
+    EXPECT_GT(map().x(), mw.panels().main_display().text.width() / 2);
     mw.disconnect_game("Connection closed.");
     EXPECT_FALSE(map().IsShown());
 }

@@ -28,7 +28,7 @@ struct ClientText : testing::Test {
         TConfig::instance().setup_default_config(nullptr);
         tarv_select_palette(0);
     }
-    display_cells shown() const { return display_cells(mw.main_display->text); }
+    display_cells shown() const { return display_cells(mw.panels().main_display().text); }
 };
 
 TEST_F(ClientText, LocalEchoMarksAreBrightYellowAndTheRuleBrightWhite)

@@ -154,14 +154,14 @@ struct ClipboardWx : testing::Test {
     {
         tarv_install_wx_clipboard();
         TConfig::instance().setup_default_config(nullptr);
-        mw.main_display->print_text("first line\nthe second line\nthird\n");
-        mw.main_display->refresh_display();
+        mw.panels().main_display().print_text("first line\nthe second line\nthird\n");
+        mw.panels().main_display().refresh_display();
     }
 };
 
 TEST_F(ClipboardWx, CtrlCCopiesTheDisplaySelectionToTheClipboardAndKeepsThePrimary)
 {
-    tarv_textctrl& text = mw.main_display->text;
+    tarv_textctrl& text = mw.panels().main_display().text;
     text.select({1, 4}, {2, 2});  // the primary selection, as a drag leaves it
     const std::string selected = "second line\nthi";
     ASSERT_EQ(read_selection("primary"), selected);
@@ -185,8 +185,8 @@ TEST_F(ClipboardWx, CtrlCCopiesTheDisplaySelectionToTheClipboardAndKeepsThePrima
 
 TEST_F(ClipboardWx, CtrlCCopiesAPopupWindowsSelection)
 {
-    mw.popup_manager->create_window("Score\nScore Sheet\n30 4\n\n\n");
-    tarv_ansi_display* popup = mw.popup_manager->find_popup_window("Score");
+    mw.panels().popup_manager().create_window("Score\nScore Sheet\n30 4\n\n\n");
+    tarv_ansi_display* popup = mw.panels().popup_manager().find_popup_window("Score");
     ASSERT_NE(popup, nullptr);
     popup->print_text("Strength 18\nWisdom 12\n");
     tarv_textctrl& text = popup->text;

@@ -31,13 +31,13 @@ struct FindField : testing::Test {
     void SetUp() override
     {
         TConfig::instance().setup_default_config(nullptr);
-        mw.main_display->set_display_font(font.get());
-        mw.main_display->set_geometry(0, 0, 600, 300);
+        mw.panels().main_display().set_display_font(font.get());
+        mw.panels().main_display().set_geometry(0, 0, 600, 300);
         for (int i = 0; i < 500; ++i) {
             std::string text = "line " + std::to_string(i) + (i % 50 == 7 ? ": an Orc growls.\n" : ": quiet.\n");
-            mw.main_display->print_text(text.c_str());
+            mw.panels().main_display().print_text(text.c_str());
         }
-        mw.main_display->refresh_display();
+        mw.panels().main_display().refresh_display();
     }
     // A character key as the toolkit delivers it: key-down, then the character.
     bool type(char c)
@@ -47,8 +47,8 @@ struct FindField : testing::Test {
         line.on_key_up();
         return line.on_char(c);
     }
-    const tarv_find_bar& bar() const { return *mw.find_bar; }
-    tarv_textctrl& text() { return mw.main_display->text; }
+    const tarv_find_bar& bar() const { return mw.panels().find_bar(); }
+    tarv_textctrl& text() { return mw.panels().main_display().text; }
     // Whether the current match lies in the rows the field leaves visible.
     bool current_visible()
     {
@@ -128,19 +128,19 @@ TEST_F(FindField, EscapeClosesClearsTheHighlightAndGivesTheKeysBack)
 
 TEST_F(FindField, TextArrivingAfterAClearIsFound)
 {
-    for (int i = 0; i < 90; ++i) mw.main_display->print_text("an orc\n");
+    for (int i = 0; i < 90; ++i) mw.panels().main_display().print_text("an orc\n");
     line.on_key_down(key('F', true));
     for (char c : std::string("orc")) type(c);
-    mw.find_bar->tick();
+    mw.panels().find_bar().tick();
     ASSERT_EQ(bar().status_text(), "1 of 100");
 
     // Cleared, and new text comes before the field's next tick.
     mw.process_command("//clear", false);
-    mw.main_display->print_text("an orc\nanother orc\n");
-    mw.find_bar->tick();
+    mw.panels().main_display().print_text("an orc\nanother orc\n");
+    mw.panels().find_bar().tick();
     EXPECT_EQ(bar().status_text(), "1 of 2");
-    mw.main_display->print_text("a third orc\n");
-    mw.find_bar->tick();
+    mw.panels().main_display().print_text("a third orc\n");
+    mw.panels().find_bar().tick();
     EXPECT_EQ(bar().search().count(), 3u);
     EXPECT_EQ(bar().status_text(), "2 of 3");  // the current match is the same text
 }

@@ -32,7 +32,7 @@ struct GroupWiring : testing::Test {
         mw.apply_layout_mode();
     }
     void group(const char* data) { mw.dispatch_tag("group", data, static_cast<int>(std::strlen(data))); }
-    tarv_group_display& g() { return *mw.group_display; }
+    tarv_group_display& g() { return mw.panels().group_display(); }
 };
 
 TEST_F(GroupWiring, LeftColumnFormFollowsTheTagAndTheMenu)
@@ -78,7 +78,7 @@ TEST_F(GroupWiring, EmbeddedFormSitsOverTheText)
     EXPECT_TRUE(g().overlay_docked());
     EXPECT_TRUE(g().IsShown());
     // Right of the text, under where the automap panel goes.
-    EXPECT_GT(g().x(), mw.main_display->text.width() / 2);
+    EXPECT_GT(g().x(), mw.panels().main_display().text.width() / 2);
     EXPECT_EQ(g().height(), g().preferred_height());
 }
 

@@ -496,8 +496,8 @@ TEST_F(MenuCommands, MapSizesOnlyWhileTheAutomapIsShown)
         ASSERT_TRUE(mw.menu_command(r.id));
         EXPECT_EQ(record().automap_size, r.size) << r.id;
         // The panel takes the view of 18q + 3 with its frame and title strip.
-        EXPECT_EQ(mw.automap_display->width(), 18 * r.size + 5) << r.id;
-        EXPECT_EQ(mw.automap_display->height(), 18 * r.size + 26) << r.id;
+        EXPECT_EQ(mw.panels().automap_display().width(), 18 * r.size + 5) << r.id;
+        EXPECT_EQ(mw.panels().automap_display().height(), 18 * r.size + 26) << r.id;
     }
     expect_view_agrees();
 }
@@ -515,21 +515,21 @@ TEST_F(MenuCommands, CompactFontFlipsTicksAndTightensTheLines)
 {
     record().compact_mode = 0;
     mw.apply_text_font();
-    const int full = mw.main_display->text.line_height();
+    const int full = mw.panels().main_display().text.line_height();
     ASSERT_GT(full, 1);
     ASSERT_TRUE(mw.menu_command(33));
     EXPECT_EQ(record().compact_mode, 1);
     EXPECT_TRUE(mw.menu_ticks().checked(33));
-    EXPECT_EQ(mw.main_display->text.line_height(), full - 1);
+    EXPECT_EQ(mw.panels().main_display().text.line_height(), full - 1);
     ASSERT_TRUE(mw.menu_command(33));
-    EXPECT_EQ(mw.main_display->text.line_height(), full);
+    EXPECT_EQ(mw.panels().main_display().text.line_height(), full);
 
     // A character whose record says compact gets compact lines when its
     // window is made.
     record().compact_mode = 1;
     {
         tarv_mw other{&view};
-        EXPECT_EQ(other.main_display->text.line_height(), full - 1);
+        EXPECT_EQ(other.panels().main_display().text.line_height(), full - 1);
     }
     c.set_view(&mw);
     mw_instance = &mw;

@@ -153,10 +153,10 @@ TEST_F(MainWindowHub, LayoutUsesTheWindowsClientSize)
     mw.layout_panels();
     // Nothing beside or below: the display fills the window above the
     // 40-pixel command line.
-    EXPECT_EQ(mw.main_display->x(), 0);
-    EXPECT_EQ(mw.main_display->y(), 0);
-    EXPECT_EQ(mw.main_display->width(), 700);
-    EXPECT_EQ(mw.main_display->height(), 460);
+    EXPECT_EQ(mw.panels().main_display().x(), 0);
+    EXPECT_EQ(mw.panels().main_display().y(), 0);
+    EXPECT_EQ(mw.panels().main_display().width(), 700);
+    EXPECT_EQ(mw.panels().main_display().height(), 460);
 }
 
 }  // namespace
@@ -176,8 +176,8 @@ TEST_F(MainWindowHub, StatusTagsRepaintTheBarsWheneverAValueChanged)
 {
     TConfig::instance().setup_default_config(nullptr);
     refresh_counter peer;
-    mw.status_display->attach_peer(&peer);
-    mw.status_display->Show(false);
+    mw.panels().status_display().attach_peer(&peer);
+    mw.panels().status_display().Show(false);
     struct step {
         const char* stream;
         bool repainted;
@@ -199,14 +199,14 @@ TEST_F(MainWindowHub, StatusTagsRepaintTheBarsWheneverAValueChanged)
         EXPECT_EQ(mw.status_values().enemy_percent, s.enemy_percent) << s.stream;
     }
     EXPECT_EQ(mw.status_values().enemy_name, "a rat");
-    EXPECT_TRUE(mw.status_display->IsShown());
-    mw.status_display->attach_peer(nullptr);
+    EXPECT_TRUE(mw.panels().status_display().IsShown());
+    mw.panels().status_display().attach_peer(nullptr);
 }
 
 TEST_F(MainWindowHub, OnlyBlocksThatBringTextRepaintTheMainDisplay)
 {
     refresh_counter peer;
-    mw.main_display->text.attach_peer(&peer);
+    mw.panels().main_display().text.attach_peer(&peer);
     struct block {
         const char* stream;
         bool repainted;
@@ -223,27 +223,27 @@ TEST_F(MainWindowHub, OnlyBlocksThatBringTextRepaintTheMainDisplay)
         mw.connection.demux().process_socket_data(b.stream, static_cast<int>(std::strlen(b.stream)), mw);
         EXPECT_EQ(peer.refreshes > 0, b.repainted) << b.stream;
         // The paint the main loop gives between two blocks.
-        mw.main_display->text.paint();
+        mw.panels().main_display().text.paint();
     }
-    mw.main_display->text.attach_peer(nullptr);
+    mw.panels().main_display().text.attach_peer(nullptr);
 }
 
 TEST_F(MainWindowHub, HintTagsFillTheColumnAndADisconnectLeavesConnectAndQuit)
 {
     const char stream[] = ";sb1;Look\nlook;eb1;;sb2;Score\nscore;eb2;";
     mw.connection.demux().process_socket_data(stream, sizeof stream - 1, mw);
-    EXPECT_EQ(mw.hint_buttons->at(0).label(), "Look");
-    EXPECT_EQ(mw.hint_buttons->at(0).command(), "look");
-    EXPECT_EQ(mw.hint_buttons->at(1).label(), "Score");
+    EXPECT_EQ(mw.panels().hint_buttons().at(0).label(), "Look");
+    EXPECT_EQ(mw.panels().hint_buttons().at(0).command(), "look");
+    EXPECT_EQ(mw.panels().hint_buttons().at(1).label(), "Score");
 
     mw.connection.disconnect_game("Connection closed by server.");
-    const auto& first = mw.hint_buttons->at(0);
-    const auto& last = mw.hint_buttons->at(mw.hint_buttons->count() - 1);
+    const auto& first = mw.panels().hint_buttons().at(0);
+    const auto& last = mw.panels().hint_buttons().at(mw.panels().hint_buttons().count() - 1);
     EXPECT_EQ(first.label(), "Connect");
     EXPECT_EQ(first.command(), "connect");
     EXPECT_EQ(last.label(), "Quit");
     EXPECT_EQ(last.command(), "quit");
-    for (int i = 1; i + 1 < mw.hint_buttons->count(); ++i) EXPECT_EQ(mw.hint_buttons->at(i).label(), "") << i;
+    for (int i = 1; i + 1 < mw.panels().hint_buttons().count(); ++i) EXPECT_EQ(mw.panels().hint_buttons().at(i).label(), "") << i;
 }
 
 }  // namespace

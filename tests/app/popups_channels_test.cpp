@@ -56,7 +56,7 @@ struct PopupsAndChannels : testing::Test {
 
     tarv_popup_window& popup(const char* name)
     {
-        tarv_popup_button* b = mw.popup_manager->find_button(name);
+        tarv_popup_button* b = mw.panels().popup_manager().find_button(name);
         EXPECT_NE(b, nullptr) << name;
         return *b->window();
     }
@@ -78,7 +78,7 @@ TEST_F(PopupsAndChannels, DivertReplacesAndAppendAddsInTheNamedPopup)
     EXPECT_NE(main.find("beforebetweenafter"), std::string::npos) << main;
     EXPECT_EQ(main.find("Level 2"), std::string::npos);
     EXPECT_EQ(main.find("entry"), std::string::npos);
-    EXPECT_EQ(mw.output_display, mw.main_display.get());
+    EXPECT_EQ(mw.output_display, &mw.panels().main_display());
     EXPECT_EQ(popup("Score").display.updates_suspended(), 0);
 
     receive(tag("divert", "Nothing") + "stray\n");
@@ -100,35 +100,35 @@ TEST_F(PopupsAndChannels, ChannelTextGoesToItsTabAndToTheMainDisplayAsConfigured
         TConfig::instance().set_channel_window_dupe(r.dupe);
         const std::string line = "gossip line " + std::to_string(++n);
         receive(tag("chdiv", "gossip") + line + "\n" + bare("chudiv") + "game text " + std::to_string(n) + "\n");
-        EXPECT_NE(lines_of(*mw.channel_window->find_channel("gossip")->display).find(line), std::string::npos);
-        EXPECT_NE(lines_of(*mw.channel_window->find_channel("(all)")->display).find(line), std::string::npos);
+        EXPECT_NE(lines_of(*mw.panels().channel_window().find_channel("gossip")->display).find(line), std::string::npos);
+        EXPECT_NE(lines_of(*mw.panels().channel_window().find_channel("(all)")->display).find(line), std::string::npos);
         const std::string main = flat_display_text(mw);
         EXPECT_EQ(main.find(line) != std::string::npos, r.in_main) << main;
         EXPECT_NE(main.find("game text " + std::to_string(n)), std::string::npos);
-        EXPECT_EQ(lines_of(*mw.channel_window->find_channel("gossip")->display).find("game text"),
+        EXPECT_EQ(lines_of(*mw.panels().channel_window().find_channel("gossip")->display).find("game text"),
                   std::string::npos);
     }
     // "//chanclear" empties the window; the scrollback item clears both.
     mw.process_command("//chanclear", false);
-    EXPECT_EQ(mw.channel_window->channel_count(), 0);
+    EXPECT_EQ(mw.panels().channel_window().channel_count(), 0);
 }
 
 TEST_F(PopupsAndChannels, TheChannelWindowShowsWhilePlayingAndEnabled)
 {
     mw.layout_panels();
-    EXPECT_FALSE(mw.channel_window->shown);
+    EXPECT_FALSE(mw.panels().channel_window().shown);
     receive(tag("login", "Rosa"));
     TConfig::instance().set_channel_window_enable(1);
     mw.layout_panels();
-    EXPECT_TRUE(mw.channel_window->shown);
+    EXPECT_TRUE(mw.panels().channel_window().shown);
     // 984 x 728 with the bars and the command line: a quarter of what is above the status display.
-    EXPECT_EQ(mw.channel_window->y, 0);
-    EXPECT_GT(mw.channel_window->height, 50);
-    EXPECT_EQ(mw.main_display->y(), mw.channel_window->height);
+    EXPECT_EQ(mw.panels().channel_window().y, 0);
+    EXPECT_GT(mw.panels().channel_window().height, 50);
+    EXPECT_EQ(mw.panels().main_display().y(), mw.panels().channel_window().height);
     EXPECT_TRUE(mw.menu_command(MENU_CHANNEL_WINDOW));
-    EXPECT_FALSE(mw.channel_window->shown);
+    EXPECT_FALSE(mw.panels().channel_window().shown);
     EXPECT_FALSE(mw.menu_ticks().checked(MENU_CHANNEL_WINDOW));
-    EXPECT_EQ(mw.main_display->y(), 0);
+    EXPECT_EQ(mw.panels().main_display().y(), 0);
 }
 
 TEST_F(PopupsAndChannels, ButtonsQuickKeysAndMenuItemsTellTheServer)
@@ -166,10 +166,10 @@ TEST_F(PopupsAndChannels, APreferenceCommandFlashesThePopupButtonsInTheRow)
 {
     receive(tag("window_create", "Score\nScore Sheet\n40 6\n\n\n") +
             tag("window_create", "Who\nWho\n20 6\n\nmenuonly\n") + tag("config", "popup_buttons flash"));
-    EXPECT_TRUE(mw.popup_manager->find_button("Score")->flash_active());
-    EXPECT_FALSE(mw.popup_manager->find_button("Who")->flash_active());
+    EXPECT_TRUE(mw.panels().popup_manager().find_button("Score")->flash_active());
+    EXPECT_FALSE(mw.panels().popup_manager().find_button("Who")->flash_active());
     for (int tick = 0; tick < 200; ++tick) run_animations(20);
-    EXPECT_FALSE(mw.popup_manager->find_button("Score")->flash_active());
+    EXPECT_FALSE(mw.panels().popup_manager().find_button("Score")->flash_active());
 }
 
 TEST_F(PopupsAndChannels, TheSeventeenthPopupHasNoMenuItem)
@@ -178,7 +178,7 @@ TEST_F(PopupsAndChannels, TheSeventeenthPopupHasNoMenuItem)
     for (int i = 1; i <= 17; ++i) receive(tag("window_create", "P" + std::to_string(i) + "\nT\n10 2\n\n\n"));
     EXPECT_EQ(mw.popup_menu_count(), 16);
     EXPECT_EQ(log.count("tarv_mw::add_popup_menu_item : too many popup windows!"), 1);
-    EXPECT_NE(mw.popup_manager->find_button("P17"), nullptr);
+    EXPECT_NE(mw.panels().popup_manager().find_button("P17"), nullptr);
     EXPECT_EQ(mw.popup_menu_label(MENU_POPUP_LAST), "P16");
 }
 
@@ -191,10 +191,10 @@ TEST_F(PopupsAndChannels, DisconnectingClosesThePopupsAndEndsTheirDiversions)
     // The connection drops in the middle of a refill and of a channel message.
     receive(tag("divert", "Score") + "half a sheet\n" + tag("chdiv", "gossip") + "half a line");
     mw.disconnect_game("Connection closed by server.");
-    EXPECT_EQ(mw.popup_manager->first_button(), nullptr);
+    EXPECT_EQ(mw.panels().popup_manager().first_button(), nullptr);
     EXPECT_EQ(mw.popup_menu_count(), 0);
     EXPECT_EQ(TConfig::instance().get_popup_geometry("Score").x, 321);
-    EXPECT_EQ(mw.output_display, mw.main_display.get());
+    EXPECT_EQ(mw.output_display, &mw.panels().main_display());
     EXPECT_EQ(mw.channel_divert, 0);
     // What the next connection sends lands in the main display.
     receive("next connection\n");
@@ -217,7 +217,7 @@ TEST_F(PopupsAndChannels, GeometrySurvivesARestart)
     EXPECT_EQ(saved->popup_window_list[0].width, 333);
 
     // A new run reads the record and defines the popup again.
-    mw.popup_manager->close_all_popups();
+    mw.panels().popup_manager().close_all_popups();
     tarv_char_config restarted = *saved;
     restarted.name = "Rosa again";
     TConfig::instance().set_current(TConfig::instance().add(restarted));
@@ -258,7 +258,7 @@ TEST_F(PopupsAndChannels, OddNamesKeepEveryPopupsGeometryInTheCharacterFile)
     const tarv_char_config* saved = fresh.get_or_load("Rosa");
     ASSERT_NE(saved, nullptr);
     ASSERT_EQ(saved->popup_window_list.size(), 4u);
-    mw.popup_manager->close_all_popups();
+    mw.panels().popup_manager().close_all_popups();
     tarv_char_config restarted = *saved;
     restarted.name = "Rosa again";
     TConfig::instance().set_current(TConfig::instance().add(restarted));
@@ -282,7 +282,7 @@ TEST_F(PopupsAndChannels, TheOrderlyExitRecordsAndClosesThePopups)
     system_shutdown_handler(&mw);
     for (int i = 0; i < 9; ++i) mw.OnTimer();
     mw_ready = 0;
-    EXPECT_EQ(mw.popup_manager->first_button(), nullptr);
+    EXPECT_EQ(mw.panels().popup_manager().first_button(), nullptr);
     TConfig fresh;
     const tarv_char_config* saved = fresh.get_or_load("Rosa");
     ASSERT_NE(saved, nullptr);

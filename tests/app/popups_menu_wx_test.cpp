@@ -100,7 +100,7 @@ TEST_F(PopupsMenuWx, ItemsComeWithThePopupsAndGoWithTheConnection)
     ASSERT_EQ(full.size(), 18u);
     EXPECT_EQ(full.front(), "P16");
     EXPECT_EQ(full[16], "-");
-    EXPECT_NE(mw().popup_manager->find_button("P17"), nullptr);
+    EXPECT_NE(mw().panels().popup_manager().find_button("P17"), nullptr);
 
     mw().disconnect_game("Connection closed by server.");
     EXPECT_EQ(items(), std::vector<std::string>{"Not Connected"});

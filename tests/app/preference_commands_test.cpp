@@ -129,20 +129,20 @@ TEST_F(PreferenceCommands, HintButtonsFlashSwitchesThemOnAndBlinksAllTwelve)
 {
     c.set_hint_button_enable(0);
     mw.layout_panels();
-    ASSERT_FALSE(mw.hint_buttons->at(0).IsShown());
+    ASSERT_FALSE(mw.panels().hint_buttons().at(0).IsShown());
     mw.status_dirty = 0;
 
     config_cmd_process(&mw, "hint_buttons flash");
     EXPECT_EQ(record().hint_button_enable, 1);
     EXPECT_TRUE(mw.menu_ticks().checked(MENU_HINT_BUTTONS));
     EXPECT_EQ(mw.status_dirty, 1);
-    EXPECT_TRUE(mw.hint_buttons->shown);
-    for (int i = 0; i < mw.hint_buttons->count(); ++i) EXPECT_EQ(mw.hint_buttons->at(i).flash_remaining, 16) << i;
+    EXPECT_TRUE(mw.panels().hint_buttons().shown);
+    for (int i = 0; i < mw.panels().hint_buttons().count(); ++i) EXPECT_EQ(mw.panels().hint_buttons().at(i).flash_remaining, 16) << i;
     // Sixteen steps of 200 ms (ticks of 20 ms), then the blinking stops.
     for (int tick = 0; tick < 159; ++tick) run_animations(20);
-    EXPECT_TRUE(mw.hint_buttons->at(0).flash_active());
+    EXPECT_TRUE(mw.panels().hint_buttons().at(0).flash_active());
     run_animations(20);
-    EXPECT_FALSE(mw.hint_buttons->at(0).flash_active());
+    EXPECT_FALSE(mw.panels().hint_buttons().at(0).flash_active());
 }
 
 TEST_F(PreferenceCommands, FlashesReachTheirPanels)
@@ -151,11 +151,11 @@ TEST_F(PreferenceCommands, FlashesReachTheirPanels)
     mw.resync_menus();
     config_cmd_process(&mw, "Status_Bar FLASH");
     EXPECT_EQ(record().hpbar_enable, 1);
-    EXPECT_EQ(mw.status_display->flash_remaining, 16);
-    EXPECT_EQ(mw.main_display->flash_remaining, 0);
+    EXPECT_EQ(mw.panels().status_display().flash_remaining, 16);
+    EXPECT_EQ(mw.panels().main_display().flash_remaining, 0);
 
     config_cmd_process(&mw, "main_window flash");
-    EXPECT_EQ(mw.main_display->flash_remaining, 16);
+    EXPECT_EQ(mw.panels().main_display().flash_remaining, 16);
     EXPECT_EQ(input.flash_remaining, 0);
     config_cmd_process(&mw, "input_window flash");
     EXPECT_EQ(input.flash_remaining, 16);
@@ -168,16 +168,16 @@ TEST_F(PreferenceCommands, FlashesReachTheirPanels)
     EXPECT_EQ(record().automap_display, 1);
     EXPECT_EQ(record().popup_display, 1);
     EXPECT_TRUE(mw.menu_ticks().checked(MENU_POPUP_BUTTONS));
-    EXPECT_EQ(mw.automap_display->flash_remaining, 16);
+    EXPECT_EQ(mw.panels().automap_display().flash_remaining, 16);
 
     // Sixteen steps of 200 ms, and every panel's frame is still again.
     for (int tick = 0; tick < 159; ++tick) run_animations(20);
     for (tarv_embedded_window* panel : std::initializer_list<tarv_embedded_window*>{
-             mw.status_display.get(), mw.main_display.get(), &input, mw.automap_display.get()})
+             &mw.panels().status_display(), &mw.panels().main_display(), &input, &mw.panels().automap_display()})
         EXPECT_TRUE(panel->flash_active()) << panel->name();
     run_animations(20);
     for (tarv_embedded_window* panel : std::initializer_list<tarv_embedded_window*>{
-             mw.status_display.get(), mw.main_display.get(), &input, mw.automap_display.get()}) {
+             &mw.panels().status_display(), &mw.panels().main_display(), &input, &mw.panels().automap_display()}) {
         EXPECT_FALSE(panel->flash_active()) << panel->name();
         EXPECT_EQ(panel->flash_remaining, 0) << panel->name();
     }

@@ -53,14 +53,14 @@ struct ReconnectWiring : testing::Test {
         mw.connection.socket_handler();
         tick_until([&] { return !mw.connection.connecting(); });
     }
-    std::string bar() const { return mw.status_bar->accessible_text(); }
+    std::string bar() const { return mw.panels().status_bar().accessible_text(); }
 };
 
 TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBarCounts)
 {
     EXPECT_EQ(bar(), "Offline.");
-    EXPECT_TRUE(mw.status_bar->IsShown());
-    EXPECT_TRUE(mw.status_bar->connection_text_drawn());
+    EXPECT_TRUE(mw.panels().status_bar().IsShown());
+    EXPECT_TRUE(mw.panels().status_bar().connection_text_drawn());
     std::string where;
     {
         held_server server;
@@ -71,7 +71,7 @@ TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBar
         mw.connection.demux().process_socket_data(login, static_cast<int>(std::strlen(login)), mw);
         ASSERT_EQ(mw.play_state(), PLAYING);
         // In play the bar shows its own items; the reader still hears the state.
-        EXPECT_FALSE(mw.status_bar->connection_text_drawn());
+        EXPECT_FALSE(mw.panels().status_bar().connection_text_drawn());
         EXPECT_EQ(bar(), "Connected to " + where + ".");
         for (int i = 0; i < 300; ++i)
             mw.main_print_text(("A line of the game, number " + std::to_string(i) + "\n").c_str());
@@ -81,20 +81,20 @@ TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBar
     tick_until([&] { return mw.connection.reconnect_waiting(); });
     ASSERT_TRUE(mw.connection.reconnect_waiting());
     EXPECT_EQ(bar(), "Reconnecting in 2 s (attempt 1) - Enter to try now.");
-    EXPECT_TRUE(mw.status_bar->IsShown());
-    EXPECT_TRUE(mw.status_bar->connection_text_drawn());
+    EXPECT_TRUE(mw.panels().status_bar().IsShown());
+    EXPECT_TRUE(mw.panels().status_bar().connection_text_drawn());
 
     // The player reads back; the attempts fail and the countdown grows.
     mw.freeze_scrolling(tarv_display_ref::main);
     mw.page_up(tarv_display_ref::main);
-    ASSERT_FALSE(mw.main_display->is_following());
-    const int position = mw.main_display->scroll_position();
-    ASSERT_LT(position, mw.main_display->text.current_line());
+    ASSERT_FALSE(mw.panels().main_display().is_following());
+    const int position = mw.panels().main_display().scroll_position();
+    ASSERT_LT(position, mw.panels().main_display().text.current_line());
     const std::string text = mw.display_text();
     failed_attempt();
     failed_attempt();
-    EXPECT_EQ(mw.main_display->scroll_position(), position);
-    EXPECT_FALSE(mw.main_display->is_following());
+    EXPECT_EQ(mw.panels().main_display().scroll_position(), position);
+    EXPECT_FALSE(mw.panels().main_display().is_following());
     EXPECT_EQ(mw.display_text(), text);
     EXPECT_EQ(bar(), "Reconnecting in 8 s (attempt 3) - Enter to try now. Scrolling is locked.");
     now += 4000;

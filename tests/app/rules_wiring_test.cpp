@@ -127,14 +127,14 @@ TEST_F(RulesInTheWindow, TheCommandMakesRulesWhoseMarksTheNextListenerSees)
     EXPECT_TRUE(crier->marks.hidden);
     EXPECT_FALSE(later.find("Quiet.")->marks.hidden);
     // The player sees the rat in the rule's colour and no crier...
-    const display_cells main(mw->main_display->text);
+    const display_cells main(mw->panels().main_display().text);
     EXPECT_NE(main.text.find("A cellar rat sniffs.Quiet."), std::string::npos) << main.text;
     EXPECT_EQ(main.color_of("A cellar"), 0xa0a0a0u);
     EXPECT_EQ(main.color_of("rat sniffs"), 0x40ffffu);
     EXPECT_EQ(main.color_of(" sniffs"), 0xa0a0a0u);
     EXPECT_EQ(main.text.find("shouts"), std::string::npos);
     // ...but nothing the server sent is lost: the line is in the scrollback.
-    EXPECT_NE(mw->main_display->render_list_text().find("The Town crier shouts: fresh bread!\n"), std::string::npos);
+    EXPECT_NE(mw->panels().main_display().render_list_text().find("The Town crier shouts: fresh bread!\n"), std::string::npos);
 
     mw->process_command("//rule off 2", true);
     receive("The Town crier shouts again.\n");
@@ -154,7 +154,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
         return read_file(dir / "log.txt");
     };
     auto tab_text = [&](const char* name) {
-        channel_tab* tab = mw->channel_window->find_channel(name);
+        channel_tab* tab = mw->panels().channel_window().find_channel(name);
         return tab ? display_cells(tab->display->text).text : std::string("no tab ") + name;
     };
     const std::string bell = "The Town crier rings his bell.", gossip = "[gossip] Town crier: lost cat";
@@ -173,7 +173,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     EXPECT_EQ(tab_text("gossip").find(gossip), std::string::npos);
     // "(all)" shows what its channel shows, though nobody hears it there.
     EXPECT_EQ(tab_text("(all)").find(gossip), std::string::npos);
-    EXPECT_EQ(mw->find_bar->status_text(), "no matches");
+    EXPECT_EQ(mw->panels().find_bar().status_text(), "no matches");
     EXPECT_EQ(saved().find("Town crier:"), std::string::npos);
     EXPECT_NE(saved().find("Quiet.\n"), std::string::npos);
 
@@ -183,7 +183,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     EXPECT_NE(shown().find(gossip), std::string::npos);
     EXPECT_NE(tab_text("gossip").find(gossip), std::string::npos);
     EXPECT_NE(tab_text("(all)").find(gossip), std::string::npos);
-    EXPECT_EQ(mw->find_bar->status_text(), "1 of 1");
+    EXPECT_EQ(mw->panels().find_bar().status_text(), "1 of 1");
     EXPECT_NE(saved().find(bell + "\nQuiet.\n"), std::string::npos);
     // A tab made while they are shown shows them as well.
     receive(";schdiv;auction;echdiv;[auction] Town crier: a bell for sale\n;tchudiv;");
@@ -195,7 +195,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     EXPECT_FALSE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_EQ(shown().find(bell), std::string::npos);
     EXPECT_EQ(tab_text("auction").find("a bell for sale"), std::string::npos);
-    EXPECT_EQ(mw->find_bar->status_text(), "no matches");
+    EXPECT_EQ(mw->panels().find_bar().status_text(), "no matches");
     mw->process_command("//rule hidden", true);
     EXPECT_NE(shown().find("left out (//rule hidden on shows them).Lines your rules hide are left out"),
               std::string::npos);
@@ -237,21 +237,21 @@ TEST_F(RulesInTheWindow, ATabRuleCopiesTheLineInItsColoursToItsTab)
 {
     mw->process_command("//rule add tab Tells re:^\\w+ tells you", true);
     receive("\x1b[1m\x1b[32mBob tells you\x1b[0m 'hi'\nBob says hello.\n");
-    channel_tab* tells = mw->channel_window->find_channel("Tells");
+    channel_tab* tells = mw->panels().channel_window().find_channel("Tells");
     ASSERT_NE(tells, nullptr);
     display_cells tab(tells->display->text);
     EXPECT_NE(tab.text.find("Bob tells you 'hi'"), std::string::npos) << tab.text;
     EXPECT_EQ(tab.text.find("Bob says hello."), std::string::npos) << tab.text;
     EXPECT_EQ(tab.color_of("Bob tells"), 0x55ff55u);  // bright green
     EXPECT_EQ(tab.color_of(" 'hi'"), 0xa0a0a0u);
-    EXPECT_TRUE(tells->tab->unread || mw->channel_window->selected_channel() == tells);
+    EXPECT_TRUE(tells->tab->unread || mw->panels().channel_window().selected_channel() == tells);
     // The copy is heard nowhere: the line was heard where it arrived.
     int heard = 0;
     for (const auto& h : later.heard) heard += h.text == "Bob tells you 'hi'";
     EXPECT_EQ(heard, 1);
     // A second tell goes under the first, in the same tab.
     receive("Ann tells you 'yo'\n");
-    EXPECT_EQ(mw->channel_window->channel_count(), 1);
+    EXPECT_EQ(mw->panels().channel_window().channel_count(), 1);
     EXPECT_NE(display_cells(tells->display->text).text.find("Bob tells you 'hi'Ann tells you 'yo'"), std::string::npos);
 }
 
@@ -284,7 +284,7 @@ TEST_F(RulesInTheWindow, ADivertedChannelLineIsCopiedLoggedAndSpokenOnce)
         speech.said.clear();
         receive(";schdiv;gossip;echdiv;[gossip] Ann: hello\n;tchudiv;");
 
-        channel_tab* friends = mw->channel_window->find_channel("Friends");
+        channel_tab* friends = mw->panels().channel_window().find_channel("Friends");
         ASSERT_NE(friends, nullptr);
         EXPECT_EQ(occurrences(display_cells(friends->display->text).text, "[gossip] Ann: hello"), 1);
         friends->display->clear_display();

@@ -50,7 +50,7 @@ struct SelectionKeys : testing::Test {
     }
     void TearDown() override { tarv_set_clipboard_backend(nullptr); }
 
-    tarv_textctrl& t() { return mw.main_display->text; }
+    tarv_textctrl& t() { return mw.panels().main_display().text; }
     // Drags over "this" on the newest line.
     void select_word()
     {
@@ -79,10 +79,10 @@ TEST_F(SelectionKeys, EscapeClearsTheSelectionAndTheLine)
     select_word();
     edit.set_value("half typed");
     // Dragging froze the view: the first Escape only brings it back.
-    ASSERT_FALSE(mw.main_display->is_following());
+    ASSERT_FALSE(mw.panels().main_display().is_following());
     EXPECT_TRUE(line.on_key_down({tarv_key::ESCAPE}));
     EXPECT_TRUE(t().has_selection());
-    EXPECT_TRUE(mw.main_display->is_following());
+    EXPECT_TRUE(mw.panels().main_display().is_following());
     EXPECT_TRUE(line.on_key_down({tarv_key::ESCAPE}));
     EXPECT_FALSE(t().has_selection());
     EXPECT_EQ(edit.text, "");
@@ -93,15 +93,15 @@ TEST_F(SelectionKeys, EscapeClearsTheSelectionAndTheLine)
 TEST_F(SelectionKeys, CtrlCClearsASelectionInsteadOfBreaking)
 {
     select_word();
-    ASSERT_FALSE(mw.main_display->is_following());  // dragging froze the view
+    ASSERT_FALSE(mw.panels().main_display().is_following());  // dragging froze the view
     EXPECT_TRUE(line.on_key_down({'C', true}));
     line.on_key_up();
     EXPECT_FALSE(t().has_selection());
     // Only the selection went: no break, the view stays scrolled back.
-    EXPECT_FALSE(mw.main_display->is_following());
+    EXPECT_FALSE(mw.panels().main_display().is_following());
     // With nothing selected the next Ctrl+C breaks and follows the newest text.
     EXPECT_TRUE(line.on_key_down({'C', true}));
-    EXPECT_TRUE(mw.main_display->is_following());
+    EXPECT_TRUE(mw.panels().main_display().is_following());
 }
 
 TEST_F(SelectionKeys, CtrlVPastesWhatTheDisplaySelected)

@@ -75,7 +75,7 @@ struct SessionWiring : testing::Test {
 TEST_F(SessionWiring, GameAndClientTextReachTheCharactersFileAndTheServersBeforeLogin)
 {
     game_text("By what name are you known? ");
-    mw().main_display->flush_partial_line();
+    mw().panels().main_display().flush_partial_line();
     mw().switch_character_config("Bob");
     game_text("\x1b[32mWelcome, Bob.\n");
     mw().process_command("//echo a client line", false);
@@ -206,7 +206,7 @@ TEST_F(SessionWiring, AFolderThatCannotBeWrittenIsSaidOnceInTheGameText)
     mw().session_log->flush();
     mw().OnTimer();
     mw().OnTimer();
-    const std::string text = mw().main_display->render_list_text();
+    const std::string text = mw().panels().main_display().render_list_text();
     const std::string message = "Session logging stopped: unable to create the folder";
     ASSERT_THAT(text, HasSubstr(message));
     EXPECT_EQ(text.find(message), text.rfind(message));

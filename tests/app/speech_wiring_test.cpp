@@ -115,11 +115,11 @@ TEST_F(SpeechWiring, TheReviewKeysReadLinesAsTheyCameNotTheRowsTheNarrowWindowWr
                                   " that the narrow test display wraps onto several rows at last.";
     // A window under thirty characters wide.
     const std::unique_ptr<tarv_font> font = make_test_font(7, 12);
-    mw.main_display->set_display_font(font.get());
-    mw.main_display->set_geometry(0, 0, 200, 300);
-    mw.main_display->print_text(("short one\n" + long_line + "\nshort two\n<40hp> ").c_str());
-    tarv_textctrl& text = mw.main_display->text;
-    mw.main_display->refresh_display();
+    mw.panels().main_display().set_display_font(font.get());
+    mw.panels().main_display().set_geometry(0, 0, 200, 300);
+    mw.panels().main_display().print_text(("short one\n" + long_line + "\nshort two\n<40hp> ").c_str());
+    tarv_textctrl& text = mw.panels().main_display().text;
+    mw.panels().main_display().refresh_display();
     ASSERT_GT(text.line_count(), host.review_line_count() + 1) << "the line was not wrapped";
     struct back_case {
         int from_newest;  // 1: the newest
@@ -130,7 +130,7 @@ TEST_F(SpeechWiring, TheReviewKeysReadLinesAsTheyCameNotTheRowsTheNarrowWindowWr
     for (const auto& c : cases) EXPECT_EQ(host.review_line(count - c.from_newest), c.line) << c.from_newest;
     EXPECT_EQ(host.review_line(count), "");
     EXPECT_EQ(host.review_line(-1), "");
-    mw.main_display->set_display_font(nullptr);
+    mw.panels().main_display().set_display_font(nullptr);
 }
 
 TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab)
@@ -140,13 +140,13 @@ TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab
     std::vector<std::string> lines;
     EXPECT_FALSE(host.open_popup(&name, &lines));
     for (const char* data : {"Score\nScore Sheet\n30 4\n\n\n", "Journal\nJournal\n30 4\n\n\n"})
-        mw.popup_manager->create_window(data);
-    mw.popup_manager->find_popup_window("Score")->print_text("Ada, level 1\nHealth 40/40\n");
+        mw.panels().popup_manager().create_window(data);
+    mw.panels().popup_manager().find_popup_window("Score")->print_text("Ada, level 1\nHealth 40/40\n");
     // Longer than the popup is wide: wrapped on the screen, one line here.
     const std::string entry = "12:00 Ada entered the world" + std::string(20, '.') + " and the lanterns were lit at last.";
-    mw.popup_manager->find_popup_window("Journal")->print_text((entry + "\n").c_str());
-    tarv_popup_window* score = mw.popup_manager->find_button("Score")->window();
-    tarv_popup_window* journal = mw.popup_manager->find_button("Journal")->window();
+    mw.panels().popup_manager().find_popup_window("Journal")->print_text((entry + "\n").c_str());
+    tarv_popup_window* score = mw.panels().popup_manager().find_button("Score")->window();
+    tarv_popup_window* journal = mw.panels().popup_manager().find_button("Journal")->window();
     struct popup_case {
         std::function<void()> step;
         const char* name;  // null: none open
@@ -173,10 +173,10 @@ TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab
     tarv_char_config record;
     record.name = "Listener";
     config.set_current(config.add(record));
-    mw.channel_window->set_divert_channel("gossip");
-    mw.channel_window->display_socket_data("[gossip] Bea: hi\n", 17);
-    mw.channel_window->clear_divert_channel();
-    mw.channel_window->select_channel("gossip");
+    mw.panels().channel_window().set_divert_channel("gossip");
+    mw.panels().channel_window().display_socket_data("[gossip] Bea: hi\n", 17);
+    mw.panels().channel_window().clear_divert_channel();
+    mw.panels().channel_window().select_channel("gossip");
     config.set_channel_window_enable(0);
     EXPECT_EQ(host.channel_tab_name(), "");
     config.set_channel_window_enable(1);
@@ -187,9 +187,9 @@ TEST_F(SpeechWiring, TheNewKeysReadTheOpenPopupShownLastAndTheSelectedChannelTab
 
     // Alt+Left and Alt+Right pick the tab, round the ends ("(all)" first,
     // then the channels by name).
-    mw.channel_window->set_divert_channel("trade");
-    mw.channel_window->display_socket_data("[trade] Tam: oil\n", 17);
-    mw.channel_window->clear_divert_channel();
+    mw.panels().channel_window().set_divert_channel("trade");
+    mw.panels().channel_window().display_socket_data("[trade] Tam: oil\n", 17);
+    mw.panels().channel_window().clear_divert_channel();
     struct step_case {
         int step;
         const char* selected;

@@ -139,7 +139,7 @@ TEST_F(WebLinks, WithoutABrowserTheAddressIsShownAtTheNextTick)
                                  "currently trust.You can try to get to the link manually by going to:"
                                  "http://help.karthem.net:8080/rules"));
     // Between empty lines.
-    EXPECT_THAT(mw.main_display->render_list_text(),
+    EXPECT_THAT(mw.panels().main_display().render_list_text(),
                 HasSubstr("\n\nSorry, but I can't seem invoke the FireFox browser.  This is the only browser I "
                           "currently trust.\nYou can try to get to the link manually by going to:\n\n"
                           "http://help.karthem.net:8080/rules\n\n"));
@@ -197,7 +197,7 @@ TEST_F(WebLinks, TheLogoOpensTheWebSiteOnlyStrictlyInside)
 
 // A left click on an address in the game text.
 struct TextLinks : WebLinks {
-    tarv_textctrl& t() { return mw.main_display->text; }
+    tarv_textctrl& t() { return mw.panels().main_display().text; }
     void click_on(const std::string& word)
     {
         std::string line = t().line_text(t().display_line());
