@@ -448,7 +448,9 @@ void tarv_rule_matcher::finish(compiled words, compiled automaton)
             const int rule = expression_rule[at];
             slow_.push_back(rule);
             if (std::find(re2_rules.begin(), re2_rules.end(), rule) == re2_rules.end()) re2_rules.push_back(rule);
-            expression_rule.erase(expression_rule.begin() + static_cast<std::ptrdiff_t>(at));
+            // The scanner tells the others by their places in the list:
+            // the refused one's place stays, empty.
+            expression_rule[at] = -1;
         }
         scan_->expressions = std::move(automaton.db);
     }
@@ -579,7 +581,8 @@ void tarv_rule_matcher::match(std::string_view text, std::vector<int>* hits)
         };
         hs_scan(scan_->expressions.get(), text.empty() ? "" : text.data(), static_cast<unsigned>(text.size()), 0,
                 scan_->scratch, on_match, &scanned_hits_);
-        for (int id : scanned_hits_) hits->push_back(scanned_rule_[static_cast<std::size_t>(id)]);
+        for (int id : scanned_hits_)
+            if (const int rule = scanned_rule_[static_cast<std::size_t>(id)]; rule >= 0) hits->push_back(rule);
     }
     const re2::StringPiece piece(text.data(), text.size());
     for (int rule : slow_) {

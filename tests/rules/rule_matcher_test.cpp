@@ -152,6 +152,21 @@ TEST(RuleMatcher, OneSetFindsEveryRuleInOrderAndSkipsTheOnesSwitchedOff)
     EXPECT_TRUE(ranges.empty());
 }
 
+TEST(RuleMatcher, AnExpressionTheScannerRefusesLeavesTheOthersTheirOwnRules)
+{
+    // The scanner refuses a start anchor inside a pattern; RE2 takes it.
+    // The expressions after it must still be told as their own rules.
+    const std::vector<tarv_rule> rules = {rule_for("x^y", true), rule_for("fo+", true), rule_for("ba+r", true),
+                                          rule_for("rat", false)};
+    tarv_rule_matcher matcher;
+    matcher.compile(rules);
+    std::vector<int> hits;
+    matcher.match("foo and a rat", &hits);
+    EXPECT_EQ(hits, (std::vector<int>{1, 3}));
+    matcher.match("baaar", &hits);
+    EXPECT_EQ(hits, std::vector<int>{2});
+}
+
 TEST(RuleMatcher, AStoredPatternRe2RefusesIsLeftOutAndLogged)
 {
     LogCapture log(1);
