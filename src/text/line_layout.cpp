@@ -66,29 +66,8 @@ void read_stored(const tarv_text_arena& store, std::uint64_t from, std::uint64_t
     }
 }
 
-// Index of the last record whose key is at or before `key`, searching the
-// plain list of page starts first, then one page.
-template <class Array, class Key>
-std::size_t last_at_or_before(const Array& a, const std::vector<std::uint64_t>& page_start, std::uint64_t key,
-                              Key&& key_of)
-{
-    if (a.empty()) return 0;
-    auto it = std::upper_bound(page_start.begin(), page_start.end(), key);
-    std::size_t page = it == page_start.begin() ? 0 : static_cast<std::size_t>(it - page_start.begin()) - 1;
-    std::size_t lo = page * Array::page_size;
-    std::size_t hi = std::min(a.size(), lo + Array::page_size);
-    // First record in [lo, hi) with a key above `key`.
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if (key_of(a[mid]) <= key)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo == 0 ? 0 : lo - 1;
-}
-
 }  // namespace
+
 void tarv_line_layout::push_line(const tarv_textctrl_line& line)
 {
     const auto index = static_cast<std::size_t>(p_->last);
@@ -335,7 +314,7 @@ int tarv_line_layout::line_at(std::uint64_t position) const
     for (std::size_t i = n; i > 0 && i + 4 > n; --i)
         if (p_->lines[i - 1].start() <= position) return base_ + static_cast<int>(i - 1);
     return base_ + static_cast<int>(
-        last_at_or_before(p_->lines, p_->page_start, position, [](const tarv_textctrl_line& l) { return l.start(); }));
+        tarv_last_at_or_before(p_->lines, p_->page_start, position, [](const tarv_textctrl_line& l) { return l.start(); }));
 }
 void tarv_line_layout::line_cells(int line, std::string& chars, std::vector<std::uint64_t>* positions,
                                std::vector<tarv_run_style>* styles) const

@@ -304,38 +304,13 @@ void tarv_text_model::set_show_hidden(bool show)
 
 // ---- reading ----
 
-namespace {
-
-// Index of the last record whose key is at or before `key`, searching the
-// plain list of page starts first, then one page.
-template <class Array, class Key>
-std::size_t last_at_or_before(const Array& a, const std::vector<std::uint64_t>& page_start, std::uint64_t key,
-                              Key&& key_of)
-{
-    if (a.empty()) return 0;
-    auto it = std::upper_bound(page_start.begin(), page_start.end(), key);
-    std::size_t page = it == page_start.begin() ? 0 : static_cast<std::size_t>(it - page_start.begin()) - 1;
-    std::size_t lo = page * Array::page_size;
-    std::size_t hi = std::min(a.size(), lo + Array::page_size);
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if (key_of(a[mid]) <= key)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo == 0 ? 0 : lo - 1;
-}
-
-}  // namespace
-
 std::size_t tarv_text_model::run_at(std::uint64_t position) const
 {
     // Most look-ups are of the line just completed: among the last runs.
     const std::size_t n = runs_.size();
     for (std::size_t i = n; i > 0 && i + 8 > n; --i)
         if (runs_[i - 1].start() <= position) return i - 1;
-    return last_at_or_before(runs_, run_page_start_, position, [](const tarv_text_run& r) { return r.start(); });
+    return tarv_last_at_or_before(runs_, run_page_start_, position, [](const tarv_text_run& r) { return r.start(); });
 }
 
 bool tarv_text_model::all_shown(std::uint64_t from, std::uint64_t to) const

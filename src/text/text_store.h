@@ -9,6 +9,7 @@
 // lines, and whatever is on screen, are read at memory speed.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -347,3 +348,26 @@ private:
     bool sealing_ = true;
     tarv_unpack_cache cache_{block_size};
 };
+
+// Index of the last record of a paged array whose key is at or before `key`
+// (0 when none is): the plain list of the pages' first keys first, then one
+// page.
+template <class Array, class Key>
+std::size_t tarv_last_at_or_before(const Array& a, const std::vector<std::uint64_t>& page_start, std::uint64_t key,
+                                   Key&& key_of)
+{
+    if (a.empty()) return 0;
+    auto it = std::upper_bound(page_start.begin(), page_start.end(), key);
+    std::size_t page = it == page_start.begin() ? 0 : static_cast<std::size_t>(it - page_start.begin()) - 1;
+    std::size_t lo = page * Array::page_size;
+    std::size_t hi = std::min(a.size(), lo + Array::page_size);
+    // The first record in [lo, hi) with a key above `key`.
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (key_of(a[mid]) <= key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo == 0 ? 0 : lo - 1;
+}
