@@ -19,38 +19,8 @@ constexpr int separator_size = 100;
 constexpr std::size_t max_separator = 32;
 
 // Aliases are the player's words, Latin-1 letters included, but the file's
-// reader takes only bytes 32 to 126: the others, and '%' itself, are %XX.
-std::string escape(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c >= 32 && c <= 126 && c != '%') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-// A '%' without two hex digits after it (a file mended by hand) stays.
-std::string unescape(const char* text)
-{
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '%' && tarv_hex_digit(p[1]) >= 0 && tarv_hex_digit(p[2]) >= 0) {
-            out += static_cast<char>(tarv_hex_digit(p[1]) * 16 + tarv_hex_digit(p[2]));
-            p += 2;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
+// reader takes only bytes 32 to 126: the others, and '%' itself, are %XX
+// (tarv_percent_escape).
 
 // The children of the element opened last, until it closes (the reader's
 // depth says when). A value that cannot be read leaves its closing tag
@@ -73,7 +43,7 @@ bool read_alias(tarv_xml_reader& reader, tarv_stored_alias& alias, char* value)
             damaged = true;
             continue;
         }
-        std::string decoded = unescape(value);
+        std::string decoded = tarv_percent_unescape(value);
         const std::size_t limit = is_name ? tarv_alias_config::max_name : tarv_alias_config::max_text;
         if (decoded.size() > limit) {
             damaged = true;
@@ -99,7 +69,7 @@ void tarv_read_alias_config(tarv_xml_reader& reader, tarv_alias_config& config)
             char separator[separator_size];
             std::string decoded;
             if (reader.read_data(separator, sizeof separator) &&
-                (decoded = unescape(separator)).size() <= max_separator)
+                (decoded = tarv_percent_unescape(separator)).size() <= max_separator)
                 config.command_separator = std::move(decoded);
             else
                 TARV_LOG(1, "Warning in tarv_read_alias_config(), the command separator cannot be read; "
@@ -123,7 +93,7 @@ void tarv_read_alias_config(tarv_xml_reader& reader, tarv_alias_config& config)
             config.aliases.push_back(std::move(alias));
         else
             TARV_LOG(1, "Warning in tarv_read_alias_config(), alias %d ('%s') is damaged and left out.\n", number,
-                     escape(alias.name).c_str());
+                     tarv_percent_escape(alias.name).c_str());
     }
 }
 
@@ -131,11 +101,11 @@ void tarv_write_alias_config(tarv_xml_writer& writer, const tarv_alias_config& c
 {
     if (config.is_default()) return;
     writer.write_tag("alias_list", 1);
-    writer.write_value("command_separator", escape(config.command_separator).c_str());
+    writer.write_value("command_separator", tarv_percent_escape(config.command_separator).c_str());
     for (const auto& alias : config.aliases) {
         writer.write_tag("alias", 1);
-        writer.write_value("name", escape(alias.name).c_str());
-        writer.write_value("text", escape(alias.text).c_str());
+        writer.write_value("name", tarv_percent_escape(alias.name).c_str());
+        writer.write_value("text", tarv_percent_escape(alias.text).c_str());
         writer.end_tag("alias", 1);
     }
     writer.end_tag("alias_list", 1);

@@ -97,37 +97,8 @@ int in_range_or(int value, int low, int high, int fallback) {
     return value < low || value > high ? fallback : value;
 }
 
-// Names from the server may hold any byte; the file holds the bytes its
-// reader refuses as %XX (and '%' itself too, where the name is read back).
-std::string escape_for_file(const std::string& name, bool escape_percent) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 32 && c <= 126 && (c != '%' || !escape_percent)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
-std::string name_for_file(const std::string& name) { return escape_for_file(name, true); }
 
-std::string name_from_file(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '%' && tarv_hex_digit(p[1]) >= 0 && tarv_hex_digit(p[2]) >= 0) {
-            out += static_cast<char>(tarv_hex_digit(p[1]) * 16 + tarv_hex_digit(p[2]));
-            p += 2;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
 
 void read_popup_entry(tarv_xml_reader& reader, tarv_popup_geometry& entry) {
     char tag[tag_size];
@@ -285,7 +256,7 @@ void tarv_read_char_config(tarv_xml_reader& reader, tarv_char_config& record) {
     while (reader.read_tag(tag, sizeof tag)) {
         if (word_equals(tag, "name")) {
             auto name = std::make_unique<char[]>(name_value_size);
-            if (reader.read_data(name.get(), name_value_size)) record.name = name_from_file(name.get());
+            if (reader.read_data(name.get(), name_value_size)) record.name = tarv_percent_unescape(name.get());
             known("name");
             continue;
         }
@@ -372,7 +343,7 @@ void tarv_write_char_config(tarv_xml_writer& writer, const tarv_char_config& rec
     };
     writer.write_tag("single_config", 1);
     carry("");
-    writer.write_value("name", name_for_file(record.name).c_str());
+    writer.write_value("name", tarv_percent_escape(record.name).c_str());
     carry("name");
     writer.write_value("font", record.font.c_str());
     carry("font");
@@ -478,7 +449,7 @@ std::string tarv_char_config_legacy_file_base(const std::string& name) { return 
 
 std::string tarv_popup_geometry::key(const std::string& popup_name) {
     // Names saved before keep their key: '%' stays as it is.
-    std::string out = escape_for_file(popup_name.substr(0, max_name), false);
+    std::string out = tarv_percent_escape(popup_name.substr(0, max_name), true);
     if (out.size() > static_cast<std::size_t>(max_name)) out.resize(max_name);
     return out;
 }

@@ -47,38 +47,6 @@ std::size_t utf8_length(const std::string& text, std::size_t at)
     return n;
 }
 
-// The file's reader takes bytes 32 to 126 only: a voice's name (UTF-8) is
-// kept with the others, and '%', as %XX.
-std::string voice_for_file(const std::string& name)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 32 && c <= 126 && c != '%') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string voice_from_file(const char* text)
-{
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '%' && tarv_hex_digit(p[1]) >= 0 && tarv_hex_digit(p[2]) >= 0) {
-            out += static_cast<char>(tarv_hex_digit(p[1]) * 16 + tarv_hex_digit(p[2]));
-            p += 2;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 // Language codes go to the service as they are: printable, without blanks
 // or quotes.
 std::string clean_name(const std::string& name)
@@ -214,7 +182,7 @@ void tarv_read_speech_config(tarv_xml_reader& reader, tarv_speech_config& config
         } else if (word_equals(tag, "ignored_words")) {
             read_list(reader, config.ignored_words);
         } else if (word_equals(tag, "voice")) {
-            if (reader.read_data(text.get(), text_size)) config.voice = voice_from_file(text.get());
+            if (reader.read_data(text.get(), text_size)) config.voice = tarv_percent_unescape(text.get());
         } else if (word_equals(tag, "language")) {
             if (reader.read_data(text.get(), text_size)) config.language = text.get();
         } else {
@@ -236,7 +204,8 @@ void tarv_write_speech_config(tarv_xml_writer& writer, const tarv_speech_config&
 {
     writer.write_tag("speech", 1);
     for (const auto& k : int_keys) writer.write_value(k.key, config.*k.field);
-    if (!config.voice.empty()) writer.write_value("voice", voice_for_file(config.voice).c_str());
+    // A voice's name is UTF-8: its upper bytes, and '%', go as %XX.
+    if (!config.voice.empty()) writer.write_value("voice", tarv_percent_escape(config.voice).c_str());
     if (!config.language.empty()) writer.write_value("language", config.language.c_str());
     write_list(writer, "urgent_words", config.urgent_words);
     write_list(writer, "ignored_words", config.ignored_words);

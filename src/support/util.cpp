@@ -210,6 +210,37 @@ int tarv_hex_digit(char c)
     return -1;
 }
 
+std::string tarv_percent_escape(std::string_view text, bool keep_percent)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c >= 32 && c <= 126 && (c != '%' || keep_percent)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string tarv_percent_unescape(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '%' && tarv_hex_digit(p[1]) >= 0 && tarv_hex_digit(p[2]) >= 0) {
+            out += static_cast<char>(tarv_hex_digit(p[1]) * 16 + tarv_hex_digit(p[2]));
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 int tarv_direction_angle(int dx, int dy)
 {
     if (dx == 0 && dy == 0) return 90;

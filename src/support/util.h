@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 struct tarv_text_buffer;
 
@@ -18,6 +20,12 @@ int word_in_list(const char* word, const char* list);
 int parse_leading_int(const char* text, int* out);
 // The value of one hexadecimal digit (either case); -1 for anything else.
 int tarv_hex_digit(char c);
+// Text for a configuration file: bytes outside printable ASCII (which its
+// reader refuses) as %XX, and '%' too unless keep_percent.
+std::string tarv_percent_escape(std::string_view text, bool keep_percent = false);
+// Back from tarv_percent_escape; a '%' without two hex digits after it (a
+// file mended by hand) stays as it is.
+std::string tarv_percent_unescape(const char* text);
 
 int safe_strcpy(char* dest, const char* src, int size);
 
