@@ -12,6 +12,7 @@
 #include "config/alias_config.h"
 #include "draw/accessible_wx.h"
 #include "draw/latin1_wx.h"
+#include "draw/list_rows_wx.h"
 
 namespace {
 
@@ -201,19 +202,7 @@ tarv_aliases_dialog_wx::tarv_aliases_dialog_wx(wxWindow* parent, tarv_alias_book
 
 void tarv_aliases_dialog_wx::refill()
 {
-    const auto rows = logic_.rows();
-    list_->Freeze();
-    if (list_->GetCount() != rows.size()) {
-        list_->Clear();
-        for (const auto& row : rows) list_->Append(tarv_from_latin1(row));
-    } else {
-        for (unsigned i = 0; i < rows.size(); ++i) list_->SetString(i, tarv_from_latin1(rows[i]));
-    }
-    if (logic_.selected() >= 0)
-        list_->SetSelection(logic_.selected());
-    else
-        list_->SetSelection(wxNOT_FOUND);
-    list_->Thaw();
+    tarv_show_list_rows(*list_, logic_.rows(), logic_.selected());
     edit_->Enable(logic_.can_edit());
     remove_->Enable(logic_.can_remove());
 }
