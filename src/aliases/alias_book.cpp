@@ -6,16 +6,12 @@
 #include "config/config.h"
 #include "support/debug_log.h"
 
-namespace {
-
-std::string_view trim(std::string_view text)
+std::string_view tarv_alias_trim_field(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
-
-}  // namespace
 
 std::string tarv_alias_summary(const tarv_alias& alias)
 {
@@ -59,8 +55,8 @@ std::string tarv_alias_book::check(std::string_view name, std::string_view text)
 
 std::string tarv_alias_book::add(std::string_view name, std::string_view text, bool* replaced)
 {
-    name = trim(name);
-    text = trim(text);
+    name = tarv_alias_trim_field(name);
+    text = tarv_alias_trim_field(text);
     if (std::string reason = check(name, text); !reason.empty()) return reason;
     const bool exists = set_.find(name) != nullptr;
     if (!exists && count() >= tarv_alias_config::max_aliases)
@@ -74,8 +70,8 @@ std::string tarv_alias_book::add(std::string_view name, std::string_view text, b
 std::string tarv_alias_book::replace(int index, std::string_view name, std::string_view text)
 {
     if (index < 0 || index >= count()) return "there is no such alias";
-    name = trim(name);
-    text = trim(text);
+    name = tarv_alias_trim_field(name);
+    text = tarv_alias_trim_field(text);
     if (std::string reason = check(name, text); !reason.empty()) return reason;
     const int other = set_.index_of(name);
     if (other >= 0 && other != index)
@@ -88,8 +84,8 @@ std::string tarv_alias_book::replace(int index, std::string_view name, std::stri
 
 std::string tarv_alias_book::remove(std::string_view name)
 {
-    const int index = set_.index_of(trim(name));
-    if (index < 0) return "there is no alias '" + std::string(trim(name)) + "'";
+    const int index = set_.index_of(tarv_alias_trim_field(name));
+    if (index < 0) return "there is no alias '" + std::string(tarv_alias_trim_field(name)) + "'";
     return remove_at(index);
 }
 
@@ -103,7 +99,7 @@ std::string tarv_alias_book::remove_at(int index)
 
 std::string tarv_alias_book::set_separator(std::string_view separator)
 {
-    separator = trim(separator);
+    separator = tarv_alias_trim_field(separator);
     if (std::string reason = tarv_alias_check_separator(separator); !reason.empty()) return reason;
     for (const auto& alias : aliases())
         if (!separator.empty() && alias.name.find(separator) != std::string::npos)

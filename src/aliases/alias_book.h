@@ -49,3 +49,6 @@ private:
 
 // The text an alias is shown with: "k  ->  kill $*".
 std::string tarv_alias_summary(const tarv_alias& alias);
+// A name, text or separator as the book keeps it: without the spaces and
+// tabs at either end.
+std::string_view tarv_alias_trim_field(std::string_view text);

@@ -4,26 +4,14 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // The next word, and the rest after the blanks that follow it.
 std::string_view take_word(std::string_view& rest)
 {
-    rest = trim(rest);
+    rest = tarv_alias_trim(rest);
     std::size_t end = 0;
-    while (end < rest.size() && !is_blank(rest[end])) ++end;
+    while (end < rest.size() && !tarv_alias_blank(rest[end])) ++end;
     const std::string_view word = rest.substr(0, end);
-    rest = trim(rest.substr(end));
+    rest = tarv_alias_trim(rest.substr(end));
     return word;
 }
 

@@ -4,18 +4,6 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // The pieces between separators, untrimmed; the whole text without one.
 std::vector<std::string_view> split(std::string_view text, std::string_view separator)
 {
@@ -37,7 +25,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
 std::string_view first_word(std::string_view text)
 {
     std::size_t end = 0;
-    while (end < text.size() && !is_blank(text[end])) ++end;
+    while (end < text.size() && !tarv_alias_blank(text[end])) ++end;
     return text.substr(0, end);
 }
 
@@ -72,13 +60,13 @@ public:
                         " times. Nothing was sent.");
 
         std::string_view arguments = text.substr(name.size());
-        while (!arguments.empty() && is_blank(arguments.front())) arguments.remove_prefix(1);
+        while (!arguments.empty() && tarv_alias_blank(arguments.front())) arguments.remove_prefix(1);
         const std::vector<std::string_view> pieces = split(alias->text, separator_);
         // Words the text does not take go after its last command.
         std::size_t last = pieces.size();
         if (!arguments.empty() && !tarv_alias_takes_arguments(alias->text)) {
             last = pieces.size() - 1;
-            while (last > 0 && trim(pieces[last]).empty()) --last;
+            while (last > 0 && tarv_alias_trim(pieces[last]).empty()) --last;
         }
         chain_.push_back(alias);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -86,14 +74,14 @@ public:
             bool used = false;
             bool fits = tarv_alias_substitute(pieces[i], arguments, &made, &used);
             if (fits && i == last) {
-                if (!trim(made).empty()) made += ' ';
+                if (!tarv_alias_trim(made).empty()) made += ' ';
                 made.append(arguments);
                 fits = made.size() <= static_cast<std::size_t>(tarv_alias_max_command);
             }
             if (!fits)
                 return fail("Alias " + alias->name + " makes a command longer than " +
                             std::to_string(tarv_alias_max_command) + " characters. Nothing was sent.");
-            const std::string_view piece = trim(made);
+            const std::string_view piece = tarv_alias_trim(made);
             if (!piece.empty() && !command(piece)) return false;
         }
         chain_.pop_back();
@@ -146,9 +134,9 @@ bool tarv_alias_substitute(std::string_view text, std::string_view arguments, st
 {
     std::vector<std::string_view> words;
     for (std::size_t i = 0; i < arguments.size();) {
-        while (i < arguments.size() && is_blank(arguments[i])) ++i;
+        while (i < arguments.size() && tarv_alias_blank(arguments[i])) ++i;
         const std::size_t start = i;
-        while (i < arguments.size() && !is_blank(arguments[i])) ++i;
+        while (i < arguments.size() && !tarv_alias_blank(arguments[i])) ++i;
         if (i > start) words.push_back(arguments.substr(start, i - start));
     }
     out->clear();
@@ -184,9 +172,21 @@ tarv_alias_expansion tarv_expand_aliases(const tarv_alias_set& aliases, std::str
         e.command(line);
     } else {
         for (std::string_view piece : split(line, separator)) {
-            piece = trim(piece);
+            piece = tarv_alias_trim(piece);
             if (!piece.empty() && !e.command(piece)) break;
         }
     }
     return std::move(e.out);
+}
+
+bool tarv_alias_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+std::string_view tarv_alias_trim(std::string_view text)
+{
+    while (!text.empty() && tarv_alias_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && tarv_alias_blank(text.back())) text.remove_suffix(1);
+    return text;
 }

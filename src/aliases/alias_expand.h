@@ -49,5 +49,9 @@ tarv_alias_expansion tarv_expand_aliases(const tarv_alias_set& aliases, std::str
 // characters are made; false when there would be more.
 bool tarv_alias_substitute(std::string_view text, std::string_view arguments, std::string* out, bool* used,
                            std::size_t limit = tarv_alias_max_command);
+// The blanks between an alias's words: space, tab and line feed.
+bool tarv_alias_blank(char c);
+// The text without blanks at either end.
+std::string_view tarv_alias_trim(std::string_view text);
 // Whether the text takes the words after the name ($1 ... $9 or $*).
 bool tarv_alias_takes_arguments(std::string_view text);

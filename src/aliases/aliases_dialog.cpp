@@ -2,19 +2,6 @@
 
 #include "aliases/alias_book.h"
 
-namespace {
-
-// The name as the book keeps it.
-std::string_view trimmed(const std::string& text)
-{
-    std::string_view view = text;
-    while (!view.empty() && (view.front() == ' ' || view.front() == '\t')) view.remove_prefix(1);
-    while (!view.empty() && (view.back() == ' ' || view.back() == '\t')) view.remove_suffix(1);
-    return view;
-}
-
-}  // namespace
-
 tarv_aliases_dialog::tarv_aliases_dialog(tarv_alias_book& book) : book_(book)
 {
     if (book_.count() > 0) selected_ = 0;
@@ -43,10 +30,10 @@ tarv_alias_form tarv_aliases_dialog::selected_form() const
 std::string tarv_aliases_dialog::add(const tarv_alias_form& form)
 {
     // Add never replaces unseen: an alias of that name is edited instead.
-    if (const tarv_alias* alias = book_.find(trimmed(form.name)))
+    if (const tarv_alias* alias = book_.find(tarv_alias_trim_field(form.name)))
         return "there is an alias " + alias->name + " already (Edit changes it)";
     std::string reason = book_.add(form.name, form.text);
-    if (reason.empty()) selected_ = book_.index_of(trimmed(form.name));
+    if (reason.empty()) selected_ = book_.index_of(tarv_alias_trim_field(form.name));
     return reason;
 }
 
@@ -55,7 +42,7 @@ std::string tarv_aliases_dialog::save_edit(const tarv_alias_form& form)
     if (selected_ < 0) return "no alias is selected";
     std::string reason = book_.replace(selected_, form.name, form.text);
     // The list is in the order of the names: a renamed alias moves.
-    if (reason.empty()) selected_ = book_.index_of(trimmed(form.name));
+    if (reason.empty()) selected_ = book_.index_of(tarv_alias_trim_field(form.name));
     return reason;
 }
 
