@@ -328,6 +328,12 @@ bool tarv_text_model::position_shown(std::uint64_t position) const
     return style_shown(runs_[run_at(position)].style());
 }
 
+bool tarv_text_model::position_shown(std::uint64_t position, std::size_t i) const
+{
+    if (position < shown_begin() || position >= store_.stream_end()) return false;
+    return masked_runs_ == 0 || style_shown(runs_[i].style());
+}
+
 std::size_t tarv_text_model::bytes_reserved() const
 {
     return store_.bytes_reserved() + runs_.bytes_reserved() + run_page_start_.capacity() * sizeof(std::uint64_t);

@@ -155,6 +155,8 @@ public:
     }
     // The player sees the byte at p (not hidden, not cut, not a skipped newline).
     bool position_shown(std::uint64_t position) const;
+    // The same for a position of run i, without looking the run up.
+    bool position_shown(std::uint64_t position, std::size_t i) const;
     // Every stored byte of [from, to) is shown.
     bool all_shown(std::uint64_t from, std::uint64_t to) const;
     // Nothing hidden or cut is stored from here on.
