@@ -287,9 +287,13 @@ void tarv_text_model::hide(std::uint64_t from, std::uint64_t to)
 
 void tarv_text_model::restyle(std::uint64_t from, std::uint64_t to, tarv_run_style style)
 {
-    tell_appends();
+    // Text whose appending is not told yet is told in its new colours by
+    // that notice: a block of lines the rules colour stays one notice.
+    const bool untold = appends_untold_ && from >= untold_from_;
+    if (!untold) tell_appends();
     constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
-    if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }))
+    if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }) &&
+        !untold)
         tell(tarv_text_change_kind::restyled, std::max(from, text_begin_), std::min(to, store_.stream_end()));
 }
 

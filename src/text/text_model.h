@@ -113,7 +113,8 @@ public:
     // While a batch is open, appends are told as one when it closes: a
     // block of text with a colour change every few words costs whoever
     // listens one notice, not dozens. Any other change tells the appends
-    // before it first, so the order of changes stays as it happened.
+    // before it first, so the order of changes stays as it happened; only
+    // new colours for text not told yet are told with it.
     // Batches nest; the outermost tells.
     class append_batch {
     public:
