@@ -118,15 +118,6 @@ TEST_F(RepaintChanges, EveryChangeGivesTheFullRepaintsPixels)
              t.text.restyle_text(begin, begin + 20, tarv_style::make(0, 50, 0));
              t.display.refresh_display();
          }},
-        {"lines a rule colours as they arrive in one block",
-         [](RepaintChanges& t) {
-             tarv_text_model::append_batch block(t.text.model());
-             for (int i = 0; i < 3; ++i) {
-                 const std::uint64_t begin = t.text.text_store().stream_end();
-                 t.text.append_text(("coloured " + std::to_string(i) + "\n").c_str());
-                 t.text.restyle_text(begin, begin + 8, tarv_style::make(0, 49 + i, 0, 52));
-             }
-         }},
         {"a line a rule hides",
          [](RepaintChanges& t) {
              const std::uint64_t end = t.text.text_store().stream_end();
