@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +34,37 @@ bool is_word_byte(unsigned char c)
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Whether the text holds a tab or two blanks in a row (runs of blanks are
+// joined before the scan), eight bytes at a time: every line is asked.
+bool has_blank_run(std::string_view text)
+{
+    std::size_t i = 0;
+    bool space_before = false;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+        // The high bit of each byte of word that is c, and no other bit.
+        auto bytes_of = [](std::uint64_t word, unsigned char c) {
+            const std::uint64_t x = word ^ (ones * c);
+            return ~(((x & low7) + low7) | x | low7);
+        };
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (bytes_of(word, '\t')) return true;
+            const std::uint64_t spaces = bytes_of(word, ' ');
+            // A byte and the one after it (the next higher byte).
+            if ((spaces & (spaces << 8)) || (space_before && (spaces & 0x80))) return true;
+            space_before = (spaces >> 63) != 0;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\t' || (text[i] == ' ' && space_before)) return true;
+        space_before = text[i] == ' ';
+    }
+    return false;
 }
 
 // RE2's memory for the rules' automata, shared among the expressions that
@@ -121,8 +154,24 @@ bool find_cached(const std::vector<std::string>& source, bool literal, compiled*
     return false;
 }
 
+// The machine the databases are made for: this one, without the wide
+// vector engines, which on lines of about a hundred characters cost more to
+// start than they save (the expressions' scan of the reference stream takes
+// a seventh less without them).
+const hs_platform_info_t* scan_target()
+{
+    static const hs_platform_info_t target = [] {
+        hs_platform_info_t info{};
+        if (hs_populate_platform(&info) != HS_SUCCESS) info = hs_platform_info_t{};
+        info.cpu_features = 0;
+        return info;
+    }();
+    return &target;
+}
+
 compiled compile_cached(const std::vector<std::string>& source, bool literal)
 {
+    const hs_platform_info_t* target = scan_target();
     compiled cached;
     if (find_cached(source, literal, &cached)) return cached;
     compiled result;
@@ -142,9 +191,9 @@ compiled compile_cached(const std::vector<std::string>& source, bool literal)
         hs_compile_error_t* error = nullptr;
         const hs_error_t status =
             literal ? hs_compile_lit_multi(text.data(), flags.data(), ids.data(), lengths.data(),
-                                           static_cast<unsigned>(left.size()), HS_MODE_BLOCK, nullptr, &db, &error)
+                                           static_cast<unsigned>(left.size()), HS_MODE_BLOCK, target, &db, &error)
                     : hs_compile_multi(text.data(), flags.data(), ids.data(), static_cast<unsigned>(left.size()),
-                                       HS_MODE_BLOCK, nullptr, &db, &error);
+                                       HS_MODE_BLOCK, target, &db, &error);
         if (status == HS_SUCCESS) {
             result.db = own(db);
             break;
@@ -507,9 +556,7 @@ bool tarv_rule_matcher::over_time(int rule)
 void tarv_rule_matcher::scan_plain(std::string_view text)
 {
     // Runs of blanks are one blank to the patterns: the text gets the same.
-    blanks_joined_ = false;
-    for (std::size_t i = 0; i < text.size() && !blanks_joined_; ++i)
-        blanks_joined_ = text[i] == '\t' || (text[i] == ' ' && i + 1 < text.size() && is_blank(text[i + 1]));
+    blanks_joined_ = has_blank_run(text);
     std::string_view scanned = text;
     if (blanks_joined_) {
         joined_.clear();

@@ -86,7 +86,10 @@ tarv_ansi_display::~tarv_ansi_display()
 
 void tarv_ansi_display::text_changed(const tarv_text_change& change)
 {
-    // Text that starts no new line leaves the scrollbar as it was.
+    // Colours change no line (rules restyle every few lines of a flood, and
+    // setting the toolkit's scrollbar is dear), nor does text that starts
+    // no new line.
+    if (change.kind == tarv_text_change_kind::restyled) return;
     const bool appended = change.kind == tarv_text_change_kind::appended;
     if (appended && text.current_line() == scrollbar_line_) return;
     // A toolkit scrollbar is set once the text is on the screen.

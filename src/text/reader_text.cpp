@@ -88,6 +88,23 @@ void tarv_reader_text::read_shown(std::uint64_t from, std::uint64_t to, F&& out)
     from = std::max(from, text.text_begin());
     to = std::min(to, text.text_store().stream_end());
     std::size_t run = text.run_count() > 0 ? text.run_at(from) : 0;
+    // Neighbouring shown runs are read as one stretch: a flood's lines have
+    // several runs each, and the rules' colours more.
+    std::uint64_t stretch = from;
+    auto read = [&](std::uint64_t begin, std::uint64_t end) {
+        std::uint64_t at = begin;
+        text.text_store().for_each_piece(begin, end - begin, [&](const char* bytes, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i, ++at) {
+                const auto c = static_cast<unsigned char>(bytes[i]);
+                if (c == '\n')
+                    out(at, '\n');
+                else if (c == '\t')
+                    out(at, ' ');
+                else if (c >= 32 && (c < 127 || c >= 160))
+                    out(at, static_cast<char>(c));
+            }
+        });
+    };
     std::uint64_t p = from;
     while (p < to) {
         std::uint64_t stop = to;
@@ -101,25 +118,16 @@ void tarv_reader_text::read_shown(std::uint64_t from, std::uint64_t to, F&& out)
                 if (stop <= p) continue;
                 // One style for the whole run; its last byte is asked, as
                 // the line ends before the text are never shown.
-                shown = text.position_shown(stop - 1);
+                shown = text.position_shown(stop - 1, run - 1);
             }
         }
-        if (shown) {
-            std::uint64_t at = p;
-            text.text_store().for_each_piece(p, stop - p, [&](const char* bytes, std::size_t n) {
-                for (std::size_t i = 0; i < n; ++i, ++at) {
-                    const auto c = static_cast<unsigned char>(bytes[i]);
-                    if (c == '\n')
-                        out(at, '\n');
-                    else if (c == '\t')
-                        out(at, ' ');
-                    else if (c >= 32 && (c < 127 || c >= 160))
-                        out(at, static_cast<char>(c));
-                }
-            });
+        if (!shown) {
+            if (stretch < p) read(stretch, p);
+            stretch = stop;
         }
         p = stop;
     }
+    if (stretch < p) read(stretch, p);
 }
 
 void tarv_reader_text::append_shown(std::uint64_t from, std::uint64_t to, std::string& text,

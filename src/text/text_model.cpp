@@ -287,9 +287,13 @@ void tarv_text_model::hide(std::uint64_t from, std::uint64_t to)
 
 void tarv_text_model::restyle(std::uint64_t from, std::uint64_t to, tarv_run_style style)
 {
-    tell_appends();
+    // Text whose appending is not told yet is told in its new colours by
+    // that notice: a block of lines the rules colour stays one notice.
+    const bool untold = appends_untold_ && from >= untold_from_;
+    if (!untold) tell_appends();
     constexpr tarv_run_style keep = tarv_style::hidden | tarv_style::cut;
-    if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }))
+    if (restyle_runs(from, to, [&](tarv_run_style old) { return static_cast<tarv_run_style>((style & ~keep) | (old & keep)); }) &&
+        !untold)
         tell(tarv_text_change_kind::restyled, std::max(from, text_begin_), std::min(to, store_.stream_end()));
 }
 
@@ -326,6 +330,12 @@ bool tarv_text_model::position_shown(std::uint64_t position) const
     if (position < shown_begin() || position >= store_.stream_end()) return false;
     if (masked_runs_ == 0) return true;
     return style_shown(runs_[run_at(position)].style());
+}
+
+bool tarv_text_model::position_shown(std::uint64_t position, std::size_t i) const
+{
+    if (position < shown_begin() || position >= store_.stream_end()) return false;
+    return masked_runs_ == 0 || style_shown(runs_[i].style());
 }
 
 std::size_t tarv_text_model::bytes_reserved() const

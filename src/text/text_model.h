@@ -113,7 +113,8 @@ public:
     // While a batch is open, appends are told as one when it closes: a
     // block of text with a colour change every few words costs whoever
     // listens one notice, not dozens. Any other change tells the appends
-    // before it first, so the order of changes stays as it happened.
+    // before it first, so the order of changes stays as it happened; only
+    // new colours for text not told yet are told with it.
     // Batches nest; the outermost tells.
     class append_batch {
     public:
@@ -155,6 +156,8 @@ public:
     }
     // The player sees the byte at p (not hidden, not cut, not a skipped newline).
     bool position_shown(std::uint64_t position) const;
+    // The same for a position of run i, without looking the run up.
+    bool position_shown(std::uint64_t position, std::size_t i) const;
     // Every stored byte of [from, to) is shown.
     bool all_shown(std::uint64_t from, std::uint64_t to) const;
     // Nothing hidden or cut is stored from here on.

@@ -149,6 +149,7 @@ public:
     std::uint64_t run_end(std::size_t i) const { return model_.run_end(i); }
     std::size_t run_at(std::uint64_t position) const { return model_.run_at(position); }
     bool position_shown(std::uint64_t position) const { return model_.position_shown(position); }
+    bool position_shown(std::uint64_t position, std::size_t run) const { return model_.position_shown(position, run); }
     unsigned text_generation() const { return model_.generation(); }
     int current_column() const { return model_.column(); }
     // Whoever shows or reads the text hears here what changed in it.

@@ -96,6 +96,21 @@ TEST(RuleMatcher, PatternsFindWhatThePlayerMeans)
     }
 }
 
+TEST(RuleMatcher, ARunOfBlanksAnywhereInTheLineIsOneBlankToThePattern)
+{
+    // The line is searched for runs of blanks several bytes at a time: the
+    // run falls at every place of those bytes, and a single blank is left
+    // alone (a pattern of two words is not found across "big.rat").
+    for (std::size_t at = 0; at < 20; ++at) {
+        for (const char* blanks : {"  ", "\t", " \t ", " "}) {
+            const std::string words = std::string("big") + blanks + "rat";
+            const std::string line = std::string(at, '.') + words + std::string(at % 7, '.');
+            EXPECT_EQ(marked("big rat", false, line), words) << '"' << line << '"';
+            EXPECT_EQ(marked("big rat", false, std::string(at, '.') + "big.rat"), "") << at;
+        }
+    }
+}
+
 TEST(RuleMatcher, NestedRepetitionOverALongLineIsAnsweredNotBacktracked)
 {
     // Catastrophic for a backtracking engine; linear here (rules_bench

@@ -71,14 +71,15 @@ TEST(TextChanges, AReaderOfTheNoticesAloneHasTheShownText)
     const std::string parts[] = {"Old text\n", "gone", " now\n"};
     for (const std::string& p : parts) d.process_ansi_text(p.data(), p.size());
     d.clear_display();
-    const std::string pieces[] = {"\x1b[31mThe room\x1b[0m\nthe sec", "ret word\ngold here\n", "A prompt> "};
+    const std::string pieces[] = {"\x1b[31mThe room\x1b[0m\nthe sec", "ret word\ngo", "ld here\n", "A prompt> "};
     for (const std::string& p : pieces) d.process_ansi_text(p.data(), p.size());
 
     EXPECT_EQ(reader.shown(), "The room\ngold here\nA prompt> ");
     std::string lines;
     for (const std::string& l : d.dump_lines()) lines += l + "|";
     EXPECT_EQ(lines, "The room|gold here|A prompt> |");
-    // The highlight was told as a change of colours, not as new text.
+    // The highlight of a line begun in an earlier block was told as a change
+    // of colours, not as new text.
     EXPECT_NE(std::find(reader.kinds.begin(), reader.kinds.end(), tarv_text_change_kind::restyled), reader.kinds.end());
 
     d.text.unobserve(&reader);
@@ -100,6 +101,44 @@ TEST(TextChanges, AReceivedBlockIsOneAppendHoweverManyColoursItChanges)
     // The view laid the whole block out, colours and all.
     EXPECT_EQ(d.text.line_count(), 5);
     d.text.unobserve(&reader);
+}
+
+TEST(TextChanges, LinesTheRulesColourInAReceivedBlockAreOneAppendInTheirColours)
+{
+    // The same bytes in one block and a byte at a time (each line's colours
+    // then change text told before): the same colours, and the block is one
+    // notice however many lines the rules colour.
+    const std::string bytes = "gold first\nplain\n\x1b[32mmore gold\x1b[0m and gold\nsecret\nlast gold\n";
+    auto font = make_test_font(8, 10);
+    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> shown;
+    for (const bool one_block : {true, false}) {
+        tarv_ansi_display d(font.get(), 0, 0, 400, 200);
+        HideSecrets rule;
+        tarv_line_feed feed;
+        feed.add(&rule);
+        d.set_line_feed(&feed, tarv_line_place::main);
+        Reader reader(d.text);
+        d.text.observe(&reader);
+        if (one_block)
+            d.process_ansi_text(bytes.data(), bytes.size());
+        else
+            for (char c : bytes) d.process_ansi_text(&c, 1);
+        d.text.unobserve(&reader);
+        if (one_block)
+            EXPECT_EQ(reader.kinds, (std::vector<tarv_text_change_kind>{tarv_text_change_kind::appended,
+                                                                         tarv_text_change_kind::hidden,
+                                                                         tarv_text_change_kind::appended}));
+        EXPECT_EQ(reader.shown(), "gold first\nplain\nmore gold and gold\nlast gold\n");
+        std::vector<std::pair<std::string, std::uint32_t>> pieces;
+        for (int line = 0; line < d.text.line_count(); ++line)
+            for (const tarv_line_piece& p : d.text.line_pieces(line)) pieces.emplace_back(p.text, p.color);
+        shown.push_back(std::move(pieces));
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    // The rule's colour is there: the first line's "gold" has one of its own.
+    ASSERT_FALSE(shown[0].empty());
+    EXPECT_EQ(shown[0][0].first, "gold");
+    EXPECT_NE(shown[0][0].second, shown[0][1].second);
 }
 
 TEST(TextChanges, ShowingHiddenLinesAndRewrappingAreToldAsSuch)
