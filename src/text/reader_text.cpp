@@ -38,11 +38,18 @@ tarv_reader_text::tarv_reader_text(tarv_ansi_display& display, tarv_reader_sink&
     begin_ = end_ = said_ = text.text_begin();
     display_.text.observe(this);
     if (text.text_store().stream_end() > end_) {
-        append_shown(end_, text.text_store().stream_end(), told_, line_starts_, true);
+        // Trimmed before it is the reader's: the sink was told none of it.
+        if (const auto kept_from = append_shown(end_, text.text_store().stream_end(), told_, line_starts_, true,
+                                                options_.max_lines))
+            begin_ = *kept_from;
         end_ = said_ = text.text_store().stream_end();
-        std::string none;
-        std::deque<std::pair<std::uint64_t, std::size_t>> no_starts;
-        trim_into(none, no_starts);
+        std::string held = std::move(told_);
+        told_.clear();
+        std::deque<std::pair<std::uint64_t, std::size_t>> starts = std::move(line_starts_);
+        line_starts_.clear();
+        trim_into(held, starts);
+        told_ = std::move(held);
+        line_starts_ = std::move(starts);
     }
 }
 
@@ -130,17 +137,45 @@ void tarv_reader_text::read_shown(std::uint64_t from, std::uint64_t to, F&& out)
     if (stretch < p) read(stretch, p);
 }
 
-void tarv_reader_text::append_shown(std::uint64_t from, std::uint64_t to, std::string& text,
-                                    std::deque<std::pair<std::uint64_t, std::size_t>>& starts, bool at_start) const
+std::optional<std::uint64_t> tarv_reader_text::append_shown(std::uint64_t from, std::uint64_t to, std::string& text,
+                                                           std::deque<std::pair<std::uint64_t, std::size_t>>& starts,
+                                                           bool at_start, std::size_t keep_lines) const
 {
+    const std::size_t held = starts.size();
+    std::optional<std::uint64_t> kept_from;
     // Line ends before any text are never shown either.
     bool leading = at_start && text.empty();
     read_shown(from, to, [&](std::uint64_t at, char c) {
         if (c == '\n' && leading) return;
         leading = false;
         text.push_back(c);
-        if (c == '\n') starts.emplace_back(at + 1, text.size());
+        if (c != '\n') return;
+        starts.emplace_back(at + 1, text.size());
+        // Dropped in batches, so each byte moves at most once or twice.
+        if (starts.size() - held < 2 * keep_lines) return;
+        const std::size_t drop = starts.size() - keep_lines;
+        const std::size_t cut = starts[drop - 1].second;
+        kept_from = starts[drop - 1].first;
+        text.erase(0, cut);
+        starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(drop));
+        for (auto& start : starts) start.second -= cut;
     });
+    return kept_from;
+}
+
+void tarv_reader_text::append_new(std::uint64_t from, std::uint64_t to, std::string& added,
+                                  std::deque<std::pair<std::uint64_t, std::size_t>>& added_starts)
+{
+    const auto kept_from = append_shown(from, to, added, added_starts, told_.empty(), options_.max_lines);
+    if (!kept_from) return;
+    // Lines newer than the whole of told_ were dropped: none of it stays.
+    begin_ = *kept_from;
+    line_starts_.clear();
+    if (!told_.empty()) {
+        const std::string gone = std::move(told_);
+        told_.clear();
+        sink_.reader_removed(0, gone);
+    }
 }
 
 void tarv_reader_text::trim_into(std::string& added, std::deque<std::pair<std::uint64_t, std::size_t>>& added_starts)
@@ -178,7 +213,8 @@ void tarv_reader_text::rebuild()
 {
     std::string now;
     std::deque<std::pair<std::uint64_t, std::size_t>> starts;
-    append_shown(begin_, end_, now, starts, true);
+    if (const auto kept_from = append_shown(begin_, end_, now, starts, true, options_.max_lines))
+        begin_ = *kept_from;
     // One change: what lies between the common start and the common end.
     std::size_t same_start = 0;
     while (same_start < now.size() && same_start < told_.size() && now[same_start] == told_[same_start]) ++same_start;
@@ -237,7 +273,7 @@ bool tarv_reader_text::sync(bool flush_partial)
     if (stored_end > end_) {
         std::string added;
         std::deque<std::pair<std::uint64_t, std::size_t>> starts;
-        append_shown(end_, stored_end, added, starts, told_.empty());
+        append_new(end_, stored_end, added, starts);
         end_ = stored_end;
         trim_into(added, starts);
         if (!added.empty()) {
@@ -259,12 +295,21 @@ bool tarv_reader_text::announce_new(bool flush_partial)
         said_ = end_;
         return false;
     }
-    std::vector<std::string> lines;
+    // Only the newest lines are said: the older ones of a flood are
+    // counted, not kept.
+    std::deque<std::string> said;
+    std::size_t worded = 0;
+    auto take = [&](std::string_view line) {
+        if (!has_words(line)) return;
+        ++worded;
+        said.emplace_back(trimmed(line));
+        if (said.size() > options_.max_announced) said.pop_front();
+    };
     std::string line;
     std::uint64_t line_end = said_;
     read_shown(said_, end_, [&](std::uint64_t at, char c) {
         if (c == '\n') {
-            lines.push_back(std::move(line));
+            take(line);
             line.clear();
             line_end = at + 1;
         } else if (!quiet(at)) {
@@ -276,18 +321,11 @@ bool tarv_reader_text::announce_new(bool flush_partial)
         said_ = line_end;
         waits = true;
     } else {
-        if (!line.empty()) lines.push_back(std::move(line));
+        if (!line.empty()) take(line);
         said_ = end_;
     }
-    std::vector<std::string_view> said;
-    for (const std::string& l : lines)
-        if (has_words(l)) said.push_back(trimmed(l));
-    if (said.size() > options_.max_announced) {
-        const std::size_t skipped = said.size() - options_.max_announced;
-        said.erase(said.begin(), said.begin() + static_cast<std::ptrdiff_t>(skipped));
-        sink_.reader_announce("skipped " + std::to_string(skipped) + " lines");
-    }
-    for (std::string_view l : said) sink_.reader_announce(l);
+    if (worded > said.size()) sink_.reader_announce("skipped " + std::to_string(worded - said.size()) + " lines");
+    for (const std::string& l : said) sink_.reader_announce(l);
     return waits;
 }
 

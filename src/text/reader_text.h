@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,8 +70,17 @@ private:
     void read_shown(std::uint64_t from, std::uint64_t to, F&& out) const;
     // Appends what the reader gets of [from, to) to text, noting where each
     // line after a line end begins; at_start: text begins the reader's text.
-    void append_shown(std::uint64_t from, std::uint64_t to, std::string& text,
-                      std::deque<std::pair<std::uint64_t, std::size_t>>& starts, bool at_start) const;
+    // Of more than keep_lines new lines only about the newest keep_lines are
+    // kept (a flood between two syncs is megabytes); then the stored
+    // position where the kept text begins is returned, and what text held
+    // before is gone too.
+    std::optional<std::uint64_t> append_shown(std::uint64_t from, std::uint64_t to, std::string& text,
+                                              std::deque<std::pair<std::uint64_t, std::size_t>>& starts,
+                                              bool at_start, std::size_t keep_lines) const;
+    // append_shown into added for the text after told_: when it dropped
+    // lines, told_ goes as a whole and begin_ moves to what was kept.
+    void append_new(std::uint64_t from, std::uint64_t to, std::string& added,
+                    std::deque<std::pair<std::uint64_t, std::size_t>>& added_starts);
     void rebuild();
     void trim_into(std::string& added, std::deque<std::pair<std::uint64_t, std::size_t>>& added_starts);
     bool announce_new(bool flush_partial);

@@ -188,6 +188,32 @@ TEST(ReaderText, TheTextKeepsTheNewestLinesAndAFloodIsToldOnlyAsFarAsItIsKept)
     EXPECT_EQ(last, (std::vector<std::string>{"skipped 8 lines", "flood 9", "tail"}));
 }
 
+// Between two syncs a flood can be megabytes: the reader keeps only about
+// what it tells while reading it, and tells the same as for a small block.
+TEST(ReaderText, AFloodManyTimesWhatIsKeptEndsAsTheNewestShownLines)
+{
+    tarv_reader_text::options options;
+    options.max_lines = 3;
+    options.max_announced = 2;
+    Fixture f(options);
+    f.block("before\n");
+    std::string flood;
+    for (int i = 1; i <= 1000; ++i) flood += "flood " + std::to_string(i) + (i % 7 == 0 ? " secret\n" : "\n");
+    f.block(flood);
+    EXPECT_EQ(f.mirror.copy, "flood 998\nflood 999\nflood 1000\n");
+    EXPECT_EQ(f.reader->text(), f.mirror.copy);
+    EXPECT_EQ(f.mirror.removed.back(), "before\n");
+    const std::vector<std::string> last(f.mirror.said.end() - 3, f.mirror.said.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"skipped 856 lines", "flood 999", "flood 1000"}));
+
+    // A reader that comes to a display holding many lines starts from the
+    // newest ones, and tells nothing of what it left out.
+    Mirror late;
+    tarv_reader_text reader(f.display, late, options);
+    EXPECT_EQ(reader.text(), "flood 998\nflood 999\nflood 1000\n");
+    EXPECT_TRUE(late.removed.empty());
+}
+
 TEST(ReaderText, ServerBytesBecomeCharactersAReaderCanTake)
 {
     Fixture f;
