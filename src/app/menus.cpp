@@ -386,7 +386,7 @@ void tarv_mw::resync_theme_menus()
 {
     tick_theme_menus();
     apply_theme_change(false);
-    status_dirty = 1;
+    session_->mark_status_dirty();
 }
 
 void tarv_mw::resync_menus()
@@ -394,19 +394,19 @@ void tarv_mw::resync_menus()
     const TConfig& c = TConfig::instance();
     tick_menus_from_config();
     tarv_select_palette(c.font_colors_setting());
-    if (play_state_ == PLAYING) {
+    if (session_->play_state() == PLAYING) {
         panels_->status_bar().Show(c.status_bar() != 0);
         panels_->status_bar().show_sky_bar(c.sky_bar() != 0);
         set_status_display_bars(c.hpbar_enable() != 0, c.exp_display() != 0, c.enemy_hpbar_enable() != 0);
     } else {
-        show_connection_status();
+        session_->show_connection_status();
     }
     panels_->automap_display().set_cell_size(c.automap_size());
     update_map_menu();
     update_automap_visibility();
     panels_->main_display().set_scrollbar_enable(c.mw_scrollbar_enable() != 0);
     apply_layout_mode();
-    status_dirty = 1;
+    session_->mark_status_dirty();
 }
 
 void tarv_mw::update_map_menu()
@@ -499,7 +499,7 @@ bool tarv_mw::menu_command(int id)
 {
     const bool known = run_menu_command(id);
     // Whatever the item sent leaves now, not at the next tick.
-    connection.flush_outgoing();
+    session_->connection().flush_outgoing();
     return known;
 }
 
@@ -549,11 +549,11 @@ bool tarv_mw::run_menu_command(int id)
     case MENU_DISCONNECT:
         // A connect in progress or a reconnect countdown stops as a
         // connection would end.
-        if (!is_connected() && (connection.connecting() || connection.reconnect_waiting()))
+        if (!is_connected() && (session_->connection().connecting() || session_->connection().reconnect_waiting()))
             process_command("//disconnect", false);
         else if (!is_connected())
             print_client_lines({"\nYou are not connected to the server.\n"});
-        else if (play_state_ == CREATING_CHARACTER || play_state_ == PLAYING)
+        else if (session_->play_state() == CREATING_CHARACTER || session_->play_state() == PLAYING)
             verify_disconnect();
         else
             process_command("//disconnect", false);

@@ -11,16 +11,13 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/game_session.h"
 #include "app/layout.h"
-#include "app/login_pacer.h"
 #include "app/menus.h"
 #include "app/panel_set.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
 #include "config/config_view.h"
-#include "connection/game_connection.h"
-#include "connection/status_values.h"
-#include "connection/stream_demux.h"
 #include "connection/tag_dispatch.h"
 #include "input/input_host.h"
 #include "panels/buttons.h"
@@ -145,8 +142,7 @@ public:
     virtual void announce_to_screen_reader(const std::string& text) { (void)text; }
 };
 
-class tarv_mw : public tarv_connection_host,
-               public tarv_demux_sink,
+class tarv_mw : public tarv_game_session_host,
                public tarv_config_view,
                public tarv_input_host,
                public tarv_command_host,
@@ -192,7 +188,7 @@ public:
     // The player's own lines and keys, through their aliases (mw_aliases.cpp).
     void process_typed_line(const char* text) override;
     void process_key_command(const char* text) override;
-    void send_line(const char* text) override { connection.send_line(text); }
+    void send_line(const char* text) override { session_->connection().send_line(text); }
     tarv_command_interpreter& commands() { return commands_; }
 
     // Size steps (keyboard shortcuts and menus).
@@ -235,7 +231,7 @@ public:
     // The player's rules (mw_rules.cpp): the first listener of line_feed.
     tarv_rules& rules() { return *rules_; }
     // Paces the character switches of the server's login tags.
-    tarv_login_pacer& login_pacer() { return login_pacer_; }
+    tarv_login_pacer& login_pacer() { return session_->login_pacer(); }
     void show_rules_dialog();
     // The lines the rules hid, shown again or left out in the main display
     // and the channel tabs, for this session (Preferences / Show Hidden
@@ -272,16 +268,17 @@ public:
     // The panels and their layout.
     tarv_panel_set& panels() const { return *panels_; }
 
+    // The connection, the stream it reads and the play state.
+    tarv_game_session& session() const { return *session_; }
+
 private:
     std::unique_ptr<tarv_panel_set> panels_;
+    // After the panels: the session prints into them to its end.
+    std::unique_ptr<tarv_game_session> session_;
 
 public:
     // Every line of game text into the logs folder.
     std::unique_ptr<tarv_session_log> session_log;
-    tarv_ansi_display* output_display = nullptr;
-    // Plain text goes to the channel window ("chdiv" until "chudiv").
-    int channel_divert = 0;
-    tarv_game_connection connection;
     // Completed lines of every display go to these listeners.
     tarv_line_feed line_feed;
     // Speech (mw_speech.cpp): listens to line_feed; the keys, the menu
@@ -295,44 +292,32 @@ public:
     void start_speech_at_launch(bool for_this_run, bool desktop_reader);
 
     int exit_countdown = 0;
-    int status_dirty = 0;
 
     tarv_mw_view* view() const { return view_; }
 
-    // tarv_connection_host
-    void main_print_text(const char* text) override;
-    void main_echo_text(const char* text) override;
-    void main_ansi_code(int parameter) override;
-    void main_reset_color() override;
-    void main_scroll_to_end() override;
-    void main_refresh() override;
-    void select_history_set(int set) override;
-    int play_state() const override { return play_state_; }
-    void set_play_state(int state) override;
-    void set_title(const char* title) override;
-    void clear_hint_buttons() override;
-    void reset_panels_after_disconnect() override;
-    void show_disconnected_buttons() override;
-    void close_popup_windows() override;
-    void relayout_main_window() override { layout_panels(); }
-    const char* game_host() override;
-    int game_port() override;
-    const char* client_identity() override;
-    bool auto_reconnect() override;
-    int dead_link_ms() override;
+    // tarv_game_session_host
+    void history_set_selected(int set) override;
+    void set_password_mode(bool hidden) override;
+    void ring_bell() override { view_->ring_bell(); }
+    void show_title(const char* title) override { view_->set_title(title); }
     bool watch_socket(int descriptor) override { return view_->watch_socket(descriptor); }
 
-    // tarv_demux_sink
-    void demux_block_begin() override;
-    void demux_text(const char* text, int length) override;
-    void demux_password_mode(bool hidden) override;
-    void demux_bell() override;
-    void demux_tag(const char* name, const char* data, int length) override;
-    void demux_block_end() override;
+    // The game session's side of the command and tag hosts.
+    void main_print_text(const char* text) override { session_->main_print_text(text); }
+    void main_echo_text(const char* text) override { session_->main_echo_text(text); }
+    void main_ansi_code(int parameter) override { session_->main_ansi_code(parameter); }
+    void main_reset_color() override { session_->main_reset_color(); }
+    void main_scroll_to_end() override { session_->main_scroll_to_end(); }
+    void main_refresh() override { session_->main_refresh(); }
+    void select_history_set(int set) override { session_->select_history_set(set); }
+    int play_state() const override { return session_->play_state(); }
+    void set_play_state(int state) override { session_->set_play_state(state); }
+    void set_title(const char* title) override { session_->set_title(title); }
+    void clear_hint_buttons() override { session_->clear_hint_buttons(); }
 
     // tarv_config_view
     void set_menu_check(int menu_id, bool checked) override;
-    void mark_status_dirty() override { status_dirty = 1; }
+    void mark_status_dirty() override { session_->mark_status_dirty(); }
     void relayout() override { layout_panels(); }
     void repaint() override;
     void refresh_main_display_layout() override;
@@ -377,13 +362,13 @@ public:
     // tarv_command_host
     void main_clear() override;
     void main_debug_fill() override;
-    bool is_connected() override { return connection.is_connected(); }
-    void socket_connect(int port) override { connection.socket_connect(port); }
-    void disconnect_game(const char* message) override { connection.disconnect_game(message); }
-    void begin_client_message() override { connection.begin_client_message(); }
-    void send_ping() override { connection.send_ping(); }
-    void trust_presented_key() override { connection.trust_presented_key(); }
-    bool reconnect_now() override { return connection.reconnect_now(); }
+    bool is_connected() override { return session_->connection().is_connected(); }
+    void socket_connect(int port) override { session_->connection().socket_connect(port); }
+    void disconnect_game(const char* message) override { session_->connection().disconnect_game(message); }
+    void begin_client_message() override { session_->connection().begin_client_message(); }
+    void send_ping() override { session_->connection().send_ping(); }
+    void trust_presented_key() override { session_->connection().trust_presented_key(); }
+    bool reconnect_now() override { return session_->connection().reconnect_now(); }
     bool password_mode() const override;
     std::string history_listing() const override;
     bool local_echo() const override;
@@ -402,8 +387,8 @@ public:
     void switch_character_config(const char* name) override;
     void clear_password_mode() override;
     void set_uuid(const char* text) override;
-    std::int64_t ping_stopwatch_ms() const override { return connection.ping_stopwatch_ms(); }
-    tarv_status_values& status_values() override { return status_values_; }
+    std::int64_t ping_stopwatch_ms() const override { return session_->connection().ping_stopwatch_ms(); }
+    tarv_status_values& status_values() override { return session_->status_values(); }
     void redraw_status_display() override;
     void redraw_status_bar() override;
     void show_status_display(bool shown) override;
@@ -417,17 +402,17 @@ public:
     void group_data(const char* data) override;
     void preference_command(const char* data) override;
     tarv_ansi_display& main_text_display() override;
-    tarv_ansi_display* output_target() const override { return output_display; }
+    tarv_ansi_display* output_target() const override { return session_->output_target(); }
     void automap_data(const char* data, int length) override;
     bool automap_walkfail(const char* data) override;
     void wall_bump_sound() override;
     void automap_area_name(const char* data) override;
     void automap_combat(bool on) override;
-    void set_output_target(tarv_ansi_display* display) override { output_display = display; }
+    void set_output_target(tarv_ansi_display* display) override { session_->set_output_target(display); }
     tarv_ansi_display* find_popup_display(const char* name) override;
     void popup_window_create(const char* data) override;
-    void set_channel_divert(const char* channel) override;
-    void clear_channel_divert() override;
+    void set_channel_divert(const char* channel) override { session_->set_channel_divert(channel); }
+    void clear_channel_divert() override { session_->clear_channel_divert(); }
 
     // tarv_popup_host, and the Popups menu (mw_panels.cpp)
     void add_popup_menu_item(const char* label) override;
@@ -455,9 +440,6 @@ private:
     void orderly_exit();
     void start_session_log();
     void close_session_log();
-    void print_as(tarv_line_origin origin, const char* text);
-    // The connection's state on the status bar (connection_status.h says it).
-    void show_connection_status();
     void flush_partial_line();
     void update_overlays();
     void apply_text_size_step(const tarv_text_size_step& step);
@@ -489,12 +471,6 @@ private:
     std::unique_ptr<tarv_rule_outputs> rule_outputs_;
     std::unique_ptr<tarv_rules> rules_;
     std::unique_ptr<tarv_alias_book> aliases_;
-    tarv_login_pacer login_pacer_;
-    // The window's title as last set.
-    std::string title_;
-    tarv_status_values status_values_;
-    int play_state_ = NOT_PLAYING;
-    bool display_changed_ = false;
     // Ticks a prompt has waited for its line end; the third one shows it.
     int prompt_flush_count_ = 0;
     // The words Tab completes in the command line.

@@ -112,13 +112,13 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
 #ifdef TESSEL_TEST_SEAMS
     // End-to-end tests give names slow or oddly ordered answers.
     if (const char* hosts = std::getenv("TESSEL_TEST_HOSTS"))
-        core_->connection.set_resolver(tarv_hosts_file_resolver(hosts));
+        core_->session().connection().set_resolver(tarv_hosts_file_resolver(hosts));
     // "SECOND_MS WORKING_MS": the reconnect waits and the play that makes a
     // connection count as working, shortened so a crash loop runs in seconds.
     if (const char* timing = std::getenv("TESSEL_TEST_RECONNECT")) {
         int second_ms = 0, working_ms = 0;
         if (std::sscanf(timing, "%d %d", &second_ms, &working_ms) == 2 && second_ms > 0 && working_ms > 0)
-            core_->connection.set_reconnect_timing(second_ms, working_ms);
+            core_->session().connection().set_reconnect_timing(second_ms, working_ms);
     }
 #endif
     name_panels_for_screen_readers(*core_);

@@ -31,23 +31,6 @@ void tarv_mw::popup_window_create(const char* data)
     panels_->popup_manager().create_window(data);
 }
 
-void tarv_mw::set_channel_divert(const char* channel)
-{
-    panels_->channel_window().set_divert_channel(channel);
-    channel_divert = 1;
-}
-
-void tarv_mw::clear_channel_divert()
-{
-    panels_->channel_window().clear_divert_channel();
-    channel_divert = 0;
-}
-
-void tarv_mw::demux_block_begin()
-{
-    panels_->channel_window().begin_block();
-}
-
 void tarv_mw::clear_channels()
 {
     panels_->channel_window().clear_channels();
@@ -78,23 +61,8 @@ void tarv_mw::save_popup_geometry()
 
 void tarv_mw::close_all_popups()
 {
-    // Text still going to a popup must not outlive its display.
-    if (output_display != &panels_->main_display()) {
-        if (output_display && output_display->updates_suspended()) output_display->resume_updates();
-        output_display = &panels_->main_display();
-    }
+    session_->restore_main_output();
     panels_->popup_manager().close_all_popups();
-}
-
-void tarv_mw::close_popup_windows()
-{
-    close_all_popups();
-    // A diversion left open by the old connection would hide the next
-    // connection's text in the channel window.
-    if (channel_divert) {
-        panels_->channel_window().clear_divert_channel();
-        channel_divert = 0;
-    }
 }
 
 // ---- the Popups menu ----

@@ -80,7 +80,7 @@ void tarv_mw::set_show_hidden_lines(bool show)
     panels_->main_display().set_show_hidden(show);
     panels_->channel_window().set_show_hidden(show);
     set_menu_check(MENU_SHOW_HIDDEN, show);
-    display_changed_ = true;
+    session_->note_display_changed();
 }
 
 bool tarv_mw::show_hidden_lines() const { return panels_->main_display().show_hidden(); }

@@ -111,7 +111,7 @@ TEST_F(ExitDialogs, DisconnectButtonsDropTheConnection)
         // button of the other.
         mw.exit_dialog_choice(dialog, dialog == tarv_exit_dialog::disconnect ? tarv_dialog_button::no
                                                                              : tarv_dialog_button::ok);
-        EXPECT_FALSE(mw.connection.is_connected());
+        EXPECT_FALSE(mw.session().connection().is_connected());
         EXPECT_NE(flat_display_text(mw).find("Disconnecting."), std::string::npos) << mw.display_text();
     }
 }

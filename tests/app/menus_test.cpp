@@ -632,7 +632,7 @@ TEST_F(MenuCommands, ScreensAndUnbuiltItemsWhileDisconnected)
         ASSERT_TRUE(mw.menu_command(r.id)) << r.id;
         EXPECT_THAT(mw.display_text(), HasSubstr(r.shows)) << r.id;
     }
-    EXPECT_EQ(mw.connection.outgoing().length(), 0);
+    EXPECT_EQ(mw.session().connection().outgoing().length(), 0);
 }
 
 struct MenuConnection : MenuCommands {
@@ -652,7 +652,7 @@ TEST_F(MenuConnection, ConnectWhileConnectedOnlySaysSo)
     ASSERT_NO_FATAL_FAILURE(first_tick());
     mw.main_clear();
     ASSERT_TRUE(mw.menu_command(1));
-    EXPECT_TRUE(mw.connection.is_connected());
+    EXPECT_TRUE(mw.session().connection().is_connected());
     EXPECT_THAT(mw.display_text(), HasSubstr("\nYou are already connected to the server.\n"));
     EXPECT_THAT(mw.display_text(), Not(HasSubstr("Connecting")));
     // Nothing was sent: anything sent would be written at once.
@@ -667,8 +667,8 @@ TEST_F(MenuCommands, ConnectWhileDisconnectedTriesTheServer)
     ASSERT_TRUE(c.set_game_port_override(port));
     ASSERT_TRUE(mw.menu_command(1));
     EXPECT_THAT(mw.display_text(), HasSubstr("Connecting to 127.0.0.1, port " + std::to_string(port) + "..."));
-    for (int i = 0; i < 400 && mw.connection.connecting(); ++i) {
-        mw.connection.socket_handler();
+    for (int i = 0; i < 400 && mw.session().connection().connecting(); ++i) {
+        mw.session().connection().socket_handler();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_THAT(mw.display_text(), HasSubstr("Unable to connect to server."));
@@ -685,12 +685,12 @@ TEST_F(MenuCommands, ReconnectAutomaticallyFollowsItsSystemSetting)
     ASSERT_TRUE(mw.menu_command(MENU_AUTO_RECONNECT));
     EXPECT_EQ(c.auto_reconnect(), 0);
     EXPECT_FALSE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
-    EXPECT_FALSE(mw.auto_reconnect());
+    EXPECT_FALSE(mw.session().auto_reconnect());
     ASSERT_TRUE(mw.menu_command(MENU_DEFAULT_PREFERENCES));
     EXPECT_EQ(c.auto_reconnect(), 0);
     c.set_auto_reconnect(1);
     EXPECT_TRUE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
-    EXPECT_TRUE(mw.auto_reconnect());
+    EXPECT_TRUE(mw.session().auto_reconnect());
     expect_view_agrees();
 }
 
@@ -703,13 +703,13 @@ TEST_F(MenuConnection, DisconnectAsksOnlyWhileACharacterIsInTheGame)
                                                             : tarv_exit_dialog::newbie_disconnect));
         ASSERT_TRUE(mw.menu_command(2));
         testing::Mock::VerifyAndClearExpectations(&view);
-        EXPECT_TRUE(mw.connection.is_connected());
+        EXPECT_TRUE(mw.session().connection().is_connected());
     }
     // Connected but not logged in: gone at once.
     mw.set_play_state(NOT_PLAYING);
     EXPECT_CALL(view, show_exit_dialog).Times(0);
     ASSERT_TRUE(mw.menu_command(2));
-    EXPECT_FALSE(mw.connection.is_connected());
+    EXPECT_FALSE(mw.session().connection().is_connected());
     EXPECT_THAT(mw.display_text(), HasSubstr("Disconnecting."));
 }
 
@@ -720,15 +720,15 @@ TEST_F(MenuConnection, DisconnectStopsAReconnectCountdown)
     ASSERT_NO_FATAL_FAILURE(first_tick());
     mw.set_play_state(PLAYING);
     server.done = true;
-    for (int i = 0; i < 400 && mw.connection.is_connected(); ++i) {
-        mw.connection.socket_handler();
+    for (int i = 0; i < 400 && mw.session().connection().is_connected(); ++i) {
+        mw.session().connection().socket_handler();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(mw.connection.reconnect_waiting()) << mw.display_text();
+    ASSERT_TRUE(mw.session().connection().reconnect_waiting()) << mw.display_text();
     EXPECT_THAT(mw.display_text(), HasSubstr("Connection lost. Reconnecting in 2 s"));
     mw.main_clear();
     ASSERT_TRUE(mw.menu_command(MENU_DISCONNECT));
-    EXPECT_FALSE(mw.connection.reconnect_waiting());
+    EXPECT_FALSE(mw.session().connection().reconnect_waiting());
     EXPECT_THAT(mw.display_text(), HasSubstr("Disconnecting."));
     EXPECT_THAT(mw.display_text(), Not(HasSubstr("You are not connected")));
     // With nothing going on it says so, as before.

@@ -113,7 +113,7 @@ TEST_F(MainWindowHub, ReceivedTextAndTagsReachTheirTargets)
 {
     const char stream[] = "Hello;;there\x1b[32m green\x1b[0m\n;slogin;Aria\n;elogin;";
     EXPECT_CALL(view, set_title(testing::StrEq("Karthem - Player Aria")));
-    mw.connection.demux().process_socket_data(stream, sizeof stream - 1, mw);
+    mw.session().connection().demux().process_socket_data(stream, sizeof stream - 1, mw.session());
     EXPECT_EQ(flat_display_text(mw), "Hello;there green");
     EXPECT_EQ(mw.play_state(), PLAYING);
     EXPECT_TRUE(mw.take_display_changed());
@@ -126,11 +126,11 @@ TEST_F(MainWindowHub, ControlBytesOfANameNeverReachTheTitle)
     ON_CALL(view, set_title).WillByDefault([&](const char* title) { titles.push_back(title); });
     // C0 controls, an escape sequence, DEL and a C1 control; a Latin-1 letter stays.
     const std::string stream = ";slogin;Bo\x1b[31mb\x07\t\x7f\x9b\xe9;elogin;";
-    mw.connection.demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw);
+    mw.session().connection().demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw.session());
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.back(), "Karthem - Player Bo?[31mb????\xe9");
     // The same title again is not set again.
-    mw.connection.demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw);
+    mw.session().connection().demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw.session());
     EXPECT_EQ(titles.size(), 1u);
 }
 
@@ -192,7 +192,7 @@ TEST_F(MainWindowHub, StatusTagsRepaintTheBarsWheneverAValueChanged)
     };
     for (const step& s : steps) {
         peer.refreshes = 0;
-        mw.connection.demux().process_socket_data(s.stream, static_cast<int>(std::strlen(s.stream)), mw);
+        mw.session().connection().demux().process_socket_data(s.stream, static_cast<int>(std::strlen(s.stream)), mw.session());
         EXPECT_EQ(peer.refreshes > 0, s.repainted) << s.stream;
         EXPECT_EQ(mw.status_values().hp, s.hp) << s.stream;
         EXPECT_EQ(mw.status_values().mana, s.mana) << s.stream;
@@ -220,7 +220,7 @@ TEST_F(MainWindowHub, OnlyBlocksThatBringTextRepaintTheMainDisplay)
     };
     for (const block& b : blocks) {
         peer.refreshes = 0;
-        mw.connection.demux().process_socket_data(b.stream, static_cast<int>(std::strlen(b.stream)), mw);
+        mw.session().connection().demux().process_socket_data(b.stream, static_cast<int>(std::strlen(b.stream)), mw.session());
         EXPECT_EQ(peer.refreshes > 0, b.repainted) << b.stream;
         // The paint the main loop gives between two blocks.
         mw.panels().main_display().text.paint();
@@ -231,12 +231,12 @@ TEST_F(MainWindowHub, OnlyBlocksThatBringTextRepaintTheMainDisplay)
 TEST_F(MainWindowHub, HintTagsFillTheColumnAndADisconnectLeavesConnectAndQuit)
 {
     const char stream[] = ";sb1;Look\nlook;eb1;;sb2;Score\nscore;eb2;";
-    mw.connection.demux().process_socket_data(stream, sizeof stream - 1, mw);
+    mw.session().connection().demux().process_socket_data(stream, sizeof stream - 1, mw.session());
     EXPECT_EQ(mw.panels().hint_buttons().at(0).label(), "Look");
     EXPECT_EQ(mw.panels().hint_buttons().at(0).command(), "look");
     EXPECT_EQ(mw.panels().hint_buttons().at(1).label(), "Score");
 
-    mw.connection.disconnect_game("Connection closed by server.");
+    mw.session().connection().disconnect_game("Connection closed by server.");
     const auto& first = mw.panels().hint_buttons().at(0);
     const auto& last = mw.panels().hint_buttons().at(mw.panels().hint_buttons().count() - 1);
     EXPECT_EQ(first.label(), "Connect");
@@ -257,7 +257,7 @@ TEST_F(MainWindowCore, TickIsNeededOnlyWhileSomethingWaitsForIt)
     TConfig::instance().set_game_host_override("127.0.0.1");
     TConfig::instance().set_game_port_override(1);  // nothing listens there
     mw.OnTimer();
-    ASSERT_TRUE(mw.connection.first_connect_done());
+    ASSERT_TRUE(mw.session().connection().first_connect_done());
     // The client's own message can leave a prompt-like partial line; let
     // the flush take it.
     for (int i = 0; i < 3; ++i) mw.OnTimer();

@@ -46,7 +46,7 @@ struct PopupsAndChannels : testing::Test {
 
     void receive(const std::string& bytes)
     {
-        mw.connection.demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw);
+        mw.session().connection().demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw.session());
     }
     static std::string tag(const std::string& name, const std::string& data)
     {
@@ -78,7 +78,7 @@ TEST_F(PopupsAndChannels, DivertReplacesAndAppendAddsInTheNamedPopup)
     EXPECT_NE(main.find("beforebetweenafter"), std::string::npos) << main;
     EXPECT_EQ(main.find("Level 2"), std::string::npos);
     EXPECT_EQ(main.find("entry"), std::string::npos);
-    EXPECT_EQ(mw.output_display, &mw.panels().main_display());
+    EXPECT_EQ(mw.session().output_target(), &mw.panels().main_display());
     EXPECT_EQ(popup("Score").display.updates_suspended(), 0);
 
     receive(tag("divert", "Nothing") + "stray\n");
@@ -194,8 +194,8 @@ TEST_F(PopupsAndChannels, DisconnectingClosesThePopupsAndEndsTheirDiversions)
     EXPECT_EQ(mw.panels().popup_manager().first_button(), nullptr);
     EXPECT_EQ(mw.popup_menu_count(), 0);
     EXPECT_EQ(TConfig::instance().get_popup_geometry("Score").x, 321);
-    EXPECT_EQ(mw.output_display, &mw.panels().main_display());
-    EXPECT_EQ(mw.channel_divert, 0);
+    EXPECT_EQ(mw.session().output_target(), &mw.panels().main_display());
+    EXPECT_FALSE(mw.session().channel_divert());
     // What the next connection sends lands in the main display.
     receive("next connection\n");
     EXPECT_NE(flat_display_text(mw).find("next connection"), std::string::npos);

@@ -101,7 +101,7 @@ TEST_F(PreferenceCommands, WordsActionsAndErrors)
             mw.resync_menus();
         }
         const C saved = record();
-        mw.status_dirty = 0;
+        mw.session().take_status_dirty();
         LogCapture log(2);
         config_cmd_process(&mw, k.data);
         if (k.field) {
@@ -110,7 +110,7 @@ TEST_F(PreferenceCommands, WordsActionsAndErrors)
             // The bottom status bar is not the HP bar.
             EXPECT_EQ(record().status_bar, saved.status_bar);
         }
-        EXPECT_EQ(mw.status_dirty != 0, k.dirty);
+        EXPECT_EQ(mw.session().take_status_dirty(), k.dirty);
         if (k.log)
             EXPECT_EQ(log.text(), k.log);
         else
@@ -130,12 +130,12 @@ TEST_F(PreferenceCommands, HintButtonsFlashSwitchesThemOnAndBlinksAllTwelve)
     c.set_hint_button_enable(0);
     mw.layout_panels();
     ASSERT_FALSE(mw.panels().hint_buttons().at(0).IsShown());
-    mw.status_dirty = 0;
+    mw.session().take_status_dirty();
 
     config_cmd_process(&mw, "hint_buttons flash");
     EXPECT_EQ(record().hint_button_enable, 1);
     EXPECT_TRUE(mw.menu_ticks().checked(MENU_HINT_BUTTONS));
-    EXPECT_EQ(mw.status_dirty, 1);
+    EXPECT_TRUE(mw.session().take_status_dirty());
     EXPECT_TRUE(mw.panels().hint_buttons().shown);
     for (int i = 0; i < mw.panels().hint_buttons().count(); ++i) EXPECT_EQ(mw.panels().hint_buttons().at(i).flash_remaining, 16) << i;
     // Sixteen steps of 200 ms (ticks of 20 ms), then the blinking stops.

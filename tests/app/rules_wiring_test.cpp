@@ -95,7 +95,7 @@ struct RulesInTheWindow : testing::Test {
     }
     void receive(const std::string& bytes)
     {
-        mw->connection.demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), *mw);
+        mw->session().connection().demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw->session());
     }
     std::string shown() const
     {

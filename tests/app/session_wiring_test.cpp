@@ -67,7 +67,7 @@ struct SessionWiring : testing::Test {
         c.set_session_logging(1);
     }
     tarv_mw& mw() { return *owner; }
-    void game_text(const std::string& text) { mw().demux_text(text.data(), static_cast<int>(text.size())); }
+    void game_text(const std::string& text) { mw().session().demux_text(text.data(), static_cast<int>(text.size())); }
     std::string log_file(const std::string& base) { return read_file(logs + "/" + base + "-" + today() + ".html"); }
     std::string shown() const { return flat_display_text(*owner); }
 };
@@ -115,7 +115,7 @@ TEST_F(SessionWiring, AFloodOfLoginsSwitchesAtAPaceToTheNewestName)
     mw().login_pacer().set_clock([&] { return now; });
     std::string flood;
     for (int i = 0; i < 2000; ++i) flood += ";slogin;Flood" + std::to_string(i) + ";elogin;line " + std::to_string(i) + "\n";
-    mw().connection.demux().process_socket_data(flood.data(), static_cast<int>(flood.size()), mw());
+    mw().session().connection().demux().process_socket_data(flood.data(), static_cast<int>(flood.size()), mw().session());
     // The first is switched to at once; the others wait, the newest in front.
     EXPECT_STREQ(c.name(), "Flood0");
     EXPECT_TRUE(mw().tick_needed());
