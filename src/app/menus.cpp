@@ -355,7 +355,7 @@ void tarv_mw::tick_menus_from_config()
         {MENU_COMPACT_FONT, c.compact_mode()},
         {MENU_SOUNDS, c.GetSystemAudio()},
         {MENU_AUTO_RECONNECT, c.auto_reconnect()},
-        {MENU_SPEECH, speech && speech->is_on()},
+        {MENU_SPEECH, speech_ && speech_->is_on()},
         {MENU_SESSION_LOGGING, c.session_logging()},
         {MENU_AUTOMAP, c.automap_display()},
         {MENU_DOCKED_MAP, c.automap_docked()},
@@ -609,7 +609,7 @@ bool tarv_mw::run_menu_command(int id)
     case MENU_URL_LINKING: c.set_url_hotlinking(flip(c.url_hotlinking())); return true;
     case MENU_SOUNDS: c.SetSystemAudio(flip(c.GetSystemAudio())); return true;
     case MENU_AUTO_RECONNECT: c.set_auto_reconnect(flip(c.auto_reconnect())); return true;
-    case MENU_SPEECH: set_speech(!(speech && speech->is_on())); return true;
+    case MENU_SPEECH: set_speech(!(speech_ && speech_->is_on())); return true;
     case MENU_SESSION_LOGGING: set_session_logging(!c.session_logging()); return true;
     case MENU_DEFAULT_PREFERENCES: use_default_preferences(); return true;
     case MENU_RULES: show_rules_dialog(); return true;

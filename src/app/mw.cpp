@@ -25,22 +25,17 @@
 #include "text/find_bar.h"
 #include "text/main_window.h"
 
-tarv_mw* mw_instance = nullptr;
-int mw_ready = 0;
-int refocus_pending = 0;
-
 tarv_mw::tarv_mw(tarv_mw_view* view) : view_(view)
 {
-    mw_instance = this;
     session_ = std::make_unique<tarv_game_session>(*this, *this);
     create_rules();
     create_aliases();
     panels_ = std::make_unique<tarv_panel_set>(button_actions(), *this, session_->status_values());
     session_->attach_panels(*panels_);
     // What the panels hear and whom they ask.
-    panels_->main_display().set_line_feed(&line_feed, tarv_line_place::main);
-    panels_->popup_manager().set_line_feed(&line_feed);
-    panels_->channel_window().set_line_feed(&line_feed);
+    panels_->main_display().set_line_feed(&line_feed_, tarv_line_place::main);
+    panels_->popup_manager().set_line_feed(&line_feed_);
+    panels_->channel_window().set_line_feed(&line_feed_);
     panels_->channel_window().set_marks_feed(&rules_->marks_feed());
     panels_->status_bar().scroll_locked = [this] { return !panels_->main_display().is_following(); };
     panels_->status_bar().unlock_scrollback = [this] { panels_->main_display().unfreeze_scrolling(); };
@@ -49,60 +44,60 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : view_(view)
     TConfig::instance().set_view(this);
     start_session_log();
     completion_words_ = std::make_unique<tarv_word_set>();
-    line_feed.add(completion_words_.get());
+    line_feed_.add(completion_words_.get());
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
 
 tarv_mw::~tarv_mw()
 {
-    if (speech) line_feed.remove(speech.get());
-    line_feed.remove(&rules_->engine());
+    if (speech_) line_feed_.remove(speech_.get());
+    line_feed_.remove(&rules_->engine());
     if (TConfig::instance().view() == this) TConfig::instance().set_view(nullptr);
-    if (mw_instance == this) {
-        mw_instance = nullptr;
-        tarv_url_opener = nullptr;
-    }
-    mw_ready = 0;
+    tarv_url_opener = nullptr;
 }
 
 void system_shutdown_handler(tarv_mw* mw)
 {
     TARV_LOG(2, "tarv_mw system_shutdown_handler.\n");
-    if (!mw) return;
-    mw->exit_countdown = 10;
-    // Nothing new is connected while the program ends.
-    mw->session().connection().stop_connecting();
-    // An idle window ticks slowly; the countdown needs the normal pace now.
-    mw->view()->wake_tick();
+    if (mw) mw->start_exit_countdown();
 }
 
-void tarv_shutdown_signal_arrived(int signal_number)
+void tarv_mw::start_exit_countdown()
+{
+    exit_countdown_ = 10;
+    // Nothing new is connected while the program ends.
+    session_->connection().stop_connecting();
+    // An idle window ticks slowly; the countdown needs the normal pace now.
+    view_->wake_tick();
+}
+
+void tarv_mw::shutdown_signal_arrived(int signal_number)
 {
     tarv_record_shutdown_signal(signal_number);
-    if (mw_instance) mw_instance->view()->wake_tick();
+    view_->wake_tick();
 }
 
 void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command_line)
 {
-    input_window = window;
+    input_window_ = window;
     command_line_ = command_line;
     if (command_line_) command_line_->set_word_source(completion_words_.get());
 }
 
 void tarv_mw::OnTimer()
 {
-    if (!mw_ready) {
+    if (!ready_) {
         TARV_LOG(2, "tarv_mw::OnTimer() - constructor not finished?\n");
         return;
     }
-    if (int sig = tarv_take_shutdown_signal(); sig != 0 && exit_countdown == 0) {
+    if (int sig = tarv_take_shutdown_signal(); sig != 0 && exit_countdown_ == 0) {
         TARV_LOG(2, "tarv_mw::OnTimer() - signal %d, shutting down.\n", sig);
         system_shutdown_handler(this);
     }
-    if (refocus_pending) {
+    if (refocus_pending_) {
         view_->focus_input();
-        refocus_pending = 0;
+        refocus_pending_ = 0;
     }
 
     session_->connection().socket_handler();
@@ -137,27 +132,27 @@ void tarv_mw::OnTimer()
     launch_pending_url(*this);
 
     flush_partial_line();
-    if (speech) speech->tick();
-    session_log->tick();
+    if (speech_) speech_->tick();
+    session_log_->tick();
 
-    if (exit_countdown > 0) {
-        --exit_countdown;
-        if (exit_countdown == 0) {
+    if (exit_countdown_ > 0) {
+        --exit_countdown_;
+        if (exit_countdown_ == 0) {
             TARV_LOG(2, "tarv_mw::shutdown - exit forced.\n");
             view_->force_exit(0);
             return;
         }
     }
-    if (exit_countdown == 1) orderly_exit();
+    if (exit_countdown_ == 1) orderly_exit();
 }
 
 bool tarv_mw::on_socket_readable()
 {
-    if (!mw_ready) return false;
+    if (!ready_) return false;
     // A block read, and the lines it completed said now, not a tick later.
     auto read_block = [this] {
         const bool more = session_->connection().on_socket_readable();
-        if (speech) speech->hand_over_lines();
+        if (speech_) speech_->hand_over_lines();
         return more;
     };
     // Under a flood, reading goes on for a good part of a frame before the
@@ -174,9 +169,9 @@ bool tarv_mw::on_socket_readable()
 bool tarv_mw::tick_needed() const
 {
     // The slow tick must not run past the end of a reconnect countdown.
-    return !mw_ready || session_->tick_needed() || animations_running() || pending_message_flag_ || pending_url_flag ||
-           exit_countdown > 0 || refocus_pending || panels_->main_display().has_partial_line() ||
-           (speech && speech->needs_tick()) || session_log->has_pending();
+    return !ready_ || session_->tick_needed() || animations_running() || pending_message_flag_ || pending_url_flag ||
+           exit_countdown_ > 0 || refocus_pending_ || panels_->main_display().has_partial_line() ||
+           (speech_ && speech_->needs_tick()) || session_log_->has_pending();
 }
 
 void tarv_mw::flush_partial_line()
@@ -223,7 +218,7 @@ void tarv_mw::save_configuration()
 
 bool tarv_mw::on_close_request(bool can_veto)
 {
-    if (exit_countdown != 1 && can_veto) {
+    if (exit_countdown_ != 1 && can_veto) {
         verify_program_exit();
         return false;
     }
@@ -243,7 +238,7 @@ void tarv_mw::queue_pending_message(const char* text)
 void tarv_mw::process_command(const char* text, bool echo)
 {
     // What still waits to be said is old news once the player acts.
-    if (echo && speech) speech->command_sent();
+    if (echo && speech_) speech_->command_sent();
     commands_.process_command(text, echo);
     session_->connection().flush_outgoing();
     view_->wake_tick();
@@ -284,7 +279,7 @@ void tarv_mw::layout_panels()
     const tarv_layout layout = tarv_compute_layout(layout_input());
     if (layout.automap_frame.placed)
         view_->size_automap_frame(layout.automap_frame.rect.width, layout.automap_frame.rect.height);
-    panels_->apply(layout, input_window, session_->play_state() == PLAYING);
+    panels_->apply(layout, input_window_, session_->play_state() == PLAYING);
 }
 
 tarv_button_actions tarv_mw::button_actions()
@@ -297,7 +292,7 @@ tarv_button_actions tarv_mw::button_actions()
     actions.after_click = [this] {
         panels_->main_display().unfreeze_scrolling();
         view_->focus_input();
-        refocus_pending = 1;
+        refocus_pending_ = 1;
     };
     actions.playing = [this] { return session_->play_state() == PLAYING; };
     return actions;
@@ -307,7 +302,7 @@ bool tarv_mw::OnResize()
 {
     int width = 0, height = 0;
     view_->client_size(&width, &height);
-    if (!layout_accept_resize(mw_ready != 0, width, height, last_width_, last_height_)) return false;
+    if (!layout_accept_resize(ready_ != 0, width, height, last_width_, last_height_)) return false;
     // The player resizing the window returns to the newest text; other
     // layouts (panels shown at a login, a font) leave the view on its text.
     panels_->main_display().unfreeze_scrolling();
@@ -339,7 +334,7 @@ void tarv_mw::history_set_selected(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
     // The session log's session ends with the connection.
-    if (set == 0) session_log->session_ended();
+    if (set == 0) session_log_->session_ended();
 }
 
 void tarv_mw::set_password_mode(bool hidden)
@@ -694,7 +689,7 @@ void tarv_mw::switch_character_config(const char* name)
     // The character in play again (a login after a reconnect) needs no
     // switch, only a new session in its log.
     if (!session_->login_pacer().waiting() && !wanted.empty() && wanted == TConfig::instance().name()) {
-        session_log->set_character(wanted);
+        session_log_->set_character(wanted);
         return;
     }
     // A flood of logins waits for the tick, which makes the newest one.
@@ -707,11 +702,11 @@ void tarv_mw::apply_character_switch(const std::string& name)
         // Re-ticks, re-themes and re-lays out through character_config_changed,
         // then makes the process fonts follow the record.
         ::switch_character_config(name.c_str());
-        if (speech) speech->character_changed();
+        if (speech_) speech_->character_changed();
         apply_text_font();
         apply_button_fonts();
     }
-    session_log->set_character(name);
+    session_log_->set_character(name);
 }
 
 void tarv_mw::clear_password_mode()

@@ -264,7 +264,7 @@ public:
     bool take_display_changed();
 
     // Owned by its toolkit window; nullptr without a display.
-    tarv_input_window* input_window = nullptr;
+    tarv_input_window* input_window() const { return input_window_; }
     // The panels and their layout.
     tarv_panel_set& panels() const { return *panels_; }
 
@@ -278,12 +278,13 @@ private:
 
 public:
     // Every line of game text into the logs folder.
-    std::unique_ptr<tarv_session_log> session_log;
+    tarv_session_log& session_log() const { return *session_log_; }
     // Completed lines of every display go to these listeners.
-    tarv_line_feed line_feed;
+    tarv_line_feed& line_feed() { return line_feed_; }
     // Speech (mw_speech.cpp): listens to line_feed; the keys, the menu
-    // item and "//speech" reach it through the members below.
-    std::unique_ptr<tarv_speech> speech;
+    // item and "//speech" reach it through the members below. nullptr
+    // until first switched on.
+    tarv_speech* speech() const { return speech_.get(); }
     // "Speak Game Text": remember keeps the choice in karthem.cfg.
     void set_speech(bool on, bool remember = true);
     // At start: on for "--speech" or by the system setting. A desktop
@@ -291,7 +292,19 @@ public:
     // each other); the player may still switch it on.
     void start_speech_at_launch(bool for_this_run, bool desktop_reader);
 
-    int exit_countdown = 0;
+    // Ticks until the program ends; 0 while it goes on.
+    int exit_countdown() const { return exit_countdown_; }
+    // The orderly exit starts: the window closes on the ninth tick.
+    void start_exit_countdown();
+    // A shutdown signal seen by the toolkit's main loop: recorded for the
+    // next tick, which comes at once.
+    void shutdown_signal_arrived(int signal_number);
+    // The main window is made: the tick, the size events and the socket
+    // watch act from now on.
+    void set_ready(bool ready) { ready_ = ready; }
+    // The keyboard goes back to the command line on the next tick too, in
+    // case the toolkit moves it to a clicked window afterwards.
+    void request_refocus() { refocus_pending_ = true; }
 
     tarv_mw_view* view() const { return view_; }
 
@@ -465,6 +478,13 @@ private:
     bool run_menu_command(int id);
 
     tarv_mw_view* view_;
+    bool ready_ = false;
+    bool refocus_pending_ = false;
+    int exit_countdown_ = 0;
+    tarv_input_window* input_window_ = nullptr;
+    std::unique_ptr<tarv_session_log> session_log_;
+    tarv_line_feed line_feed_;
+    std::unique_ptr<tarv_speech> speech_;
     std::unique_ptr<tarv_mw_speech_host> speech_host_;
     tarv_command_line* command_line_ = nullptr;
     tarv_command_interpreter commands_{*this};
@@ -487,12 +507,6 @@ private:
     std::string popup_menu_labels_[16];
 };
 
-extern tarv_mw* mw_instance;
-extern int mw_ready;
-extern int refocus_pending;
-
 // The one way the client's own commands and dialogs end the program.
 void system_shutdown_handler(tarv_mw* mw);
-// A shutdown signal seen by the toolkit's main loop: recorded for the next
-// tick, which comes at once.
-void tarv_shutdown_signal_arrived(int signal_number);
+

@@ -31,7 +31,7 @@ void tarv_mw::run_player_command(const char* text, bool echo)
         process_command(text, echo);
         return;
     }
-    if (echo && speech) speech->command_sent();
+    if (echo && speech_) speech_->command_sent();
     const tarv_alias_expansion expansion = aliases_->expand(text);
     if (!expansion.problem.empty()) {
         TARV_LOG(2, "Warning in tarv_mw::run_player_command(), %s\n", expansion.problem.c_str());

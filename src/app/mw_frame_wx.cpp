@@ -13,6 +13,7 @@
 #include "app/exit_dialogs_wx.h"
 #include "app/mw_speech.h"
 #include "app/menus_wx.h"
+#include "app/startup.h"
 #include "app/panel_hosting_wx.h"
 #include "app/web_links.h"
 #include "automap/automap_wx.h"
@@ -199,7 +200,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     core_->layout_panels();
     Refresh();
 
-    mw_ready = 1;
+    core_->set_ready(true);
     main_timer_.Start(tick_ms);
     ping_timer_.Start(15000);
     save_timer_.Start(300000);
@@ -553,7 +554,7 @@ int transfer_focus_main(wxWindow* window)
     for (wxWindow* w = window; w;) {
         if (w == main_frame) {
             main_frame->focus_input();
-            refocus_pending = 1;
+            main_frame->core().request_refocus();
             return 1;
         }
         if (w->GetWindowStyleFlag() & wxFRAME_FLOAT_ON_PARENT) return 0;
@@ -567,4 +568,12 @@ int transfer_focus_main(wxWindow* window)
         }
     }
     return 0;
+}
+
+void tarv_frame_shutdown_signal(int signal_number)
+{
+    if (main_frame)
+        main_frame->core().shutdown_signal_arrived(signal_number);
+    else
+        tarv_record_shutdown_signal(signal_number);
 }

@@ -49,7 +49,7 @@ void tarv_mw::flash_popup_buttons()
 void tarv_mw::focus_command_line()
 {
     view_->focus_input();
-    refocus_pending = 1;
+    refocus_pending_ = 1;
 }
 
 // ---- leaving, saving, disconnecting ----

@@ -58,7 +58,7 @@ void tarv_mw::create_rules()
     rule_outputs_ = std::make_unique<mw_rule_outputs>(*this);
     rules_ = std::make_unique<tarv_rules>(rule_outputs_.get());
     // First of all listeners: the others see what the rules decided.
-    line_feed.add(&rules_->engine());
+    line_feed_.add(&rules_->engine());
     load_rules();
 }
 

@@ -147,7 +147,7 @@ void config_cmd_process(tarv_mw* mw, const char* data)
     else if (word_equals(p, "main_window"))
         flash_only("parse_cmd_main_display", word, &mw->panels().main_display());
     else if (word_equals(p, "input_window"))
-        flash_only("parse_cmd_input_window", word, mw->input_window);
+        flash_only("parse_cmd_input_window", word, mw->input_window());
     else if (word_equals(p, "direction_buttons"))
         switch_only<&TConfig::set_direction_button_enable>("parse_cmd_direction_buttons", word);
     else if (word_equals(p, "exp_bar"))

@@ -532,7 +532,6 @@ TEST_F(MenuCommands, CompactFontFlipsTicksAndTightensTheLines)
         EXPECT_EQ(other.panels().main_display().text.line_height(), full - 1);
     }
     c.set_view(&mw);
-    mw_instance = &mw;
 }
 
 TEST_F(MenuCommands, SoundThatCannotStartStaysOff)

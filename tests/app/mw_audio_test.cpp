@@ -106,10 +106,9 @@ TEST_F(MainWindowSound, BumpIntoAWallIsHeard)
 TEST_F(MainWindowSound, OrderlyExitClosesTheStream)
 {
     mw->open_audio_at_start();
-    mw_ready = 1;
+    mw->set_ready(true);
     system_shutdown_handler(mw.get());
     for (int i = 0; i < 9; ++i) mw->OnTimer();
-    mw_ready = 0;
     EXPECT_FALSE(fake_audio_device::stream_open);
 }
 

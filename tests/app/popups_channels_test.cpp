@@ -276,12 +276,11 @@ TEST_F(PopupsAndChannels, OddNamesKeepEveryPopupsGeometryInTheCharacterFile)
 
 TEST_F(PopupsAndChannels, TheOrderlyExitRecordsAndClosesThePopups)
 {
-    mw_ready = 1;
+    mw.set_ready(true);
     receive(tag("window_create", "Score\nScore Sheet\n40 6\n\n\n"));
     popup("Score").move(77, 66);
     system_shutdown_handler(&mw);
     for (int i = 0; i < 9; ++i) mw.OnTimer();
-    mw_ready = 0;
     EXPECT_EQ(mw.panels().popup_manager().first_button(), nullptr);
     TConfig fresh;
     const tarv_char_config* saved = fresh.get_or_load("Rosa");

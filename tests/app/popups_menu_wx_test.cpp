@@ -42,7 +42,6 @@ struct PopupsMenuWx : testing::Test {
     void TearDown() override
     {
         delete frame;
-        mw_ready = 0;
     }
 
     tarv_mw& mw() { return frame->core(); }

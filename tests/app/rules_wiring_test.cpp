@@ -86,11 +86,11 @@ struct RulesInTheWindow : testing::Test {
         c.set_channel_window_dupe(1);
         tarv_select_palette(0);
         mw = std::make_unique<tarv_mw>(&view);
-        mw->line_feed.add(&later);
+        mw->line_feed().add(&later);
     }
     void TearDown() override
     {
-        mw->line_feed.remove(&later);
+        mw->line_feed().remove(&later);
         mw.reset();
     }
     void receive(const std::string& bytes)
@@ -270,17 +270,17 @@ TEST_F(RulesInTheWindow, ADivertedChannelLineIsCopiedLoggedAndSpokenOnce)
     };
     TempDir dir;
     speech_listener speech;
-    mw->line_feed.add(&speech);
-    mw->session_log->set_folder(dir / "logs");
-    mw->session_log->set_server("game.example.net", 3102);
-    mw->session_log->set_logging_setting(true);
+    mw->line_feed().add(&speech);
+    mw->session_log().set_folder(dir / "logs");
+    mw->session_log().set_server("game.example.net", 3102);
+    mw->session_log().set_logging_setting(true);
     mw->process_command("//rule add tab Friends Ann", true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.enable * 10 + c.dupe);
         TConfig::instance().set_channel_window_enable(c.enable);
         TConfig::instance().set_channel_window_dupe(c.dupe);
         const std::string character = "Wren" + std::to_string(c.enable * 10 + c.dupe);
-        mw->session_log->set_character(character);
+        mw->session_log().set_character(character);
         speech.said.clear();
         receive(";schdiv;gossip;echdiv;[gossip] Ann: hello\n;tchudiv;");
 
@@ -288,12 +288,12 @@ TEST_F(RulesInTheWindow, ADivertedChannelLineIsCopiedLoggedAndSpokenOnce)
         ASSERT_NE(friends, nullptr);
         EXPECT_EQ(occurrences(display_cells(friends->display->text).text, "[gossip] Ann: hello"), 1);
         friends->display->clear_display();
-        mw->session_log->flush();
-        EXPECT_EQ(occurrences(read_file(mw->session_log->current_path()), "[gossip] Ann: hello"), 1)
-            << mw->session_log->current_path();
+        mw->session_log().flush();
+        EXPECT_EQ(occurrences(read_file(mw->session_log().current_path()), "[gossip] Ann: hello"), 1)
+            << mw->session_log().current_path();
         EXPECT_EQ(speech.said, std::vector<std::string>{c.spoken});
     }
-    mw->line_feed.remove(&speech);
+    mw->line_feed().remove(&speech);
 }
 
 TEST_F(RulesInTheWindow, ASoundRulePlaysThroughTheSoundEngine)

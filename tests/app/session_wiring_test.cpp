@@ -55,15 +55,14 @@ struct SessionWiring : testing::Test {
         c.set_game_port_override(1);  // nothing listens there
         c.set_session_logging(1);
         owner = std::make_unique<tarv_mw>(&view);
-        mw().session_log->set_folder(logs);
-        mw().session_log->set_server("127.0.0.1", 1);
-        mw_ready = 1;
+        mw().session_log().set_folder(logs);
+        mw().session_log().set_server("127.0.0.1", 1);
+        mw().set_ready(true);
         mw().layout_panels();
     }
     void TearDown() override
     {
         owner.reset();
-        mw_ready = 0;
         c.set_session_logging(1);
     }
     tarv_mw& mw() { return *owner; }
@@ -97,11 +96,11 @@ TEST_F(SessionWiring, ADisconnectWritesAtOnceAndTheNextSessionStartsAFreshHeadin
     mw().disconnect_game("Disconnecting.");
     // Written at the disconnect, before any tick.
     EXPECT_THAT(log_file("Bob"), HasSubstr("in the game"));
-    mw().session_log->flush();
+    mw().session_log().flush();
     EXPECT_THAT(log_file("Bob"), HasSubstr("Disconnecting."));
     mw().switch_character_config("Bob");
     game_text("back again\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     const std::string bob = log_file("Bob");
     EXPECT_THAT(bob, HasSubstr("back again"));
     std::size_t headings = 0;
@@ -127,7 +126,7 @@ TEST_F(SessionWiring, AFloodOfLoginsSwitchesAtAPaceToTheNewestName)
     EXPECT_STREQ(c.name(), "Flood1999");
     EXPECT_FALSE(mw().login_pacer().waiting());
     game_text("after the flood\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     // One character record and one log for each switch made.
     int records = 0;
     for (const auto& record : c.records()) records += record->name.rfind("Flood", 0) == 0;
@@ -162,14 +161,14 @@ TEST_F(SessionWiring, LogCommandSaysWhereAndSwitchesForTheSession)
     EXPECT_THAT(shown(), HasSubstr("Session logging is on. Today's log: " + logs + "/127.0.0.1-" + today() + ".html"));
     mw().process_command("//log off", false);
     EXPECT_THAT(shown(), HasSubstr("Session logging is off; //log on switches it on for this session."));
-    EXPECT_FALSE(mw().session_log->logging());
+    EXPECT_FALSE(mw().session_log().logging());
     game_text("private\n");
     mw().process_command("//log on", false);
-    EXPECT_TRUE(mw().session_log->logging());
+    EXPECT_TRUE(mw().session_log().logging());
     game_text("public\n");
     mw().process_command("//log sideways", false);
     EXPECT_THAT(shown(), HasSubstr("Use //log to see where today's session log is, //log on or //log off to switch it."));
-    mw().session_log->flush();
+    mw().session_log().flush();
     const std::string log = log_file("127.0.0.1");
     EXPECT_THAT(log, HasSubstr("public"));
     EXPECT_THAT(log, Not(HasSubstr("private")));
@@ -184,13 +183,13 @@ TEST_F(SessionWiring, ThePreferencesItemSwitchesTheSettingAndTheLog)
     ASSERT_TRUE(mw().menu_command(MENU_SESSION_LOGGING));
     EXPECT_EQ(c.session_logging(), 0);
     EXPECT_FALSE(mw().menu_ticks().checked(MENU_SESSION_LOGGING));
-    EXPECT_FALSE(mw().session_log->logging());
+    EXPECT_FALSE(mw().session_log().logging());
     game_text("not logged\n");
     ASSERT_TRUE(mw().menu_command(MENU_SESSION_LOGGING));
     EXPECT_EQ(c.session_logging(), 1);
-    EXPECT_TRUE(mw().session_log->logging());
+    EXPECT_TRUE(mw().session_log().logging());
     game_text("logged\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     EXPECT_THAT(log_file("127.0.0.1"), HasSubstr("logged"));
     EXPECT_THAT(log_file("127.0.0.1"), Not(HasSubstr("not logged")));
 }
@@ -199,11 +198,11 @@ TEST_F(SessionWiring, AFolderThatCannotBeWrittenIsSaidOnceInTheGameText)
 {
     LogCapture capture;
     std::ofstream(dir / "file") << "x";
-    mw().session_log->set_folder(dir / "file");
+    mw().session_log().set_folder(dir / "file");
     game_text("one\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     game_text("two\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     mw().OnTimer();
     mw().OnTimer();
     const std::string text = mw().panels().main_display().render_list_text();
@@ -229,7 +228,7 @@ TEST_F(SessionWiring, OpenLogFolderStartsTheFileManagerOnTheFolderWithoutAShell)
 
     // A folder name with the characters a shell would act on.
     const std::string folder = dir / "logs $(touch x); y";
-    mw().session_log->set_folder(folder);
+    mw().session_log().set_folder(folder);
     ASSERT_TRUE(mw().menu_command(MENU_OPEN_LOG_FOLDER));
     std::string got;
     for (int i = 0; i < 2000 && got.empty(); ++i) {

@@ -32,15 +32,14 @@ struct SpeechWiring : testing::Test {
     {
         // No service answers here: switching on ends in the failure path.
         setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/tessel-test/speechd.sock", 1);
-        mw_ready = 1;
+        mw.set_ready(true);
         TConfig::instance().set_speech_enable(0);
     }
     void TearDown() override
     {
-        mw_ready = 0;
         unsetenv("SPEECHD_ADDRESS");
     }
-    bool speaking() const { return mw.speech && mw.speech->is_on(); }
+    bool speaking() const { return mw.speech() && mw.speech()->is_on(); }
     // Ticks until the failure has been reported (at most five seconds), and
     // once more for the queued message.
     void tick_until_off()

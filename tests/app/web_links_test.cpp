@@ -66,13 +66,12 @@ struct WebLinks : testing::Test {
         c.set_browser(script.c_str());
         c.set_game_host_override("127.0.0.1");
         c.set_game_port_override(1);  // nothing listens there
-        mw_ready = 1;
+        mw.set_ready(true);
         tarv_set_clipboard_backend(&clipboard);
         mw.layout_panels();
     }
     void TearDown() override
     {
-        mw_ready = 0;
         c.set_browser("");
         tarv_set_clipboard_backend(nullptr);
         pending_url_flag = 0;
