@@ -78,6 +78,13 @@ void tarv_game_session::print_as(tarv_line_origin origin, const char* text)
     display_changed_ = true;
 }
 
+void tarv_game_session::print_client_lines(std::initializer_list<const char*> lines)
+{
+    connection_.begin_client_message();
+    for (const char* line : lines) main_print_text(line);
+    main_refresh();
+}
+
 void tarv_game_session::main_ansi_code(int parameter)
 {
     panels_->main_display().process_ansi_code(parameter);

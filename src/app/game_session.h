@@ -5,6 +5,7 @@
 // through tarv_game_session_host.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "app/login_pacer.h"
@@ -76,6 +77,8 @@ public:
     void note_display_changed() { display_changed_ = true; }
     bool take_display_changed();
     void print_as(tarv_line_origin origin, const char* text);
+    // A client message of these lines, shown at once.
+    void print_client_lines(std::initializer_list<const char*> lines);
 
     // The connection's state on the status bar (connection_status.h says it).
     void show_connection_status();

@@ -32,6 +32,7 @@ tarv_mw::tarv_mw(tarv_mw_view* view) : view_(view)
     create_aliases();
     panels_ = std::make_unique<tarv_panel_set>(button_actions(), *this, session_->status_values());
     session_->attach_panels(*panels_);
+    menus_ = std::make_unique<tarv_menu_controller>(*this, view_, *session_, *panels_, commands_);
     // What the panels hear and whom they ask.
     panels_->main_display().set_line_feed(&line_feed_, tarv_line_place::main);
     panels_->popup_manager().set_line_feed(&line_feed_);
@@ -76,6 +77,11 @@ void tarv_mw::shutdown_signal_arrived(int signal_number)
 {
     tarv_record_shutdown_signal(signal_number);
     view_->wake_tick();
+}
+
+bool tarv_mw::open_web_link(int id)
+{
+    return ::open_web_link(*this, id);
 }
 
 void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command_line)
@@ -457,8 +463,8 @@ void tarv_mw::character_config_changed()
 {
     load_rules();
     aliases_->load();
-    resync_theme_menus();
-    resync_menus();
+    menus_->resync_theme_menus();
+    menus_->resync_menus();
 }
 
 // Size steps.
@@ -607,7 +613,7 @@ void tarv_mw::toggle_feature(tarv_feature feature)
 {
     TConfig& c = TConfig::instance();
     switch (feature) {
-    case tarv_feature::automap_display: toggle_automap(); break;
+    case tarv_feature::automap_display: menus_->toggle_automap(); break;
     case tarv_feature::group_status_display: c.set_group_status_display(c.group_status_display() ? 0 : 1); break;
     case tarv_feature::hpbar_enable: c.set_hpbar_enable(!c.hpbar_enable()); break;
     case tarv_feature::enemy_hpbar_enable: c.set_enemy_hpbar_enable(!c.enemy_hpbar_enable()); break;

@@ -6,14 +6,14 @@
 // everything here runs without a display.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "app/commands.h"
 #include "app/game_session.h"
 #include "app/layout.h"
-#include "app/menus.h"
+#include "app/mw_view.h"
+#include "app/menu_controller.h"
 #include "app/panel_set.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
@@ -43,106 +43,8 @@ class tarv_mw_speech_host;
 class tarv_session_log;
 class tarv_word_set;
 
-// The questions asked before leaving a character stranded in the game.
-enum class tarv_exit_dialog { newbie_quit, save_quit, pgm_exit, newbie_disconnect, disconnect };
-// The dialogs' buttons by their role: OK is the affirmative one, No the
-// negative one (where there is one).
-enum class tarv_dialog_button { ok, no, cancel };
-
-// What the core asks of the toolkit window; the defaults serve tests.
-class tarv_mw_view {
-public:
-    virtual ~tarv_mw_view() = default;
-    virtual void focus_input() = 0;
-    virtual void destroy_window() = 0;
-    virtual void force_exit(int status) = 0;
-    virtual void set_title(const char* title) = 0;
-    virtual void ring_bell() = 0;
-    // Client area; 0 x 0 while minimised.
-    virtual void client_size(int* width, int* height) const { *width = 984; *height = 728; }
-    virtual void repaint() {}
-    virtual void set_menu_check(int menu_id, bool checked) { (void)menu_id; (void)checked; }
-    virtual void enable_menu_item(int menu_id, bool enabled) { (void)menu_id; (void)enabled; }
-    // The toolkit's font dialog started with initial; false when cancelled.
-    // native is the chosen font's description as the configuration stores it.
-    virtual bool choose_font(const tarv_font_desc& initial, tarv_font_desc* chosen, std::string* native)
-    {
-        (void)initial;
-        (void)chosen;
-        (void)native;
-        return false;
-    }
-    virtual bool parse_native_font(const std::string& description, tarv_font_desc* out)
-    {
-        (void)description;
-        (void)out;
-        return false;
-    }
-    // The fonts changed: the toolkit side passes them to its native controls.
-    virtual void fonts_changed() {}
-    // Something may need the tick soon (a command was entered): back to
-    // the normal pace at once.
-    virtual void wake_tick() {}
-    // Calls tarv_mw::on_socket_readable whenever the descriptor has data;
-    // -1 stops watching. False when the toolkit cannot watch descriptors.
-    virtual bool watch_socket(int descriptor)
-    {
-        (void)descriptor;
-        return false;
-    }
-    // Drops the cached background so the next paint generates it anew.
-    virtual void rebuild_background() {}
-    // The "Save Logfile" file dialog; false when cancelled. filter 0 is
-    // "Save as HTML", 1 "Save as Plain Text".
-    virtual bool choose_logfile(std::string* path, int* filter)
-    {
-        (void)path;
-        (void)filter;
-        return false;
-    }
-    // Shows one of the exit dialogs centred and modal; the button pressed
-    // comes back through tarv_mw::exit_dialog_choice.
-    virtual void show_exit_dialog(tarv_exit_dialog dialog) { (void)dialog; }
-    // Makes the panel's window a child of the main window or of the main
-    // display's text area (the embedded layout).
-    virtual void place_panel_window(tarv_embedded_window& panel, tarv_layout_parent parent)
-    {
-        (void)panel;
-        (void)parent;
-    }
-    // The Popups menu: back to its one disabled "Not Connected" item, or a
-    // popup's check item inserted at the top.
-    virtual void popup_menu_reset() {}
-    virtual void popup_menu_insert(int menu_id, const char* label) { (void)menu_id; (void)label; }
-    // Usable area of the display that holds the main window.
-    virtual void screen_size(int* width, int* height) const { *width = 1280; *height = 1024; }
-    // Where the main window is (its normal rectangle while maximised);
-    // false when that is not known.
-    virtual bool window_geometry(tarv_window_geometry* geometry) const
-    {
-        (void)geometry;
-        return false;
-    }
-    // The automap panel's window moves to parent; the undocked map window
-    // is shown or hidden and takes the panel's size.
-    virtual void place_automap_window(tarv_layout_parent parent) { (void)parent; }
-    virtual void show_automap_frame(bool shown) { (void)shown; }
-    virtual void size_automap_frame(int width, int height)
-    {
-        (void)width;
-        (void)height;
-    }
-    // Preferences / Rules...: the list of the character's rules and its
-    // editor; changes take effect as they are made.
-    virtual void show_rules_dialog(tarv_rule_book& book) { (void)book; }
-    // Preferences / Aliases...: the character's aliases, their editor and
-    // the command separator; changes take effect as they are made.
-    virtual void show_aliases_dialog(tarv_alias_book& book) { (void)book; }
-    // The desktop's screen reader says this now (Latin-1 text).
-    virtual void announce_to_screen_reader(const std::string& text) { (void)text; }
-};
-
 class tarv_mw : public tarv_game_session_host,
+               public tarv_menu_host,
                public tarv_config_view,
                public tarv_input_host,
                public tarv_command_host,
@@ -172,15 +74,15 @@ public:
 
     // Exit, logoff and disconnect questions (exit_dialogs.cpp).
     void verify_program_exit();
-    void menu_file_save_and_quit();
-    void verify_disconnect();
+    void menu_file_save_and_quit() override;
+    void verify_disconnect() override;
     void exit_dialog_choice(tarv_exit_dialog dialog, tarv_dialog_button button);
 
     // The command line's panel and core live in the toolkit's windows.
     void attach_input(tarv_input_window* window, tarv_command_line* command_line);
     tarv_command_line* command_line() const { return command_line_; }
 
-    void layout_panels();
+    void layout_panels() override;
     // The size event; false when it was ignored.
     bool OnResize();
 
@@ -200,29 +102,21 @@ public:
     void decrease_text_size() override;
     void increase_map_size() override;
     void decrease_map_size() override;
-    void apply_text_font();
-    void apply_button_fonts();
+    void apply_text_font() override;
+    void apply_button_fonts() override;
     // Where the automap and the group display live for the layout mode;
     // the panels themselves join later, the main display keeps their places.
-    void place_automap();
+    void place_automap() override;
     void place_group_display();
     void update_automap_visibility() override;
 
-    // The menu bar (menus.cpp). build_menus ticks every item from the
-    // configuration once the toolkit's bar exists; menu_command runs one
-    // item's command and is false for an unknown or disabled id.
-    void build_menus();
-    bool menu_command(int id);
-    void resync_menus();
-    void resync_theme_menus();
-    void update_map_menu();
-    void set_automap_display(bool on);
-    void toggle_automap();
+    void set_map_size(int size) override;
+    // The menu bar's commands and ticks.
+    tarv_menu_controller& menus() const { return *menus_; }
+    bool open_web_link(int id) override;
     // Blinks of panels that live elsewhere (preference commands).
     void flash_automap();
     void flash_popup_buttons();
-    void enable_menu_item(int menu_id, bool enabled);
-    const tarv_menu_ticks& menu_ticks() const { return menu_ticks_; }
 
     // Sound (mw_audio.cpp): the output starts with the window when sound is
     // on; image buttons click from then on.
@@ -232,28 +126,28 @@ public:
     tarv_rules& rules() { return *rules_; }
     // Paces the character switches of the server's login tags.
     tarv_login_pacer& login_pacer() { return session_->login_pacer(); }
-    void show_rules_dialog();
+    void show_rules_dialog() override;
     // The lines the rules hid, shown again or left out in the main display
     // and the channel tabs, for this session (Preferences / Show Hidden
     // Lines, "//rule hidden"); Save Logfile writes what is shown.
-    void set_show_hidden_lines(bool show);
-    bool show_hidden_lines() const;
+    void set_show_hidden_lines(bool show) override;
+    bool show_hidden_lines() const override;
 
     // The player's aliases (mw_aliases.cpp): loaded with the character.
     tarv_alias_book& aliases() { return *aliases_; }
-    void show_aliases_dialog();
+    void show_aliases_dialog() override;
 
     // File / Save Logfile (logfile.cpp): asks for a file, then writes the
     // main display's scrollback into it as HTML or plain text and says so;
     // hidden lines only while they are shown.
-    void save_logfile();
+    void save_logfile() override;
     void save_logfile_to(const std::string& path, bool html);
 
     // Session logs (mw_session.cpp): the setting, "//log", the File menu's
     // folder.
-    void set_session_logging(bool on);
+    void set_session_logging(bool on) override;
     void session_log_command(const char* argument) override;
-    void open_log_folder();
+    void open_log_folder() override;
 
     // Queues a client message for the next tick.
     void queue_pending_message(const char* text);
@@ -275,6 +169,7 @@ private:
     std::unique_ptr<tarv_panel_set> panels_;
     // After the panels: the session prints into them to its end.
     std::unique_ptr<tarv_game_session> session_;
+    std::unique_ptr<tarv_menu_controller> menus_;
 
 public:
     // Every line of game text into the logs folder.
@@ -287,6 +182,8 @@ public:
     tarv_speech* speech() const { return speech_.get(); }
     // "Speak Game Text": remember keeps the choice in karthem.cfg.
     void set_speech(bool on, bool remember = true);
+    bool speech_on() const override;
+    void switch_speech(bool on) override { set_speech(on); }
     // At start: on for "--speech" or by the system setting. A desktop
     // screen reader that runs leaves it off (two voices would talk over
     // each other); the player may still switch it on.
@@ -329,7 +226,7 @@ public:
     void clear_hint_buttons() override { session_->clear_hint_buttons(); }
 
     // tarv_config_view
-    void set_menu_check(int menu_id, bool checked) override;
+    void set_menu_check(int menu_id, bool checked) override { menus_->set_menu_check(menu_id, checked); }
     void mark_status_dirty() override { session_->mark_status_dirty(); }
     void relayout() override { layout_panels(); }
     void repaint() override;
@@ -427,15 +324,12 @@ public:
     void set_channel_divert(const char* channel) override { session_->set_channel_divert(channel); }
     void clear_channel_divert() override { session_->clear_channel_divert(); }
 
-    // tarv_popup_host, and the Popups menu (mw_panels.cpp)
-    void add_popup_menu_item(const char* label) override;
-    void reset_popup_menu() override;
-    void check_popup_menu_item(const char* name, bool flag) override;
+    // tarv_popup_host
+    void add_popup_menu_item(const char* label) override { menus_->add_popup_menu_item(label); }
+    void reset_popup_menu() override { menus_->reset_popup_menu(); }
+    void check_popup_menu_item(const char* name, bool flag) override { menus_->check_popup_menu_item(name, flag); }
     void focus_command_line() override;
     void screen_size(int* width, int* height) const override { view_->screen_size(width, height); }
-    int popup_menu_count() const { return popup_menu_count_; }
-    // The popup a Popups menu item stands for; empty for none.
-    const std::string& popup_menu_label(int menu_id) const;
 
     // The toolkit's windows for the channel tabs and the popups.
     void attach_panel_hosting(tarv_panel_hosting* hosting);
@@ -458,24 +352,12 @@ private:
     void apply_text_size_step(const tarv_text_size_step& step);
     tarv_layout_input layout_input() const;
     tarv_button_actions button_actions();
-    void tick_radio(int first_item, int count, int item);
-    void tick_menus_from_config();
-    void tick_theme_menus();
-    void menu_not_available(int id, const char* what);
-    void print_client_lines(std::initializer_list<const char*> lines);
-    void choose_font_colors(int id);
-    void change_text_font();
-    void change_button_font();
-    void use_default_preferences();
-    void set_map_size(int size);
     void create_automap();
 
     tarv_ansi_display* display_of(tarv_display_ref display) const;
     // Popups and channels at the orderly exit, the save timer and disconnect.
     void save_popup_geometry();
     void close_all_popups();
-    bool popup_menu_command(int id);
-    bool run_menu_command(int id);
 
     tarv_mw_view* view_;
     bool ready_ = false;
@@ -502,9 +384,6 @@ private:
     // The client area the layout was last made for.
     int last_width_ = -1;
     int last_height_ = -1;
-    tarv_menu_ticks menu_ticks_;
-    int popup_menu_count_ = 0;
-    std::string popup_menu_labels_[16];
 };
 
 // The one way the client's own commands and dialogs end the program.

@@ -152,7 +152,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     keep_keyboard_on_command_line(group_host, false);
 
     // The undocked map's window, then the panel (docked in this window to begin with).
-    automap_frame_ = new tarv_automap_frame(this, [this] { core_->set_automap_display(false); });
+    automap_frame_ = new tarv_automap_frame(this, [this] { core_->menus().set_automap_display(false); });
     tarv_send_typing_to_command_line(automap_frame_);
     automap_host_ = tarv_create_automap_windows(this, core_->panels().automap_display(), [](wxWindow* w) { transfer_focus_main(w); });
 
@@ -186,7 +186,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     });
 
     SetMenuBar(tarv_create_menu_bar());
-    core_->build_menus();
+    core_->menus().build_menus();
     // Channel tabs and popups get their windows as they come.
     panel_hosting_ = std::make_unique<tarv_panel_hosting_wx>(this);
     core_->attach_panel_hosting(panel_hosting_.get());
@@ -407,7 +407,7 @@ void tarv_mw_frame::show_exit_dialog(tarv_exit_dialog dialog)
 
 void tarv_mw_frame::on_menu(wxCommandEvent& event)
 {
-    core_->menu_command(event.GetId());
+    core_->menus().menu_command(event.GetId());
 }
 
 void tarv_mw_frame::set_menu_check(int menu_id, bool checked)

@@ -82,12 +82,12 @@ void tarv_mw::open_log_folder()
 {
     const std::string& folder = session_log_->folder();
     if (folder.empty()) {
-        print_client_lines({"\nSession logs need a configuration directory, and there is none.\n"});
+        session_->print_client_lines({"\nSession logs need a configuration directory, and there is none.\n"});
         return;
     }
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         TARV_LOG(1, "Warning in tarv_mw::open_log_folder(), cannot create '%s': %s.\n", folder.c_str(),
                  std::strerror(errno));
     if (tarv_start_program(folder_opener, folder)) return;
-    print_client_lines({"\nUnable to start the file manager; the session logs are in ", folder.c_str(), "\n"});
+    session_->print_client_lines({"\nUnable to start the file manager; the session logs are in ", folder.c_str(), "\n"});
 }

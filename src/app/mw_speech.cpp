@@ -195,6 +195,11 @@ void tarv_mw_speech_host::speech_lost_sound()
     if (TConfig::instance().GetSystemAudio()) tarv_audio_play_speech_lost();
 }
 
+bool tarv_mw::speech_on() const
+{
+    return speech_ && speech_->is_on();
+}
+
 void tarv_mw::set_speech(bool on, bool remember)
 {
     TConfig& c = TConfig::instance();

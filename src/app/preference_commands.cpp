@@ -39,13 +39,13 @@ void parse_cmd_automap(tarv_mw& mw, const char* word)
     switch (action_of(word)) {
     case action::none: return;
     case action::enable:
-        if (!on) mw.set_automap_display(true);
+        if (!on) mw.menus().set_automap_display(true);
         return;
     case action::disable:
-        if (on) mw.set_automap_display(false);
+        if (on) mw.menus().set_automap_display(false);
         return;
     case action::flash:
-        if (!on) mw.set_automap_display(true);
+        if (!on) mw.menus().set_automap_display(true);
         mw.flash_automap();
         return;
     case action::other: bad_command("parse_cmd_automap", word); return;

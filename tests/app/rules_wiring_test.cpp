@@ -167,7 +167,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->kind, tarv_menu_kind::check);
     EXPECT_STREQ(item->label, "Show H&idden Lines");
-    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_FALSE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_EQ(shown().find(bell), std::string::npos);
     EXPECT_EQ(shown().find(gossip), std::string::npos);  // its copy in the main display, too
     EXPECT_EQ(tab_text("gossip").find(gossip), std::string::npos);
@@ -177,8 +177,8 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     EXPECT_EQ(saved().find("Town crier:"), std::string::npos);
     EXPECT_NE(saved().find("Quiet.\n"), std::string::npos);
 
-    EXPECT_TRUE(mw->menu_command(MENU_SHOW_HIDDEN));
-    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_TRUE(mw->menus().menu_command(MENU_SHOW_HIDDEN));
+    EXPECT_TRUE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_NE(shown().find(bell + "Quiet."), std::string::npos) << shown();
     EXPECT_NE(shown().find(gossip), std::string::npos);
     EXPECT_NE(tab_text("gossip").find(gossip), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     // The command switches the same thing and says which it is.
     mw->process_command("//rule hidden off", true);
     EXPECT_NE(shown().find("Lines your rules hide are left out (//rule hidden on shows them)."), std::string::npos);
-    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_FALSE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_EQ(shown().find(bell), std::string::npos);
     EXPECT_EQ(tab_text("auction").find("a bell for sale"), std::string::npos);
     EXPECT_EQ(mw->panels().find_bar().status_text(), "no matches");
@@ -201,7 +201,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
               std::string::npos);
     mw->process_command("//rule hidden ON", true);
     EXPECT_TRUE(mw->show_hidden_lines());
-    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_TRUE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_NE(shown().find("Lines your rules hide are shown (//rule hidden off leaves them out)."), std::string::npos);
     EXPECT_NE(shown().find(bell), std::string::npos);
     mw->process_command("//rule hidden maybe", true);
@@ -340,7 +340,7 @@ TEST_F(RulesInTheWindow, ListedAmongTheCommandsAndOnThePreferencesMenu)
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(item->label, "&Rules\u2026");
     EXPECT_CALL(view, show_rules_dialog(testing::Ref(mw->rules().book())));
-    EXPECT_TRUE(mw->menu_command(MENU_RULES));
+    EXPECT_TRUE(mw->menus().menu_command(MENU_RULES));
 }
 
 }  // namespace

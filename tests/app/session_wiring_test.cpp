@@ -178,14 +178,14 @@ TEST_F(SessionWiring, LogCommandSaysWhereAndSwitchesForTheSession)
 
 TEST_F(SessionWiring, ThePreferencesItemSwitchesTheSettingAndTheLog)
 {
-    mw().build_menus();
-    EXPECT_TRUE(mw().menu_ticks().checked(MENU_SESSION_LOGGING));
-    ASSERT_TRUE(mw().menu_command(MENU_SESSION_LOGGING));
+    mw().menus().build_menus();
+    EXPECT_TRUE(mw().menus().menu_ticks().checked(MENU_SESSION_LOGGING));
+    ASSERT_TRUE(mw().menus().menu_command(MENU_SESSION_LOGGING));
     EXPECT_EQ(c.session_logging(), 0);
-    EXPECT_FALSE(mw().menu_ticks().checked(MENU_SESSION_LOGGING));
+    EXPECT_FALSE(mw().menus().menu_ticks().checked(MENU_SESSION_LOGGING));
     EXPECT_FALSE(mw().session_log().logging());
     game_text("not logged\n");
-    ASSERT_TRUE(mw().menu_command(MENU_SESSION_LOGGING));
+    ASSERT_TRUE(mw().menus().menu_command(MENU_SESSION_LOGGING));
     EXPECT_EQ(c.session_logging(), 1);
     EXPECT_TRUE(mw().session_log().logging());
     game_text("logged\n");
@@ -229,7 +229,7 @@ TEST_F(SessionWiring, OpenLogFolderStartsTheFileManagerOnTheFolderWithoutAShell)
     // A folder name with the characters a shell would act on.
     const std::string folder = dir / "logs $(touch x); y";
     mw().session_log().set_folder(folder);
-    ASSERT_TRUE(mw().menu_command(MENU_OPEN_LOG_FOLDER));
+    ASSERT_TRUE(mw().menus().menu_command(MENU_OPEN_LOG_FOLDER));
     std::string got;
     for (int i = 0; i < 2000 && got.empty(); ++i) {
         if (fs::exists(record)) got = read_file(record);
@@ -242,7 +242,7 @@ TEST_F(SessionWiring, OpenLogFolderStartsTheFileManagerOnTheFolderWithoutAShell)
 
     // Without a file manager the folder is named in the game text.
     setenv("PATH", (dir / "empty").c_str(), 1);
-    ASSERT_TRUE(mw().menu_command(MENU_OPEN_LOG_FOLDER));
+    ASSERT_TRUE(mw().menus().menu_command(MENU_OPEN_LOG_FOLDER));
     setenv("PATH", saved.c_str(), 1);
     EXPECT_THAT(shown(), HasSubstr("Unable to start the file manager; the session logs are in " + folder));
 }

@@ -57,13 +57,13 @@ struct SpeechWiring : testing::Test {
 
 TEST_F(SpeechWiring, TheMenuItemSwitchesAndAnUnreachableServiceSaysSoOnce)
 {
-    ASSERT_TRUE(mw.menu_command(MENU_SPEECH));
+    ASSERT_TRUE(mw.menus().menu_command(MENU_SPEECH));
     EXPECT_TRUE(speaking());
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_SPEECH));
     EXPECT_EQ(TConfig::instance().speech_enable(), 1);
     tick_until_off();
     EXPECT_FALSE(speaking());
-    EXPECT_FALSE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(MENU_SPEECH));
     const std::string text = mw.display_text();
     EXPECT_EQ(count(text, "Speech is off: the speech service could not be reached"), 1) << text;
     // The player's choice stays: the service may be there next time.
@@ -84,7 +84,7 @@ TEST_F(SpeechWiring, AltSSwitchesAndTheLaunchDecides)
     // "--speech" is for this run only.
     mw.start_speech_at_launch(true, false);
     EXPECT_TRUE(speaking());
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_SPEECH));
     EXPECT_EQ(TConfig::instance().speech_enable(), 0);
 }
 

@@ -119,7 +119,7 @@ TEST_F(WebLinks, EveryLinkOpensItsPageAndSaysSo)
     };
     for (const auto& l : cases) {
         mw.main_clear();
-        ASSERT_TRUE(mw.menu_command(l.id)) << l.id;
+        ASSERT_TRUE(mw.menus().menu_command(l.id)) << l.id;
         EXPECT_EQ(browser_arguments(), std::string("1\n[") + l.url + "]\n") << l.id;
         EXPECT_THAT(text(), HasSubstr(l.message)) << l.id;
     }
@@ -130,7 +130,7 @@ TEST_F(WebLinks, EveryLinkOpensItsPageAndSaysSo)
 TEST_F(WebLinks, WithoutABrowserTheAddressIsShownAtTheNextTick)
 {
     c.set_browser("tessel-test-no-such-browser");
-    ASSERT_TRUE(mw.menu_command(88));  // Game Rules
+    ASSERT_TRUE(mw.menus().menu_command(88));  // Game Rules
     EXPECT_THAT(text(), Not(HasSubstr("Sorry")));
     mw.OnTimer();
     const std::string shown = text();
