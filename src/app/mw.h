@@ -1,7 +1,7 @@
-// The main window's core: it owns the panels' core objects, the game
-// connection and the play state, runs the tick and the orderly exit, and is
-// the host every subsystem talks to (connection, received stream,
-// configuration). The toolkit frame (mw_frame_wx) owns one, gives it a
+// The main window's core: it creates the game session, the panel set and the
+// menu controller and wires them, runs the tick and the orderly exit, and is
+// the host of the configuration, the command line, the commands and the tag
+// dispatch. The toolkit frame (mw_frame_wx) owns one, gives it a
 // tarv_mw_view, and forwards its timers, close requests and focus to it;
 // everything here runs without a display.
 #pragma once
@@ -12,8 +12,8 @@
 #include "app/commands.h"
 #include "app/game_session.h"
 #include "app/layout.h"
-#include "app/mw_view.h"
 #include "app/menu_controller.h"
+#include "app/mw_view.h"
 #include "app/panel_set.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
