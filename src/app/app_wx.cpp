@@ -67,7 +67,7 @@ bool tarv_app::OnInit()
     frame->core().start_speech_at_launch(options.speech, tarv_desktop_screen_reader_on());
     // The toolkit wakes its loop for these and calls back on the main
     // thread, so an idle window starts the orderly exit at once.
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(sig, tarv_shutdown_signal_arrived);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(sig, tarv_frame_shutdown_signal);
 
     int display_index = wxDisplay::GetFromWindow(frame);
     wxRect area = wxDisplay(display_index == wxNOT_FOUND ? 0u : static_cast<unsigned>(display_index)).GetClientArea();

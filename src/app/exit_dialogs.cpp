@@ -20,11 +20,11 @@ void send_logoff(tarv_mw& mw, const char* quit, bool echo_last)
 void tarv_mw::verify_program_exit()
 {
     TARV_LOG(2, "tarv_mw::verify_program_exit()\n");
-    const bool connected = connection.is_connected();
-    if (connected && play_state_ == CREATING_CHARACTER) {
+    const bool connected = session_->connection().is_connected();
+    if (connected && session_->play_state() == CREATING_CHARACTER) {
         TARV_LOG(2, "tarv_mw::verify_program_exit() - raising dialog for newbie create mode\n");
         view_->show_exit_dialog(tarv_exit_dialog::newbie_quit);
-    } else if (connected && play_state_ == PLAYING) {
+    } else if (connected && session_->play_state() == PLAYING) {
         process_command("quit -check", false);
         view_->show_exit_dialog(tarv_exit_dialog::pgm_exit);
     } else {
@@ -35,9 +35,9 @@ void tarv_mw::verify_program_exit()
 void tarv_mw::menu_file_save_and_quit()
 {
     TARV_LOG(2, "tarv_mw::menu_file_save_and_quit()\n");
-    if (connection.is_connected() && play_state_ == CREATING_CHARACTER)
+    if (session_->connection().is_connected() && session_->play_state() == CREATING_CHARACTER)
         view_->show_exit_dialog(tarv_exit_dialog::newbie_quit);
-    else if (connection.is_connected() && play_state_ == PLAYING)
+    else if (session_->connection().is_connected() && session_->play_state() == PLAYING)
         view_->show_exit_dialog(tarv_exit_dialog::save_quit);
     else
         system_shutdown_handler(this);
@@ -46,8 +46,8 @@ void tarv_mw::menu_file_save_and_quit()
 void tarv_mw::verify_disconnect()
 {
     TARV_LOG(2, "tarv_mw::verify_disconnect\n");
-    if (!connection.is_connected()) return;
-    view_->show_exit_dialog(play_state_ == CREATING_CHARACTER ? tarv_exit_dialog::newbie_disconnect
+    if (!session_->connection().is_connected()) return;
+    view_->show_exit_dialog(session_->play_state() == CREATING_CHARACTER ? tarv_exit_dialog::newbie_disconnect
                                                               : tarv_exit_dialog::disconnect);
 }
 

@@ -28,7 +28,7 @@ void tarv_mw::save_logfile_to(const std::string& chosen, bool html)
         d.print_text(path.c_str());
         d.print_text("'.\nLogfile was not saved!\n\n");
         d.refresh_display();
-        display_changed_ = true;
+        session_->note_display_changed();
         return;
     }
     // What the display shows: hidden lines only while they are shown.
@@ -52,5 +52,5 @@ void tarv_mw::save_logfile_to(const std::string& chosen, bool html)
         d.print_text("'.\nLogfile was not saved completely!\n\n");
     }
     d.refresh_display();
-    display_changed_ = true;
+    session_->note_display_changed();
 }

@@ -1,7 +1,7 @@
 // The main window's menu bar as data: every item's id, label and kind in
 // display order, the radio groups they form, and the tick and enabled state
-// the toolkit menu bar mirrors. The commands themselves are tarv_mw members
-// (menus.cpp), so tests drive them without a display.
+// the toolkit menu bar mirrors. The commands themselves are the menu
+// controller's (menu_controller.h), so tests drive them without a display.
 #pragma once
 
 #include <array>

@@ -10,7 +10,6 @@
 #include "app/web_links.h"
 #include "audio/audio_engine.h"
 #include "config/config.h"
-#include "connection/client_status.h"
 #include "draw/embedded_window.h"
 #include "draw/font.h"
 #include "draw/theme.h"
@@ -26,94 +25,90 @@
 #include "text/find_bar.h"
 #include "text/main_window.h"
 
-tarv_mw* mw_instance = nullptr;
-int mw_ready = 0;
-int refocus_pending = 0;
-
-tarv_mw::tarv_mw(tarv_mw_view* view) : connection(*this, *this), view_(view)
+tarv_mw::tarv_mw(tarv_mw_view* view) : view_(view)
 {
-    mw_instance = this;
-    // The tick runs above the window's drawing: it reads no longer than the
-    // socket watch does, so that a flood is taken in between drawings and
-    // the window draws at least every few ticks however much arrives.
-    connection.set_read_budget_ms(tarv_game_connection::event_read_budget_ms);
+    session_ = std::make_unique<tarv_game_session>(*this, *this);
     create_rules();
     create_aliases();
-    panels_ = std::make_unique<tarv_panel_set>(button_actions(), *this, status_values_);
-    output_display = &panels_->main_display();
+    panels_ = std::make_unique<tarv_panel_set>(button_actions(), *this, session_->status_values());
+    session_->attach_panels(*panels_);
+    menus_ = std::make_unique<tarv_menu_controller>(*this, view_, *session_, *panels_, commands_);
     // What the panels hear and whom they ask.
-    panels_->main_display().set_line_feed(&line_feed, tarv_line_place::main);
-    panels_->popup_manager().set_line_feed(&line_feed);
-    panels_->channel_window().set_line_feed(&line_feed);
+    panels_->main_display().set_line_feed(&line_feed_, tarv_line_place::main);
+    panels_->popup_manager().set_line_feed(&line_feed_);
+    panels_->channel_window().set_line_feed(&line_feed_);
     panels_->channel_window().set_marks_feed(&rules_->marks_feed());
     panels_->status_bar().scroll_locked = [this] { return !panels_->main_display().is_following(); };
     panels_->status_bar().unlock_scrollback = [this] { panels_->main_display().unfreeze_scrolling(); };
     create_automap();
     panels_->main_display().set_follow_listener([this] { panels_->status_bar().Refresh(); });
-    connection.status().set_listener([this] { show_connection_status(); });
-    show_connection_status();
     TConfig::instance().set_view(this);
     start_session_log();
     completion_words_ = std::make_unique<tarv_word_set>();
-    line_feed.add(completion_words_.get());
+    line_feed_.add(completion_words_.get());
     // Addresses clicked in any text display open through the next tick.
     tarv_url_opener = [this](const char* url) { open_url(*this, url); };
 }
 
 tarv_mw::~tarv_mw()
 {
-    if (speech) line_feed.remove(speech.get());
-    line_feed.remove(&rules_->engine());
+    if (speech_) line_feed_.remove(speech_.get());
+    line_feed_.remove(&rules_->engine());
     if (TConfig::instance().view() == this) TConfig::instance().set_view(nullptr);
-    if (mw_instance == this) {
-        mw_instance = nullptr;
-        tarv_url_opener = nullptr;
-    }
-    mw_ready = 0;
+    tarv_url_opener = nullptr;
 }
 
 void system_shutdown_handler(tarv_mw* mw)
 {
     TARV_LOG(2, "tarv_mw system_shutdown_handler.\n");
-    if (!mw) return;
-    mw->exit_countdown = 10;
-    // Nothing new is connected while the program ends.
-    mw->connection.stop_connecting();
-    // An idle window ticks slowly; the countdown needs the normal pace now.
-    mw->view()->wake_tick();
+    if (mw) mw->start_exit_countdown();
 }
 
-void tarv_shutdown_signal_arrived(int signal_number)
+void tarv_mw::start_exit_countdown()
+{
+    exit_countdown_ = 10;
+    // Nothing new is connected while the program ends.
+    session_->connection().stop_connecting();
+    // An idle window ticks slowly; the countdown needs the normal pace now.
+    view_->wake_tick();
+}
+
+void tarv_mw::shutdown_signal_arrived(int signal_number)
 {
     tarv_record_shutdown_signal(signal_number);
-    if (mw_instance) mw_instance->view()->wake_tick();
+    view_->wake_tick();
+}
+
+bool tarv_mw::open_web_link(int id)
+{
+    return ::open_web_link(*this, id);
 }
 
 void tarv_mw::attach_input(tarv_input_window* window, tarv_command_line* command_line)
 {
-    input_window = window;
+    input_window_ = window;
     command_line_ = command_line;
     if (command_line_) command_line_->set_word_source(completion_words_.get());
 }
 
 void tarv_mw::OnTimer()
 {
-    if (!mw_ready) {
+    if (!ready_) {
         TARV_LOG(2, "tarv_mw::OnTimer() - constructor not finished?\n");
         return;
     }
-    if (int sig = tarv_take_shutdown_signal(); sig != 0 && exit_countdown == 0) {
+    if (int sig = tarv_take_shutdown_signal(); sig != 0 && exit_countdown_ == 0) {
         TARV_LOG(2, "tarv_mw::OnTimer() - signal %d, shutting down.\n", sig);
         system_shutdown_handler(this);
     }
-    if (refocus_pending) {
+    if (refocus_pending_) {
         view_->focus_input();
-        refocus_pending = 0;
+        refocus_pending_ = 0;
     }
 
-    connection.socket_handler();
+    session_->connection().socket_handler();
 
-    if (std::optional<std::string> name = login_pacer_.take_due()) {
+    if (std::optional<std::string> name = session_->login_pacer().take_due()) {
         apply_character_switch(*name);
         // What the login tag did with the settings then current, again.
         update_automap_visibility();
@@ -122,22 +117,19 @@ void tarv_mw::OnTimer()
         show_panel(tarv_config_panel::sky_bar, s.sky_bar);
         set_status_display_bars(s.hpbar_enable, s.exp_display, s.enemy_hpbar_enable);
         layout_panels();
-        status_dirty = 1;
+        session_->mark_status_dirty();
     }
 
     run_animations(20);
     panels_->find_bar().tick();
 
-    if (play_state_ == PLAYING && status_dirty) {
-        connection.send_client_status(tarv_client_status_from_config(TConfig::instance()));
-        status_dirty = 0;
-    }
+    session_->send_status_if_dirty();
 
     if (pending_message_flag_) {
-        connection.begin_client_message();
-        print_as(tarv_line_origin::client, pending_message_.c_str());
+        session_->connection().begin_client_message();
+        session_->print_as(tarv_line_origin::client, pending_message_.c_str());
         panels_->main_display().refresh_display();
-        display_changed_ = true;
+        session_->note_display_changed();
         pending_message_.clear();
         pending_message_length_ = 0;
         pending_message_flag_ = 0;
@@ -146,27 +138,27 @@ void tarv_mw::OnTimer()
     launch_pending_url(*this);
 
     flush_partial_line();
-    if (speech) speech->tick();
-    session_log->tick();
+    if (speech_) speech_->tick();
+    session_log_->tick();
 
-    if (exit_countdown > 0) {
-        --exit_countdown;
-        if (exit_countdown == 0) {
+    if (exit_countdown_ > 0) {
+        --exit_countdown_;
+        if (exit_countdown_ == 0) {
             TARV_LOG(2, "tarv_mw::shutdown - exit forced.\n");
             view_->force_exit(0);
             return;
         }
     }
-    if (exit_countdown == 1) orderly_exit();
+    if (exit_countdown_ == 1) orderly_exit();
 }
 
 bool tarv_mw::on_socket_readable()
 {
-    if (!mw_ready) return false;
+    if (!ready_) return false;
     // A block read, and the lines it completed said now, not a tick later.
     auto read_block = [this] {
-        const bool more = connection.on_socket_readable();
-        if (speech) speech->hand_over_lines();
+        const bool more = session_->connection().on_socket_readable();
+        if (speech_) speech_->hand_over_lines();
         return more;
     };
     // Under a flood, reading goes on for a good part of a frame before the
@@ -183,11 +175,9 @@ bool tarv_mw::on_socket_readable()
 bool tarv_mw::tick_needed() const
 {
     // The slow tick must not run past the end of a reconnect countdown.
-    return !mw_ready || !connection.first_connect_done() || connection.connection_seen() || connection.busy() ||
-           connection.reconnect_due_within(1000) ||
-           animations_running() || pending_message_flag_ || pending_url_flag || exit_countdown > 0 || refocus_pending ||
-           panels_->main_display().has_partial_line() || (play_state_ == PLAYING && status_dirty) ||
-           (speech && speech->needs_tick()) || session_log->has_pending() || login_pacer_.waiting();
+    return !ready_ || session_->tick_needed() || animations_running() || pending_message_flag_ || pending_url_flag ||
+           exit_countdown_ > 0 || refocus_pending_ || panels_->main_display().has_partial_line() ||
+           (speech_ && speech_->needs_tick()) || session_log_->has_pending();
 }
 
 void tarv_mw::flush_partial_line()
@@ -214,9 +204,9 @@ void tarv_mw::orderly_exit()
 
 void tarv_mw::on_ping_timer()
 {
-    connection.on_ping_timer();
+    session_->connection().on_ping_timer();
     // Written now, so the round trip shown is the network's.
-    connection.flush_outgoing();
+    session_->connection().flush_outgoing();
 }
 
 void tarv_mw::on_save_timer()
@@ -234,7 +224,7 @@ void tarv_mw::save_configuration()
 
 bool tarv_mw::on_close_request(bool can_veto)
 {
-    if (exit_countdown != 1 && can_veto) {
+    if (exit_countdown_ != 1 && can_veto) {
         verify_program_exit();
         return false;
     }
@@ -254,9 +244,9 @@ void tarv_mw::queue_pending_message(const char* text)
 void tarv_mw::process_command(const char* text, bool echo)
 {
     // What still waits to be said is old news once the player acts.
-    if (echo && speech) speech->command_sent();
+    if (echo && speech_) speech_->command_sent();
     commands_.process_command(text, echo);
-    connection.flush_outgoing();
+    session_->connection().flush_outgoing();
     view_->wake_tick();
 }
 
@@ -268,7 +258,7 @@ tarv_layout_input tarv_mw::layout_input() const
     view_->client_size(&in.client_width, &in.client_height);
     in.last_width = last_width_;
     in.last_height = last_height_;
-    in.play_state = play_state_;
+    in.play_state = session_->play_state();
     const TConfig& c = TConfig::instance();
     in.current_layout = c.current_layout();
     in.automap_docked = c.automap_docked();
@@ -295,7 +285,7 @@ void tarv_mw::layout_panels()
     const tarv_layout layout = tarv_compute_layout(layout_input());
     if (layout.automap_frame.placed)
         view_->size_automap_frame(layout.automap_frame.rect.width, layout.automap_frame.rect.height);
-    panels_->apply(layout, input_window, play_state_ == PLAYING);
+    panels_->apply(layout, input_window_, session_->play_state() == PLAYING);
 }
 
 tarv_button_actions tarv_mw::button_actions()
@@ -308,9 +298,9 @@ tarv_button_actions tarv_mw::button_actions()
     actions.after_click = [this] {
         panels_->main_display().unfreeze_scrolling();
         view_->focus_input();
-        refocus_pending = 1;
+        refocus_pending_ = 1;
     };
-    actions.playing = [this] { return play_state_ == PLAYING; };
+    actions.playing = [this] { return session_->play_state() == PLAYING; };
     return actions;
 }
 
@@ -318,7 +308,7 @@ bool tarv_mw::OnResize()
 {
     int width = 0, height = 0;
     view_->client_size(&width, &height);
-    if (!layout_accept_resize(mw_ready != 0, width, height, last_width_, last_height_)) return false;
+    if (!layout_accept_resize(ready_ != 0, width, height, last_width_, last_height_)) return false;
     // The player resizing the window returns to the newest text; other
     // layouts (panels shown at a login, a font) leave the view on its text.
     panels_->main_display().unfreeze_scrolling();
@@ -341,110 +331,32 @@ std::string tarv_mw::display_text() const
 
 bool tarv_mw::take_display_changed()
 {
-    bool changed = display_changed_;
-    display_changed_ = false;
-    return changed;
+    return session_->take_display_changed();
 }
 
-// tarv_connection_host
+// tarv_game_session_host
 
-void tarv_mw::main_print_text(const char* text)
-{
-    print_as(tarv_line_origin::client, text);
-}
-
-void tarv_mw::main_echo_text(const char* text)
-{
-    print_as(tarv_line_origin::command, text);
-}
-
-void tarv_mw::print_as(tarv_line_origin origin, const char* text)
-{
-    panels_->main_display().set_line_origin(origin);
-    panels_->main_display().print_text(text);
-    panels_->main_display().set_line_origin(tarv_line_origin::game);
-    display_changed_ = true;
-}
-
-void tarv_mw::main_ansi_code(int parameter)
-{
-    panels_->main_display().process_ansi_code(parameter);
-}
-
-void tarv_mw::main_reset_color()
-{
-    panels_->main_display().reset_color();
-}
-
-void tarv_mw::main_scroll_to_end()
-{
-    panels_->main_display().unfreeze_scrolling();
-    panels_->main_display().scroll_to_end();
-}
-
-void tarv_mw::main_refresh()
-{
-    panels_->main_display().refresh_display();
-}
-
-void tarv_mw::select_history_set(int set)
+void tarv_mw::history_set_selected(int set)
 {
     if (command_line_) command_line_->select_history_set(set);
-    // The history follows the connection: 0 is its end.
-    if (set == 0) {
-        session_log->session_ended();
-        login_pacer_.connection_ended();
-    }
+    // The session log's session ends with the connection.
+    if (set == 0) session_log_->session_ended();
 }
 
-void tarv_mw::set_play_state(int state)
+void tarv_mw::set_password_mode(bool hidden)
 {
-    play_state_ = state;
-    show_connection_status();
-}
-
-void tarv_mw::show_connection_status()
-{
-    const tarv_connection_status& status = connection.status();
-    tarv_color color = color_light_grey;
-    if (status.state() == tarv_link_state::connected)
-        color = color_green;
-    else if (status.state() != tarv_link_state::offline)
-        color = color_yellow;
-    const bool playing = play_state_ == PLAYING;
-    panels_->status_bar().set_connection_text(status.text(), color, !playing);
-    // While no character plays, the bar is where the connection's state shows.
-    if (!playing) panels_->status_bar().Show(TConfig::instance().status_bar() != 0);
-}
-
-void tarv_mw::reset_panels_after_disconnect()
-{
-    update_automap_visibility();
-    panels_->fkey_manager().set_active(false);
-    panels_->status_bar().reset_values();
-    show_connection_status();
-    panels_->status_display().reset_values();
-    panels_->group_display().clear_group();
-}
-
-void tarv_mw::show_disconnected_buttons()
-{
-    status_values_.directions_enabled = 0;
-    panels_->direction_buttons().disable_all();
-    panels_->hint_buttons().clear_all();
-    panels_->hint_buttons().set_connect_quit();
-    panels_->automap_display().reset_automap();
-}
-
-void tarv_mw::clear_hint_buttons()
-{
-    panels_->hint_buttons().clear_all();
+    if (!command_line_) return;
+    if (hidden)
+        command_line_->set_password_mode();
+    else
+        command_line_->clear_password_mode();
 }
 
 void tarv_mw::directions_changed()
 {
-    panels_->direction_buttons().apply(status_values_.directions_enabled != 0, status_values_.exit_mask);
-    panels_->automap_display().renderer().set_exit_mask(status_values_.exit_mask);
+    const tarv_status_values& values = session_->status_values();
+    panels_->direction_buttons().apply(values.directions_enabled != 0, values.exit_mask);
+    panels_->automap_display().renderer().set_exit_mask(values.exit_mask);
     panels_->automap_display().renderer().Refresh();
 }
 
@@ -478,91 +390,6 @@ void tarv_mw::preference_command(const char* data)
 void tarv_mw::flash_automap()
 {
     panels_->automap_display().start_flash();
-}
-
-void tarv_mw::set_title(const char* title)
-{
-    // The title may hold a name from the server: its control bytes (C0, DEL
-    // and C1 in Latin-1) are no part of a window title.
-    std::string shown = title ? title : "";
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || (byte >= 127 && byte < 160)) c = '?';
-    }
-    if (shown == title_) return;
-    title_ = shown;
-    view_->set_title(shown.c_str());
-}
-
-const char* tarv_mw::game_host()
-{
-    return TConfig::instance().game_host();
-}
-
-int tarv_mw::game_port()
-{
-    return TConfig::instance().game_port();
-}
-
-const char* tarv_mw::client_identity()
-{
-    return TConfig::instance().uuid();
-}
-
-bool tarv_mw::auto_reconnect()
-{
-    return TConfig::instance().auto_reconnect() != 0;
-}
-
-int tarv_mw::dead_link_ms()
-{
-    return TConfig::instance().dead_link_seconds() * 1000;
-}
-
-// tarv_demux_sink
-
-void tarv_mw::demux_text(const char* text, int length)
-{
-    if (channel_divert) {
-        panels_->channel_window().display_socket_data(text, length);
-        const TConfig& c = TConfig::instance();
-        if (!c.channel_window_enable() || c.channel_window_dupe()) {
-            // The channel's display heard these lines first.
-            panels_->main_display().set_heard_elsewhere(true);
-            panels_->main_display().process_ansi_text(text, static_cast<std::size_t>(length));
-            panels_->main_display().set_heard_elsewhere(false);
-        }
-    } else {
-        output_display->process_ansi_text(text, static_cast<std::size_t>(length));
-    }
-    display_changed_ = true;
-}
-
-void tarv_mw::demux_password_mode(bool hidden)
-{
-    if (!command_line_) return;
-    if (hidden)
-        command_line_->set_password_mode();
-    else
-        command_line_->clear_password_mode();
-}
-
-void tarv_mw::demux_bell()
-{
-    view_->ring_bell();
-}
-
-void tarv_mw::demux_tag(const char* name, const char* data, int length)
-{
-    process_tagged_data(*this, name, data, length);
-    display_changed_ = true;
-}
-
-void tarv_mw::demux_block_end()
-{
-    // The displays heard of their new text from their models and asked for
-    // one paint each: a block of tags alone leaves the text as it was.
-    panels_->channel_window().end_block();
 }
 
 // tarv_config_view
@@ -624,7 +451,7 @@ void tarv_mw::place_group_display()
 
 void tarv_mw::update_overlays()
 {
-    panels_->update_overlays(play_state_ == PLAYING);
+    panels_->update_overlays(session_->play_state() == PLAYING);
 }
 
 bool tarv_mw::parse_native_font(const std::string& description, tarv_font_desc* out)
@@ -636,8 +463,8 @@ void tarv_mw::character_config_changed()
 {
     load_rules();
     aliases_->load();
-    resync_theme_menus();
-    resync_menus();
+    menus_->resync_theme_menus();
+    menus_->resync_menus();
 }
 
 // Size steps.
@@ -786,7 +613,7 @@ void tarv_mw::toggle_feature(tarv_feature feature)
 {
     TConfig& c = TConfig::instance();
     switch (feature) {
-    case tarv_feature::automap_display: toggle_automap(); break;
+    case tarv_feature::automap_display: menus_->toggle_automap(); break;
     case tarv_feature::group_status_display: c.set_group_status_display(c.group_status_display() ? 0 : 1); break;
     case tarv_feature::hpbar_enable: c.set_hpbar_enable(!c.hpbar_enable()); break;
     case tarv_feature::enemy_hpbar_enable: c.set_enemy_hpbar_enable(!c.enemy_hpbar_enable()); break;
@@ -807,13 +634,13 @@ void tarv_mw::request_shutdown()
 void tarv_mw::main_clear()
 {
     panels_->main_display().clear_display();
-    display_changed_ = true;
+    session_->note_display_changed();
 }
 
 void tarv_mw::main_debug_fill()
 {
     panels_->main_display().text.debug_fill();
-    display_changed_ = true;
+    session_->note_display_changed();
 }
 
 bool tarv_mw::password_mode() const
@@ -867,12 +694,12 @@ void tarv_mw::switch_character_config(const char* name)
     const std::string wanted = name ? name : "";
     // The character in play again (a login after a reconnect) needs no
     // switch, only a new session in its log.
-    if (!login_pacer_.waiting() && !wanted.empty() && wanted == TConfig::instance().name()) {
-        session_log->set_character(wanted);
+    if (!session_->login_pacer().waiting() && !wanted.empty() && wanted == TConfig::instance().name()) {
+        session_log_->set_character(wanted);
         return;
     }
     // A flood of logins waits for the tick, which makes the newest one.
-    if (login_pacer_.switch_now(wanted)) apply_character_switch(wanted);
+    if (session_->login_pacer().switch_now(wanted)) apply_character_switch(wanted);
 }
 
 void tarv_mw::apply_character_switch(const std::string& name)
@@ -881,11 +708,11 @@ void tarv_mw::apply_character_switch(const std::string& name)
         // Re-ticks, re-themes and re-lays out through character_config_changed,
         // then makes the process fonts follow the record.
         ::switch_character_config(name.c_str());
-        if (speech) speech->character_changed();
+        if (speech_) speech_->character_changed();
         apply_text_font();
         apply_button_fonts();
     }
-    session_log->set_character(name);
+    session_log_->set_character(name);
 }
 
 void tarv_mw::clear_password_mode()

@@ -1,26 +1,23 @@
-// The main window's core: it owns the panels' core objects, the game
-// connection and the play state, runs the tick and the orderly exit, and is
-// the host every subsystem talks to (connection, received stream,
-// configuration). The toolkit frame (mw_frame_wx) owns one, gives it a
+// The main window's core: it creates the game session, the panel set and the
+// menu controller and wires them, runs the tick and the orderly exit, and is
+// the host of the configuration, the command line, the commands and the tag
+// dispatch. The toolkit frame (mw_frame_wx) owns one, gives it a
 // tarv_mw_view, and forwards its timers, close requests and focus to it;
 // everything here runs without a display.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "app/commands.h"
+#include "app/game_session.h"
 #include "app/layout.h"
-#include "app/login_pacer.h"
-#include "app/menus.h"
+#include "app/menu_controller.h"
+#include "app/mw_view.h"
 #include "app/panel_set.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
 #include "config/config_view.h"
-#include "connection/game_connection.h"
-#include "connection/status_values.h"
-#include "connection/stream_demux.h"
 #include "connection/tag_dispatch.h"
 #include "input/input_host.h"
 #include "panels/buttons.h"
@@ -46,107 +43,8 @@ class tarv_mw_speech_host;
 class tarv_session_log;
 class tarv_word_set;
 
-// The questions asked before leaving a character stranded in the game.
-enum class tarv_exit_dialog { newbie_quit, save_quit, pgm_exit, newbie_disconnect, disconnect };
-// The dialogs' buttons by their role: OK is the affirmative one, No the
-// negative one (where there is one).
-enum class tarv_dialog_button { ok, no, cancel };
-
-// What the core asks of the toolkit window; the defaults serve tests.
-class tarv_mw_view {
-public:
-    virtual ~tarv_mw_view() = default;
-    virtual void focus_input() = 0;
-    virtual void destroy_window() = 0;
-    virtual void force_exit(int status) = 0;
-    virtual void set_title(const char* title) = 0;
-    virtual void ring_bell() = 0;
-    // Client area; 0 x 0 while minimised.
-    virtual void client_size(int* width, int* height) const { *width = 984; *height = 728; }
-    virtual void repaint() {}
-    virtual void set_menu_check(int menu_id, bool checked) { (void)menu_id; (void)checked; }
-    virtual void enable_menu_item(int menu_id, bool enabled) { (void)menu_id; (void)enabled; }
-    // The toolkit's font dialog started with initial; false when cancelled.
-    // native is the chosen font's description as the configuration stores it.
-    virtual bool choose_font(const tarv_font_desc& initial, tarv_font_desc* chosen, std::string* native)
-    {
-        (void)initial;
-        (void)chosen;
-        (void)native;
-        return false;
-    }
-    virtual bool parse_native_font(const std::string& description, tarv_font_desc* out)
-    {
-        (void)description;
-        (void)out;
-        return false;
-    }
-    // The fonts changed: the toolkit side passes them to its native controls.
-    virtual void fonts_changed() {}
-    // Something may need the tick soon (a command was entered): back to
-    // the normal pace at once.
-    virtual void wake_tick() {}
-    // Calls tarv_mw::on_socket_readable whenever the descriptor has data;
-    // -1 stops watching. False when the toolkit cannot watch descriptors.
-    virtual bool watch_socket(int descriptor)
-    {
-        (void)descriptor;
-        return false;
-    }
-    // Drops the cached background so the next paint generates it anew.
-    virtual void rebuild_background() {}
-    // The "Save Logfile" file dialog; false when cancelled. filter 0 is
-    // "Save as HTML", 1 "Save as Plain Text".
-    virtual bool choose_logfile(std::string* path, int* filter)
-    {
-        (void)path;
-        (void)filter;
-        return false;
-    }
-    // Shows one of the exit dialogs centred and modal; the button pressed
-    // comes back through tarv_mw::exit_dialog_choice.
-    virtual void show_exit_dialog(tarv_exit_dialog dialog) { (void)dialog; }
-    // Makes the panel's window a child of the main window or of the main
-    // display's text area (the embedded layout).
-    virtual void place_panel_window(tarv_embedded_window& panel, tarv_layout_parent parent)
-    {
-        (void)panel;
-        (void)parent;
-    }
-    // The Popups menu: back to its one disabled "Not Connected" item, or a
-    // popup's check item inserted at the top.
-    virtual void popup_menu_reset() {}
-    virtual void popup_menu_insert(int menu_id, const char* label) { (void)menu_id; (void)label; }
-    // Usable area of the display that holds the main window.
-    virtual void screen_size(int* width, int* height) const { *width = 1280; *height = 1024; }
-    // Where the main window is (its normal rectangle while maximised);
-    // false when that is not known.
-    virtual bool window_geometry(tarv_window_geometry* geometry) const
-    {
-        (void)geometry;
-        return false;
-    }
-    // The automap panel's window moves to parent; the undocked map window
-    // is shown or hidden and takes the panel's size.
-    virtual void place_automap_window(tarv_layout_parent parent) { (void)parent; }
-    virtual void show_automap_frame(bool shown) { (void)shown; }
-    virtual void size_automap_frame(int width, int height)
-    {
-        (void)width;
-        (void)height;
-    }
-    // Preferences / Rules...: the list of the character's rules and its
-    // editor; changes take effect as they are made.
-    virtual void show_rules_dialog(tarv_rule_book& book) { (void)book; }
-    // Preferences / Aliases...: the character's aliases, their editor and
-    // the command separator; changes take effect as they are made.
-    virtual void show_aliases_dialog(tarv_alias_book& book) { (void)book; }
-    // The desktop's screen reader says this now (Latin-1 text).
-    virtual void announce_to_screen_reader(const std::string& text) { (void)text; }
-};
-
-class tarv_mw : public tarv_connection_host,
-               public tarv_demux_sink,
+class tarv_mw : public tarv_game_session_host,
+               public tarv_menu_host,
                public tarv_config_view,
                public tarv_input_host,
                public tarv_command_host,
@@ -176,15 +74,15 @@ public:
 
     // Exit, logoff and disconnect questions (exit_dialogs.cpp).
     void verify_program_exit();
-    void menu_file_save_and_quit();
-    void verify_disconnect();
+    void menu_file_save_and_quit() override;
+    void verify_disconnect() override;
     void exit_dialog_choice(tarv_exit_dialog dialog, tarv_dialog_button button);
 
     // The command line's panel and core live in the toolkit's windows.
     void attach_input(tarv_input_window* window, tarv_command_line* command_line);
     tarv_command_line* command_line() const { return command_line_; }
 
-    void layout_panels();
+    void layout_panels() override;
     // The size event; false when it was ignored.
     bool OnResize();
 
@@ -192,7 +90,7 @@ public:
     // The player's own lines and keys, through their aliases (mw_aliases.cpp).
     void process_typed_line(const char* text) override;
     void process_key_command(const char* text) override;
-    void send_line(const char* text) override { connection.send_line(text); }
+    void send_line(const char* text) override { session_->connection().send_line(text); }
     tarv_command_interpreter& commands() { return commands_; }
 
     // Size steps (keyboard shortcuts and menus).
@@ -204,29 +102,21 @@ public:
     void decrease_text_size() override;
     void increase_map_size() override;
     void decrease_map_size() override;
-    void apply_text_font();
-    void apply_button_fonts();
+    void apply_text_font() override;
+    void apply_button_fonts() override;
     // Where the automap and the group display live for the layout mode;
     // the panels themselves join later, the main display keeps their places.
-    void place_automap();
+    void place_automap() override;
     void place_group_display();
     void update_automap_visibility() override;
 
-    // The menu bar (menus.cpp). build_menus ticks every item from the
-    // configuration once the toolkit's bar exists; menu_command runs one
-    // item's command and is false for an unknown or disabled id.
-    void build_menus();
-    bool menu_command(int id);
-    void resync_menus();
-    void resync_theme_menus();
-    void update_map_menu();
-    void set_automap_display(bool on);
-    void toggle_automap();
+    void set_map_size(int size) override;
+    // The menu bar's commands and ticks.
+    tarv_menu_controller& menus() const { return *menus_; }
+    bool open_web_link(int id) override;
     // Blinks of panels that live elsewhere (preference commands).
     void flash_automap();
     void flash_popup_buttons();
-    void enable_menu_item(int menu_id, bool enabled);
-    const tarv_menu_ticks& menu_ticks() const { return menu_ticks_; }
 
     // Sound (mw_audio.cpp): the output starts with the window when sound is
     // on; image buttons click from then on.
@@ -235,29 +125,29 @@ public:
     // The player's rules (mw_rules.cpp): the first listener of line_feed.
     tarv_rules& rules() { return *rules_; }
     // Paces the character switches of the server's login tags.
-    tarv_login_pacer& login_pacer() { return login_pacer_; }
-    void show_rules_dialog();
+    tarv_login_pacer& login_pacer() { return session_->login_pacer(); }
+    void show_rules_dialog() override;
     // The lines the rules hid, shown again or left out in the main display
     // and the channel tabs, for this session (Preferences / Show Hidden
     // Lines, "//rule hidden"); Save Logfile writes what is shown.
-    void set_show_hidden_lines(bool show);
-    bool show_hidden_lines() const;
+    void set_show_hidden_lines(bool show) override;
+    bool show_hidden_lines() const override;
 
     // The player's aliases (mw_aliases.cpp): loaded with the character.
     tarv_alias_book& aliases() { return *aliases_; }
-    void show_aliases_dialog();
+    void show_aliases_dialog() override;
 
     // File / Save Logfile (logfile.cpp): asks for a file, then writes the
     // main display's scrollback into it as HTML or plain text and says so;
     // hidden lines only while they are shown.
-    void save_logfile();
+    void save_logfile() override;
     void save_logfile_to(const std::string& path, bool html);
 
     // Session logs (mw_session.cpp): the setting, "//log", the File menu's
     // folder.
-    void set_session_logging(bool on);
+    void set_session_logging(bool on) override;
     void session_log_command(const char* argument) override;
-    void open_log_folder();
+    void open_log_folder() override;
 
     // Queues a client message for the next tick.
     void queue_pending_message(const char* text);
@@ -268,71 +158,76 @@ public:
     bool take_display_changed();
 
     // Owned by its toolkit window; nullptr without a display.
-    tarv_input_window* input_window = nullptr;
+    tarv_input_window* input_window() const { return input_window_; }
     // The panels and their layout.
     tarv_panel_set& panels() const { return *panels_; }
 
+    // The connection, the stream it reads and the play state.
+    tarv_game_session& session() const { return *session_; }
+
 private:
     std::unique_ptr<tarv_panel_set> panels_;
+    // After the panels: the session prints into them to its end.
+    std::unique_ptr<tarv_game_session> session_;
+    std::unique_ptr<tarv_menu_controller> menus_;
 
 public:
     // Every line of game text into the logs folder.
-    std::unique_ptr<tarv_session_log> session_log;
-    tarv_ansi_display* output_display = nullptr;
-    // Plain text goes to the channel window ("chdiv" until "chudiv").
-    int channel_divert = 0;
-    tarv_game_connection connection;
+    tarv_session_log& session_log() const { return *session_log_; }
     // Completed lines of every display go to these listeners.
-    tarv_line_feed line_feed;
+    tarv_line_feed& line_feed() { return line_feed_; }
     // Speech (mw_speech.cpp): listens to line_feed; the keys, the menu
-    // item and "//speech" reach it through the members below.
-    std::unique_ptr<tarv_speech> speech;
+    // item and "//speech" reach it through the members below. nullptr
+    // until first switched on.
+    tarv_speech* speech() const { return speech_.get(); }
     // "Speak Game Text": remember keeps the choice in karthem.cfg.
     void set_speech(bool on, bool remember = true);
+    bool speech_on() const override;
+    void switch_speech(bool on) override { set_speech(on); }
     // At start: on for "--speech" or by the system setting. A desktop
     // screen reader that runs leaves it off (two voices would talk over
     // each other); the player may still switch it on.
     void start_speech_at_launch(bool for_this_run, bool desktop_reader);
 
-    int exit_countdown = 0;
-    int status_dirty = 0;
+    // Ticks until the program ends; 0 while it goes on.
+    int exit_countdown() const { return exit_countdown_; }
+    // The orderly exit starts: the window closes on the ninth tick.
+    void start_exit_countdown();
+    // A shutdown signal seen by the toolkit's main loop: recorded for the
+    // next tick, which comes at once.
+    void shutdown_signal_arrived(int signal_number);
+    // The main window is made: the tick, the size events and the socket
+    // watch act from now on.
+    void set_ready(bool ready) { ready_ = ready; }
+    // The keyboard goes back to the command line on the next tick too, in
+    // case the toolkit moves it to a clicked window afterwards.
+    void request_refocus() { refocus_pending_ = true; }
 
     tarv_mw_view* view() const { return view_; }
 
-    // tarv_connection_host
-    void main_print_text(const char* text) override;
-    void main_echo_text(const char* text) override;
-    void main_ansi_code(int parameter) override;
-    void main_reset_color() override;
-    void main_scroll_to_end() override;
-    void main_refresh() override;
-    void select_history_set(int set) override;
-    int play_state() const override { return play_state_; }
-    void set_play_state(int state) override;
-    void set_title(const char* title) override;
-    void clear_hint_buttons() override;
-    void reset_panels_after_disconnect() override;
-    void show_disconnected_buttons() override;
-    void close_popup_windows() override;
-    void relayout_main_window() override { layout_panels(); }
-    const char* game_host() override;
-    int game_port() override;
-    const char* client_identity() override;
-    bool auto_reconnect() override;
-    int dead_link_ms() override;
+    // tarv_game_session_host
+    void history_set_selected(int set) override;
+    void set_password_mode(bool hidden) override;
+    void ring_bell() override { view_->ring_bell(); }
+    void show_title(const char* title) override { view_->set_title(title); }
     bool watch_socket(int descriptor) override { return view_->watch_socket(descriptor); }
 
-    // tarv_demux_sink
-    void demux_block_begin() override;
-    void demux_text(const char* text, int length) override;
-    void demux_password_mode(bool hidden) override;
-    void demux_bell() override;
-    void demux_tag(const char* name, const char* data, int length) override;
-    void demux_block_end() override;
+    // The game session's side of the command and tag hosts.
+    void main_print_text(const char* text) override { session_->main_print_text(text); }
+    void main_echo_text(const char* text) override { session_->main_echo_text(text); }
+    void main_ansi_code(int parameter) override { session_->main_ansi_code(parameter); }
+    void main_reset_color() override { session_->main_reset_color(); }
+    void main_scroll_to_end() override { session_->main_scroll_to_end(); }
+    void main_refresh() override { session_->main_refresh(); }
+    void select_history_set(int set) override { session_->select_history_set(set); }
+    int play_state() const override { return session_->play_state(); }
+    void set_play_state(int state) override { session_->set_play_state(state); }
+    void set_title(const char* title) override { session_->set_title(title); }
+    void clear_hint_buttons() override { session_->clear_hint_buttons(); }
 
     // tarv_config_view
-    void set_menu_check(int menu_id, bool checked) override;
-    void mark_status_dirty() override { status_dirty = 1; }
+    void set_menu_check(int menu_id, bool checked) override { menus_->set_menu_check(menu_id, checked); }
+    void mark_status_dirty() override { session_->mark_status_dirty(); }
     void relayout() override { layout_panels(); }
     void repaint() override;
     void refresh_main_display_layout() override;
@@ -377,13 +272,13 @@ public:
     // tarv_command_host
     void main_clear() override;
     void main_debug_fill() override;
-    bool is_connected() override { return connection.is_connected(); }
-    void socket_connect(int port) override { connection.socket_connect(port); }
-    void disconnect_game(const char* message) override { connection.disconnect_game(message); }
-    void begin_client_message() override { connection.begin_client_message(); }
-    void send_ping() override { connection.send_ping(); }
-    void trust_presented_key() override { connection.trust_presented_key(); }
-    bool reconnect_now() override { return connection.reconnect_now(); }
+    bool is_connected() override { return session_->connection().is_connected(); }
+    void socket_connect(int port) override { session_->connection().socket_connect(port); }
+    void disconnect_game(const char* message) override { session_->connection().disconnect_game(message); }
+    void begin_client_message() override { session_->connection().begin_client_message(); }
+    void send_ping() override { session_->connection().send_ping(); }
+    void trust_presented_key() override { session_->connection().trust_presented_key(); }
+    bool reconnect_now() override { return session_->connection().reconnect_now(); }
     bool password_mode() const override;
     std::string history_listing() const override;
     bool local_echo() const override;
@@ -402,8 +297,8 @@ public:
     void switch_character_config(const char* name) override;
     void clear_password_mode() override;
     void set_uuid(const char* text) override;
-    std::int64_t ping_stopwatch_ms() const override { return connection.ping_stopwatch_ms(); }
-    tarv_status_values& status_values() override { return status_values_; }
+    std::int64_t ping_stopwatch_ms() const override { return session_->connection().ping_stopwatch_ms(); }
+    tarv_status_values& status_values() override { return session_->status_values(); }
     void redraw_status_display() override;
     void redraw_status_bar() override;
     void show_status_display(bool shown) override;
@@ -417,27 +312,24 @@ public:
     void group_data(const char* data) override;
     void preference_command(const char* data) override;
     tarv_ansi_display& main_text_display() override;
-    tarv_ansi_display* output_target() const override { return output_display; }
+    tarv_ansi_display* output_target() const override { return session_->output_target(); }
     void automap_data(const char* data, int length) override;
     bool automap_walkfail(const char* data) override;
     void wall_bump_sound() override;
     void automap_area_name(const char* data) override;
     void automap_combat(bool on) override;
-    void set_output_target(tarv_ansi_display* display) override { output_display = display; }
+    void set_output_target(tarv_ansi_display* display) override { session_->set_output_target(display); }
     tarv_ansi_display* find_popup_display(const char* name) override;
     void popup_window_create(const char* data) override;
-    void set_channel_divert(const char* channel) override;
-    void clear_channel_divert() override;
+    void set_channel_divert(const char* channel) override { session_->set_channel_divert(channel); }
+    void clear_channel_divert() override { session_->clear_channel_divert(); }
 
-    // tarv_popup_host, and the Popups menu (mw_panels.cpp)
-    void add_popup_menu_item(const char* label) override;
-    void reset_popup_menu() override;
-    void check_popup_menu_item(const char* name, bool flag) override;
+    // tarv_popup_host
+    void add_popup_menu_item(const char* label) override { menus_->add_popup_menu_item(label); }
+    void reset_popup_menu() override { menus_->reset_popup_menu(); }
+    void check_popup_menu_item(const char* name, bool flag) override { menus_->check_popup_menu_item(name, flag); }
     void focus_command_line() override;
     void screen_size(int* width, int* height) const override { view_->screen_size(width, height); }
-    int popup_menu_count() const { return popup_menu_count_; }
-    // The popup a Popups menu item stands for; empty for none.
-    const std::string& popup_menu_label(int menu_id) const;
 
     // The toolkit's windows for the channel tabs and the popups.
     void attach_panel_hosting(tarv_panel_hosting* hosting);
@@ -455,46 +347,32 @@ private:
     void orderly_exit();
     void start_session_log();
     void close_session_log();
-    void print_as(tarv_line_origin origin, const char* text);
-    // The connection's state on the status bar (connection_status.h says it).
-    void show_connection_status();
     void flush_partial_line();
     void update_overlays();
     void apply_text_size_step(const tarv_text_size_step& step);
     tarv_layout_input layout_input() const;
     tarv_button_actions button_actions();
-    void tick_radio(int first_item, int count, int item);
-    void tick_menus_from_config();
-    void tick_theme_menus();
-    void menu_not_available(int id, const char* what);
-    void print_client_lines(std::initializer_list<const char*> lines);
-    void choose_font_colors(int id);
-    void change_text_font();
-    void change_button_font();
-    void use_default_preferences();
-    void set_map_size(int size);
     void create_automap();
 
     tarv_ansi_display* display_of(tarv_display_ref display) const;
     // Popups and channels at the orderly exit, the save timer and disconnect.
     void save_popup_geometry();
     void close_all_popups();
-    bool popup_menu_command(int id);
-    bool run_menu_command(int id);
 
     tarv_mw_view* view_;
+    bool ready_ = false;
+    bool refocus_pending_ = false;
+    int exit_countdown_ = 0;
+    tarv_input_window* input_window_ = nullptr;
+    std::unique_ptr<tarv_session_log> session_log_;
+    tarv_line_feed line_feed_;
+    std::unique_ptr<tarv_speech> speech_;
     std::unique_ptr<tarv_mw_speech_host> speech_host_;
     tarv_command_line* command_line_ = nullptr;
     tarv_command_interpreter commands_{*this};
     std::unique_ptr<tarv_rule_outputs> rule_outputs_;
     std::unique_ptr<tarv_rules> rules_;
     std::unique_ptr<tarv_alias_book> aliases_;
-    tarv_login_pacer login_pacer_;
-    // The window's title as last set.
-    std::string title_;
-    tarv_status_values status_values_;
-    int play_state_ = NOT_PLAYING;
-    bool display_changed_ = false;
     // Ticks a prompt has waited for its line end; the third one shows it.
     int prompt_flush_count_ = 0;
     // The words Tab completes in the command line.
@@ -506,17 +384,8 @@ private:
     // The client area the layout was last made for.
     int last_width_ = -1;
     int last_height_ = -1;
-    tarv_menu_ticks menu_ticks_;
-    int popup_menu_count_ = 0;
-    std::string popup_menu_labels_[16];
 };
-
-extern tarv_mw* mw_instance;
-extern int mw_ready;
-extern int refocus_pending;
 
 // The one way the client's own commands and dialogs end the program.
 void system_shutdown_handler(tarv_mw* mw);
-// A shutdown signal seen by the toolkit's main loop: recorded for the next
-// tick, which comes at once.
-void tarv_shutdown_signal_arrived(int signal_number);
+

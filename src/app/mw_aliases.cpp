@@ -27,11 +27,11 @@ void tarv_mw::run_player_command(const char* text, bool echo)
     if (!text) text = "";
     // Aliases belong to the character in play; before that, and whenever
     // the server asks for a secret, the line goes exactly as typed.
-    if (play_state_ != PLAYING || password_mode()) {
+    if (session_->play_state() != PLAYING || password_mode()) {
         process_command(text, echo);
         return;
     }
-    if (echo && speech) speech->command_sent();
+    if (echo && speech_) speech_->command_sent();
     const tarv_alias_expansion expansion = aliases_->expand(text);
     if (!expansion.problem.empty()) {
         TARV_LOG(2, "Warning in tarv_mw::run_player_command(), %s\n", expansion.problem.c_str());
@@ -45,7 +45,7 @@ void tarv_mw::run_player_command(const char* text, bool echo)
             commands_.send_as_typed(command.text.c_str(), echo);
         else
             commands_.process_command(command.text.c_str(), echo);
-        connection.flush_outgoing();
+        session_->connection().flush_outgoing();
     }
     view_->wake_tick();
 }

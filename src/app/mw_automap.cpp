@@ -11,7 +11,7 @@
 void tarv_mw::create_automap()
 {
     tarv_automap_renderer& view = panels_->automap_display().renderer();
-    view.logged_in = [this] { return play_state_ == PLAYING; };
+    view.logged_in = [this] { return session_->play_state() == PLAYING; };
     view.send_command = [this](const char* word) { process_command(word, true); };
 }
 

@@ -13,6 +13,7 @@
 #include "app/exit_dialogs_wx.h"
 #include "app/mw_speech.h"
 #include "app/menus_wx.h"
+#include "app/startup.h"
 #include "app/panel_hosting_wx.h"
 #include "app/web_links.h"
 #include "automap/automap_wx.h"
@@ -112,13 +113,13 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
 #ifdef TESSEL_TEST_SEAMS
     // End-to-end tests give names slow or oddly ordered answers.
     if (const char* hosts = std::getenv("TESSEL_TEST_HOSTS"))
-        core_->connection.set_resolver(tarv_hosts_file_resolver(hosts));
+        core_->session().connection().set_resolver(tarv_hosts_file_resolver(hosts));
     // "SECOND_MS WORKING_MS": the reconnect waits and the play that makes a
     // connection count as working, shortened so a crash loop runs in seconds.
     if (const char* timing = std::getenv("TESSEL_TEST_RECONNECT")) {
         int second_ms = 0, working_ms = 0;
         if (std::sscanf(timing, "%d %d", &second_ms, &working_ms) == 2 && second_ms > 0 && working_ms > 0)
-            core_->connection.set_reconnect_timing(second_ms, working_ms);
+            core_->session().connection().set_reconnect_timing(second_ms, working_ms);
     }
 #endif
     name_panels_for_screen_readers(*core_);
@@ -151,7 +152,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     keep_keyboard_on_command_line(group_host, false);
 
     // The undocked map's window, then the panel (docked in this window to begin with).
-    automap_frame_ = new tarv_automap_frame(this, [this] { core_->set_automap_display(false); });
+    automap_frame_ = new tarv_automap_frame(this, [this] { core_->menus().set_automap_display(false); });
     tarv_send_typing_to_command_line(automap_frame_);
     automap_host_ = tarv_create_automap_windows(this, core_->panels().automap_display(), [](wxWindow* w) { transfer_focus_main(w); });
 
@@ -185,7 +186,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     });
 
     SetMenuBar(tarv_create_menu_bar());
-    core_->build_menus();
+    core_->menus().build_menus();
     // Channel tabs and popups get their windows as they come.
     panel_hosting_ = std::make_unique<tarv_panel_hosting_wx>(this);
     core_->attach_panel_hosting(panel_hosting_.get());
@@ -199,7 +200,7 @@ tarv_mw_frame::tarv_mw_frame(const wxString& title, const wxPoint& position, con
     core_->layout_panels();
     Refresh();
 
-    mw_ready = 1;
+    core_->set_ready(true);
     main_timer_.Start(tick_ms);
     ping_timer_.Start(15000);
     save_timer_.Start(300000);
@@ -406,7 +407,7 @@ void tarv_mw_frame::show_exit_dialog(tarv_exit_dialog dialog)
 
 void tarv_mw_frame::on_menu(wxCommandEvent& event)
 {
-    core_->menu_command(event.GetId());
+    core_->menus().menu_command(event.GetId());
 }
 
 void tarv_mw_frame::set_menu_check(int menu_id, bool checked)
@@ -553,7 +554,7 @@ int transfer_focus_main(wxWindow* window)
     for (wxWindow* w = window; w;) {
         if (w == main_frame) {
             main_frame->focus_input();
-            refocus_pending = 1;
+            main_frame->core().request_refocus();
             return 1;
         }
         if (w->GetWindowStyleFlag() & wxFRAME_FLOAT_ON_PARENT) return 0;
@@ -567,4 +568,12 @@ int transfer_focus_main(wxWindow* window)
         }
     }
     return 0;
+}
+
+void tarv_frame_shutdown_signal(int signal_number)
+{
+    if (main_frame)
+        main_frame->core().shutdown_signal_arrived(signal_number);
+    else
+        tarv_record_shutdown_signal(signal_number);
 }

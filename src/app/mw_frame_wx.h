@@ -108,3 +108,6 @@ void tarv_send_typing_to_command_line(wxWindow* window);
 
 // Gives the keyboard focus back to the command line after a click in a panel.
 int transfer_focus_main(wxWindow* window);
+// The shutdown signals' handler in the toolkit's main loop: the main window
+// hears of the signal at once.
+void tarv_frame_shutdown_signal(int signal_number);

@@ -58,7 +58,7 @@ void tarv_mw::create_rules()
     rule_outputs_ = std::make_unique<mw_rule_outputs>(*this);
     rules_ = std::make_unique<tarv_rules>(rule_outputs_.get());
     // First of all listeners: the others see what the rules decided.
-    line_feed.add(&rules_->engine());
+    line_feed_.add(&rules_->engine());
     load_rules();
 }
 
@@ -80,7 +80,7 @@ void tarv_mw::set_show_hidden_lines(bool show)
     panels_->main_display().set_show_hidden(show);
     panels_->channel_window().set_show_hidden(show);
     set_menu_check(MENU_SHOW_HIDDEN, show);
-    display_changed_ = true;
+    session_->note_display_changed();
 }
 
 bool tarv_mw::show_hidden_lines() const { return panels_->main_display().show_hidden(); }

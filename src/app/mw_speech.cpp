@@ -195,6 +195,11 @@ void tarv_mw_speech_host::speech_lost_sound()
     if (TConfig::instance().GetSystemAudio()) tarv_audio_play_speech_lost();
 }
 
+bool tarv_mw::speech_on() const
+{
+    return speech_ && speech_->is_on();
+}
+
 void tarv_mw::set_speech(bool on, bool remember)
 {
     TConfig& c = TConfig::instance();
@@ -202,13 +207,13 @@ void tarv_mw::set_speech(bool on, bool remember)
     set_menu_check(MENU_SPEECH, on);
     if (!speech_host_) {
         speech_host_ = std::make_unique<tarv_mw_speech_host>(*this);
-        speech = std::make_unique<tarv_speech>(*speech_host_);
-        line_feed.add(speech.get());
+        speech_ = std::make_unique<tarv_speech>(*speech_host_);
+        line_feed_.add(speech_.get());
     }
     if (on)
-        speech->turn_on();
+        speech_->turn_on();
     else
-        speech->turn_off();
+        speech_->turn_off();
 }
 
 void tarv_mw::start_speech_at_launch(bool for_this_run, bool desktop_reader)
@@ -223,33 +228,33 @@ void tarv_mw::start_speech_at_launch(bool for_this_run, bool desktop_reader)
 void tarv_mw::speech_key(tarv_speech_key key, int number)
 {
     if (key == tarv_speech_key::toggle) {
-        set_speech(!(speech && speech->is_on()));
+        set_speech(!(speech_ && speech_->is_on()));
         return;
     }
     // The keys read to the desktop's screen reader while the own voice is off.
-    if (!speech) set_speech(false, false);
+    if (!speech_) set_speech(false, false);
     switch (key) {
-    case tarv_speech_key::stop: speech->stop_speaking(); break;
-    case tarv_speech_key::recent: speech->review_recent(number); break;
-    case tarv_speech_key::previous: speech->review(tarv_review_key::previous); break;
-    case tarv_speech_key::next: speech->review(tarv_review_key::next); break;
-    case tarv_speech_key::first: speech->review(tarv_review_key::first); break;
-    case tarv_speech_key::last: speech->review(tarv_review_key::last); break;
-    case tarv_speech_key::status: speech->read_panel(tarv_panel_readout::status); break;
-    case tarv_speech_key::area: speech->read_panel(tarv_panel_readout::area); break;
-    case tarv_speech_key::group: speech->read_panel(tarv_panel_readout::group); break;
-    case tarv_speech_key::windows: speech->read_panel(tarv_panel_readout::windows); break;
-    case tarv_speech_key::channel_previous: speech->review_channel(tarv_channel_review::previous); break;
-    case tarv_speech_key::channel_next: speech->review_channel(tarv_channel_review::next); break;
-    case tarv_speech_key::popup: speech->read_popup(); break;
-    case tarv_speech_key::channel_tab_previous: speech->switch_channel_tab(-1); break;
-    case tarv_speech_key::channel_tab_next: speech->switch_channel_tab(1); break;
+    case tarv_speech_key::stop: speech_->stop_speaking(); break;
+    case tarv_speech_key::recent: speech_->review_recent(number); break;
+    case tarv_speech_key::previous: speech_->review(tarv_review_key::previous); break;
+    case tarv_speech_key::next: speech_->review(tarv_review_key::next); break;
+    case tarv_speech_key::first: speech_->review(tarv_review_key::first); break;
+    case tarv_speech_key::last: speech_->review(tarv_review_key::last); break;
+    case tarv_speech_key::status: speech_->read_panel(tarv_panel_readout::status); break;
+    case tarv_speech_key::area: speech_->read_panel(tarv_panel_readout::area); break;
+    case tarv_speech_key::group: speech_->read_panel(tarv_panel_readout::group); break;
+    case tarv_speech_key::windows: speech_->read_panel(tarv_panel_readout::windows); break;
+    case tarv_speech_key::channel_previous: speech_->review_channel(tarv_channel_review::previous); break;
+    case tarv_speech_key::channel_next: speech_->review_channel(tarv_channel_review::next); break;
+    case tarv_speech_key::popup: speech_->read_popup(); break;
+    case tarv_speech_key::channel_tab_previous: speech_->switch_channel_tab(-1); break;
+    case tarv_speech_key::channel_tab_next: speech_->switch_channel_tab(1); break;
     case tarv_speech_key::toggle: break;
     }
 }
 
 std::string tarv_mw::speech_command(const char* argument)
 {
-    if (!speech) set_speech(false, false);
-    return speech->command(argument);
+    if (!speech_) set_speech(false, false);
+    return speech_->command(argument);
 }

@@ -39,13 +39,13 @@ void parse_cmd_automap(tarv_mw& mw, const char* word)
     switch (action_of(word)) {
     case action::none: return;
     case action::enable:
-        if (!on) mw.set_automap_display(true);
+        if (!on) mw.menus().set_automap_display(true);
         return;
     case action::disable:
-        if (on) mw.set_automap_display(false);
+        if (on) mw.menus().set_automap_display(false);
         return;
     case action::flash:
-        if (!on) mw.set_automap_display(true);
+        if (!on) mw.menus().set_automap_display(true);
         mw.flash_automap();
         return;
     case action::other: bad_command("parse_cmd_automap", word); return;
@@ -147,7 +147,7 @@ void config_cmd_process(tarv_mw* mw, const char* data)
     else if (word_equals(p, "main_window"))
         flash_only("parse_cmd_main_display", word, &mw->panels().main_display());
     else if (word_equals(p, "input_window"))
-        flash_only("parse_cmd_input_window", word, mw->input_window);
+        flash_only("parse_cmd_input_window", word, mw->input_window());
     else if (word_equals(p, "direction_buttons"))
         switch_only<&TConfig::set_direction_button_enable>("parse_cmd_direction_buttons", word);
     else if (word_equals(p, "exp_bar"))

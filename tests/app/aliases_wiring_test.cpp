@@ -208,7 +208,7 @@ TEST_F(AliasesInTheWindow, TheMenuItemOpensTheDialogOnTheBook)
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(item->label, "&Aliases\u2026");
     EXPECT_CALL(view, show_aliases_dialog(testing::Ref(mw->aliases())));
-    EXPECT_TRUE(mw->menu_command(MENU_ALIASES));
+    EXPECT_TRUE(mw->menus().menu_command(MENU_ALIASES));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ struct held_server {
 // What waits in the outgoing buffer.
 inline std::string outgoing(const tarv_mw& mw)
 {
-    const auto& buffer = mw.connection.outgoing();
+    const auto& buffer = mw.session().connection().outgoing();
     return std::string(buffer.data(), static_cast<std::size_t>(buffer.length()));
 }
 
@@ -96,15 +96,15 @@ inline void connect_to(tarv_mw& mw, int port)
 {
     ASSERT_TRUE(TConfig::instance().set_game_host_override("127.0.0.1"));
     ASSERT_TRUE(TConfig::instance().set_game_port_override(port));
-    if (mw.connection.first_connect_done())
-        mw.connection.socket_connect(0);
+    if (mw.session().connection().first_connect_done())
+        mw.session().connection().socket_connect(0);
     else
-        mw.connection.socket_handler();
-    for (int i = 0; i < 400 && (mw.connection.connecting() || !outgoing(mw).empty()); ++i) {
-        mw.connection.socket_handler();
+        mw.session().connection().socket_handler();
+    for (int i = 0; i < 400 && (mw.session().connection().connecting() || !outgoing(mw).empty()); ++i) {
+        mw.session().connection().socket_handler();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(mw.connection.is_connected()) << mw.display_text();
+    ASSERT_TRUE(mw.session().connection().is_connected()) << mw.display_text();
     ASSERT_EQ(outgoing(mw), "");
 }
 

@@ -46,7 +46,7 @@ struct AutomapWiring : testing::Test {
     void SetUp() override
     {
         c.set_current_layout(LAYOUT_LEFT_TOP);
-        mw.build_menus();
+        mw.menus().build_menus();
         mw.apply_layout_mode();
         mw.set_play_state(PLAYING);
     }
@@ -75,7 +75,7 @@ TEST_F(AutomapWiring, TagsFeedTheMapAndADisconnectEmptiesIt)
 
 TEST_F(AutomapWiring, ServerPointsOutTheMapByFlashingItsFrame)
 {
-    mw.set_automap_display(false);
+    mw.menus().set_automap_display(false);
     tag("config", "automap flash");
     EXPECT_TRUE(map().IsShown());
     EXPECT_EQ(map().flash_remaining, 16);
@@ -94,7 +94,7 @@ TEST_F(AutomapWiring, DockedInTheLeftColumnOrInItsOwnWindow)
     EXPECT_EQ(map().width(), 203);
     EXPECT_EQ(map().height(), 224);
 
-    ASSERT_TRUE(mw.menu_command(MENU_DOCKED_MAP));
+    ASSERT_TRUE(mw.menus().menu_command(MENU_DOCKED_MAP));
     EXPECT_EQ(view.parent, tarv_layout_parent::automap_frame);
     EXPECT_TRUE(view.frame_shown);
     EXPECT_EQ(view.frame_width, 203);
@@ -108,13 +108,13 @@ TEST_F(AutomapWiring, DockedInTheLeftColumnOrInItsOwnWindow)
     EXPECT_EQ(c.automap_size(), 13);
 
     // Closing that window switches the map off (what the frame does).
-    mw.set_automap_display(false);
+    mw.menus().set_automap_display(false);
     EXPECT_FALSE(view.frame_shown);
     EXPECT_FALSE(map().IsShown());
-    EXPECT_FALSE(mw.menu_ticks().checked(MENU_AUTOMAP));
-    EXPECT_FALSE(mw.menu_ticks().enabled(MENU_BIG_MAP));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(MENU_AUTOMAP));
+    EXPECT_FALSE(mw.menus().menu_ticks().enabled(MENU_BIG_MAP));
 
-    ASSERT_TRUE(mw.menu_command(MENU_DOCKED_MAP));  // on again, docked
+    ASSERT_TRUE(mw.menus().menu_command(MENU_DOCKED_MAP));  // on again, docked
     EXPECT_EQ(view.parent, tarv_layout_parent::main_window);
     EXPECT_FALSE(view.frame_shown);
     EXPECT_TRUE(map().IsShown());

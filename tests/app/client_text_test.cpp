@@ -60,12 +60,12 @@ TEST_F(ClientText, CompletedLinesReachTheListenersWithWhoWroteThem)
     TConfig::instance().set_local_echo(1);
     TConfig::instance().set_cmd_separator(0);
     heard_lines lines;
-    mw.line_feed.add(&lines);
+    mw.line_feed().add(&lines);
     const char stream[] = "A rat squeaks.\n";
-    mw.connection.demux().process_socket_data(stream, sizeof stream - 1, mw);
+    mw.session().connection().demux().process_socket_data(stream, sizeof stream - 1, mw.session());
     mw.process_command("look", true);
     mw.main_print_text("\nSorry, that failed.\n");
-    mw.line_feed.remove(&lines);
+    mw.line_feed().remove(&lines);
     EXPECT_THAT(lines.heard, testing::ElementsAre("game A rat squeaks.", "command ", "command >look<",
                                                   "client Sorry, that failed."));
 }
@@ -80,7 +80,7 @@ TEST_F(ClientText, HelpScreenSeparatorIsBrightYellowAndItsTextPlainWhite)
 
 TEST_F(ClientText, DisconnectMessageShowsTheWordsToTypeInBrightYellow)
 {
-    mw.connection.disconnect_game("Connection closed by server.");
+    mw.session().connection().disconnect_game("Connection closed by server.");
     display_cells c = shown();
     EXPECT_EQ(c.color_of("Connection closed by server."), plain_white);
     EXPECT_EQ(c.color_of("To log in again"), plain_white);

@@ -36,7 +36,7 @@ TEST_F(ExitDialogs, DisconnectedCloseEndsAtOnceWithoutAQuestion)
     EXPECT_CALL(view, show_exit_dialog).Times(0);
     mw.set_play_state(PLAYING);
     mw.verify_program_exit();
-    EXPECT_EQ(mw.exit_countdown, 10);
+    EXPECT_EQ(mw.exit_countdown(), 10);
 }
 
 TEST_F(ExitDialogs, CloseWhilePlayingAsksTheServerAndThePlayer)
@@ -47,16 +47,16 @@ TEST_F(ExitDialogs, CloseWhilePlayingAsksTheServerAndThePlayer)
     EXPECT_CALL(view, show_exit_dialog(tarv_exit_dialog::pgm_exit));
     mw.verify_program_exit();
     EXPECT_EQ(server.wait_for("quit -check\n"), "quit -check\n");
-    EXPECT_EQ(mw.exit_countdown, 0);
+    EXPECT_EQ(mw.exit_countdown(), 0);
 
     mw.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::cancel);
     EXPECT_EQ(server.wait_for("quit -check\n"), "quit -check\n");
     mw.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::ok);
     EXPECT_EQ(server.wait_for("quit -check\n\nrecall\nquit -f\nrecall\nquit -f\n"),
               "quit -check\n\nrecall\nquit -f\nrecall\nquit -f\n");
-    EXPECT_EQ(mw.exit_countdown, 0);  // logging off does not end the program
+    EXPECT_EQ(mw.exit_countdown(), 0);  // logging off does not end the program
     mw.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::no);
-    EXPECT_EQ(mw.exit_countdown, 10);
+    EXPECT_EQ(mw.exit_countdown(), 10);
 }
 
 TEST_F(ExitDialogs, EachWayOutAsksItsOwnQuestion)
@@ -86,7 +86,7 @@ TEST_F(ExitDialogs, EachWayOutAsksItsOwnQuestion)
     mw.set_play_state(NOT_PLAYING);
     EXPECT_CALL(view, show_exit_dialog).Times(0);
     mw.menu_file_save_and_quit();
-    EXPECT_EQ(mw.exit_countdown, 10);
+    EXPECT_EQ(mw.exit_countdown(), 10);
 }
 
 TEST_F(ExitDialogs, DisconnectLogoffEchoesOnlyTheLastQuit)
@@ -111,7 +111,7 @@ TEST_F(ExitDialogs, DisconnectButtonsDropTheConnection)
         // button of the other.
         mw.exit_dialog_choice(dialog, dialog == tarv_exit_dialog::disconnect ? tarv_dialog_button::no
                                                                              : tarv_dialog_button::ok);
-        EXPECT_FALSE(mw.connection.is_connected());
+        EXPECT_FALSE(mw.session().connection().is_connected());
         EXPECT_NE(flat_display_text(mw).find("Disconnecting."), std::string::npos) << mw.display_text();
     }
 }

@@ -25,7 +25,7 @@ struct GroupWiring : testing::Test {
     void SetUp() override
     {
         c.setup_default_config(nullptr);
-        mw.build_menus();
+        mw.menus().build_menus();
         mw.set_play_state(PLAYING);
         c.set_current_layout(LAYOUT_LEFT_TOP);
         c.set_automap_docked(0);
@@ -46,18 +46,18 @@ TEST_F(GroupWiring, LeftColumnFormFollowsTheTagAndTheMenu)
     EXPECT_EQ(g().width(), 160);
     EXPECT_EQ(g().height(), g().preferred_height());
 
-    EXPECT_TRUE(mw.menu_command(MENU_GROUP_OFF));
+    EXPECT_TRUE(mw.menus().menu_command(MENU_GROUP_OFF));
     EXPECT_FALSE(g().IsShown());
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_GROUP_OFF));
-    EXPECT_TRUE(mw.menu_command(MENU_GROUP_HORIZONTAL));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_GROUP_OFF));
+    EXPECT_TRUE(mw.menus().menu_command(MENU_GROUP_HORIZONTAL));
     EXPECT_TRUE(g().IsShown());
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_GROUP_HORIZONTAL));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_GROUP_HORIZONTAL));
     EXPECT_EQ(g().current_settings().display, 2);
 
     const int inverted = c.group_status_inverted_bars();
-    EXPECT_TRUE(mw.menu_command(MENU_GROUP_BAR_INVERT));
+    EXPECT_TRUE(mw.menus().menu_command(MENU_GROUP_BAR_INVERT));
     EXPECT_EQ(g().current_settings().inverted, inverted == 0);
-    EXPECT_EQ(mw.menu_ticks().checked(MENU_GROUP_BAR_INVERT), inverted == 0);
+    EXPECT_EQ(mw.menus().menu_ticks().checked(MENU_GROUP_BAR_INVERT), inverted == 0);
 }
 
 TEST_F(GroupWiring, LeftBottomFormEndsAboveTheButtonRow)

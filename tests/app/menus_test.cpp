@@ -219,7 +219,7 @@ struct MenuCommands : testing::Test {
         c.setup_default_config(nullptr);
         c.SetSystemAudio(1);
         tarv_select_palette(0);
-        mw.build_menus();
+        mw.menus().build_menus();
         // As the frame does at construction: the display gets its full width.
         mw.layout_panels();
     }
@@ -239,14 +239,14 @@ struct MenuCommands : testing::Test {
     void expect_view_agrees()
     {
         for (int id = 1; id < tarv_menu_id_limit; ++id) {
-            EXPECT_EQ(view.shown.checked(id), mw.menu_ticks().checked(id)) << id;
-            EXPECT_EQ(view.shown.enabled(id), mw.menu_ticks().enabled(id)) << id;
+            EXPECT_EQ(view.shown.checked(id), mw.menus().menu_ticks().checked(id)) << id;
+            EXPECT_EQ(view.shown.enabled(id), mw.menus().menu_ticks().enabled(id)) << id;
         }
     }
     int ticked_in(const std::vector<int>& group) const
     {
         int n = 0;
-        for (int id : group) n += mw.menu_ticks().checked(id);
+        for (int id : group) n += mw.menus().menu_ticks().checked(id);
         return n;
     }
 };
@@ -261,9 +261,9 @@ TEST_F(MenuCommands, EachCheckItemFollowsItsOwnKey)
             record().*row.field = 1;
         else
             c.SetSystemAudio(1);
-        mw.resync_menus();
+        mw.menus().resync_menus();
         for (const check_row& other : check_items)
-            EXPECT_EQ(mw.menu_ticks().checked(other.id), other.id == row.id) << "key of " << row.id << ", item "
+            EXPECT_EQ(mw.menus().menu_ticks().checked(other.id), other.id == row.id) << "key of " << row.id << ", item "
                                                                               << other.id;
     }
     expect_view_agrees();
@@ -303,7 +303,7 @@ TEST_F(MenuCommands, RadioItemsFollowTheirKeysWithExactlyOneTicked)
     for (const row& r : rows) {
         record().*r.field = r.value;
         mw.character_config_changed();
-        EXPECT_TRUE(mw.menu_ticks().checked(r.item)) << r.item;
+        EXPECT_TRUE(mw.menus().menu_ticks().checked(r.item)) << r.item;
         for (const auto& group : all_radio_groups) EXPECT_EQ(ticked_in(group), 1) << "after " << r.item;
     }
     expect_view_agrees();
@@ -312,7 +312,7 @@ TEST_F(MenuCommands, RadioItemsFollowTheirKeysWithExactlyOneTicked)
 TEST_F(MenuCommands, ThemeValueWithoutAnItemLeavesItsGroupUnticked)
 {
     record().current_theme = 33;
-    mw.resync_theme_menus();
+    mw.menus().resync_theme_menus();
     EXPECT_EQ(ticked_in(all_radio_groups[2]), 0);
     EXPECT_EQ(ticked_in(all_radio_groups[3]), 1);  // the background colour is unaffected
 }
@@ -323,15 +323,15 @@ TEST_F(MenuCommands, SettersFromElsewhereMoveTheTicks)
     c.set_status_bar(0);
     c.set_current_layout(0);
     c.set_current_theme(60);
-    EXPECT_FALSE(mw.menu_ticks().checked(14));
-    EXPECT_TRUE(mw.menu_ticks().checked(7));
-    EXPECT_FALSE(mw.menu_ticks().checked(9));
-    EXPECT_TRUE(mw.menu_ticks().checked(49));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(14));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(7));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(9));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(49));
     // Ctrl-M toggles the automap through the main window: tick and greying.
     mw.toggle_feature(tarv_feature::automap_display);
     EXPECT_EQ(record().automap_display, 0);
-    EXPECT_FALSE(mw.menu_ticks().checked(69));
-    EXPECT_FALSE(mw.menu_ticks().enabled(71));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(69));
+    EXPECT_FALSE(mw.menus().menu_ticks().enabled(71));
     expect_view_agrees();
 }
 
@@ -339,12 +339,12 @@ TEST_F(MenuCommands, ChoosingACheckItemFlipsItsKeyAndTick)
 {
     for (const check_row& row : check_items) {
         const int before = value_of(row);
-        ASSERT_TRUE(mw.menu_command(row.id)) << row.id;
+        ASSERT_TRUE(mw.menus().menu_command(row.id)) << row.id;
         EXPECT_EQ(value_of(row), before ? 0 : 1) << row.id;
-        EXPECT_EQ(mw.menu_ticks().checked(row.id), before == 0) << row.id;
-        ASSERT_TRUE(mw.menu_command(row.id)) << row.id;
+        EXPECT_EQ(mw.menus().menu_ticks().checked(row.id), before == 0) << row.id;
+        ASSERT_TRUE(mw.menus().menu_command(row.id)) << row.id;
         EXPECT_EQ(value_of(row), before) << row.id;
-        EXPECT_EQ(mw.menu_ticks().checked(row.id), before != 0) << row.id;
+        EXPECT_EQ(mw.menus().menu_ticks().checked(row.id), before != 0) << row.id;
     }
     expect_view_agrees();
 }
@@ -375,9 +375,9 @@ TEST_F(MenuCommands, ChoosingARadioItemStoresItsValue)
         {64, &tarv_char_config::font_colors_setting, 1},
     };
     for (const row& r : rows) {
-        ASSERT_TRUE(mw.menu_command(r.id)) << r.id;
+        ASSERT_TRUE(mw.menus().menu_command(r.id)) << r.id;
         EXPECT_EQ(record().*r.field, r.value) << r.id;
-        EXPECT_TRUE(mw.menu_ticks().checked(r.id)) << r.id;
+        EXPECT_TRUE(mw.menus().menu_ticks().checked(r.id)) << r.id;
         for (const auto& group : all_radio_groups) EXPECT_EQ(ticked_in(group), 1) << "after " << r.id;
     }
     expect_view_agrees();
@@ -386,13 +386,13 @@ TEST_F(MenuCommands, ChoosingARadioItemStoresItsValue)
 TEST_F(MenuCommands, ButtonColoursKeepTheBackgroundBackgroundColoursRebuildIt)
 {
     EXPECT_CALL(view, rebuild_background()).Times(0);
-    ASSERT_TRUE(mw.menu_command(51));  // "Blue" under button colours (already 1: no change)
-    ASSERT_TRUE(mw.menu_command(45));  // "Red" under button colours
+    ASSERT_TRUE(mw.menus().menu_command(51));  // "Blue" under button colours (already 1: no change)
+    ASSERT_TRUE(mw.menus().menu_command(45));  // "Red" under button colours
     EXPECT_EQ(record().current_theme, 2);
     testing::Mock::VerifyAndClearExpectations(&view);
 
     EXPECT_CALL(view, rebuild_background()).Times(1);
-    ASSERT_TRUE(mw.menu_command(42));  // "Blue" under background colours
+    ASSERT_TRUE(mw.menus().menu_command(42));  // "Blue" under background colours
     EXPECT_EQ(record().current_background_theme, 1);
 }
 
@@ -401,22 +401,22 @@ TEST_F(MenuCommands, DefaultColourAndBackgroundSetsAllThree)
     record().current_theme = 70;
     record().current_background_theme = 90;
     record().theme_bg_setting = 0;
-    mw.resync_theme_menus();
-    ASSERT_TRUE(mw.menu_command(60));
+    mw.menus().resync_theme_menus();
+    ASSERT_TRUE(mw.menus().menu_command(60));
     EXPECT_EQ(record().current_theme, 1);
     EXPECT_EQ(record().current_background_theme, 2);
     EXPECT_EQ(record().theme_bg_setting, 3);
-    EXPECT_TRUE(mw.menu_ticks().checked(51));
-    EXPECT_TRUE(mw.menu_ticks().checked(36));
-    EXPECT_TRUE(mw.menu_ticks().checked(57));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(51));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(36));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(57));
 }
 
 TEST_F(MenuCommands, FontColoursSwitchThePaletteAndSaySo)
 {
-    ASSERT_TRUE(mw.menu_command(62));
+    ASSERT_TRUE(mw.menus().menu_command(62));
     EXPECT_EQ(current_palette, &tarv_palettes[2]);
     EXPECT_THAT(mw.display_text(), HasSubstr("\nFuture text will now use ZMud-style ansi colors.\n"));
-    ASSERT_TRUE(mw.menu_command(64));
+    ASSERT_TRUE(mw.menus().menu_command(64));
     EXPECT_EQ(current_palette, &tarv_palettes[1]);
     EXPECT_THAT(mw.display_text(), HasSubstr("Future text will now use bright ansi colors."));
 }
@@ -430,10 +430,10 @@ TEST_F(MenuCommands, LoginTicksAndPaletteFollowTheNewRecord)
     other.channel_window_enable = 1;
     c.add(other);
     mw.switch_character_config("Morwen");
-    EXPECT_FALSE(mw.menu_ticks().checked(14));
-    EXPECT_TRUE(mw.menu_ticks().checked(7));
-    EXPECT_TRUE(mw.menu_ticks().checked(63));
-    EXPECT_TRUE(mw.menu_ticks().checked(23));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(14));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(7));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(63));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(23));
     // The ticked palette is also the one in use.
     EXPECT_EQ(current_palette, &tarv_palettes[3]);
 }
@@ -443,21 +443,21 @@ TEST_F(MenuCommands, DefaultPreferencesBringEveryTickBack)
     const tarv_char_config defaults;
     for (const check_row& row : check_items)
         if (row.field) {
-            ASSERT_TRUE(mw.menu_command(row.id)) << row.id;
+            ASSERT_TRUE(mw.menus().menu_command(row.id)) << row.id;
         }
-    for (int id : {8, 20, 46, 37, 55, 63}) ASSERT_TRUE(mw.menu_command(id)) << id;
+    for (int id : {8, 20, 46, 37, 55, 63}) ASSERT_TRUE(mw.menus().menu_command(id)) << id;
 
-    ASSERT_TRUE(mw.menu_command(35));
+    ASSERT_TRUE(mw.menus().menu_command(35));
     for (const check_row& row : check_items)
         if (row.field) {
-            EXPECT_EQ(mw.menu_ticks().checked(row.id), defaults.*row.field != 0) << row.id;
+            EXPECT_EQ(mw.menus().menu_ticks().checked(row.id), defaults.*row.field != 0) << row.id;
         }
-    EXPECT_TRUE(mw.menu_ticks().checked(tarv_layout_menu_item(defaults.current_layout)));
-    EXPECT_TRUE(mw.menu_ticks().checked(tarv_group_mode_menu_item(defaults.group_status_display)));
-    EXPECT_TRUE(mw.menu_ticks().checked(tarv_theme_menu_item(45, defaults.current_theme)));
-    EXPECT_TRUE(mw.menu_ticks().checked(tarv_theme_menu_item(36, defaults.current_background_theme)));
-    EXPECT_TRUE(mw.menu_ticks().checked(tarv_background_style_menu_item(defaults.theme_bg_setting)));
-    EXPECT_TRUE(mw.menu_ticks().checked(61));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(tarv_layout_menu_item(defaults.current_layout)));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(tarv_group_mode_menu_item(defaults.group_status_display)));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(tarv_theme_menu_item(45, defaults.current_theme)));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(tarv_theme_menu_item(36, defaults.current_background_theme)));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(tarv_background_style_menu_item(defaults.theme_bg_setting)));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(61));
     for (const auto& group : all_radio_groups) EXPECT_EQ(ticked_in(group), 1);
     expect_view_agrees();
 }
@@ -466,34 +466,34 @@ TEST_F(MenuCommands, DockedMapSwitchesAnAbsentAutomapOnInOneStep)
 {
     record().automap_display = 0;
     record().automap_docked = 1;
-    mw.resync_menus();
-    ASSERT_TRUE(mw.menu_command(70));
+    mw.menus().resync_menus();
+    ASSERT_TRUE(mw.menus().menu_command(70));
     EXPECT_EQ(record().automap_display, 1);
     EXPECT_EQ(record().automap_docked, 0);
-    EXPECT_TRUE(mw.menu_ticks().checked(69));
-    EXPECT_FALSE(mw.menu_ticks().checked(70));
-    EXPECT_TRUE(mw.menu_ticks().enabled(71));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(69));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(70));
+    EXPECT_TRUE(mw.menus().menu_ticks().enabled(71));
 }
 
 TEST_F(MenuCommands, MapSizesOnlyWhileTheAutomapIsShown)
 {
-    ASSERT_TRUE(mw.menu_command(69));  // automap off
-    for (int id = 71; id <= 75; ++id) EXPECT_FALSE(mw.menu_ticks().enabled(id)) << id;
+    ASSERT_TRUE(mw.menus().menu_command(69));  // automap off
+    for (int id = 71; id <= 75; ++id) EXPECT_FALSE(mw.menus().menu_ticks().enabled(id)) << id;
     record().automap_size = 11;
     {
         LogCapture log(2);
-        EXPECT_FALSE(mw.menu_command(71));
+        EXPECT_FALSE(mw.menus().menu_command(71));
         EXPECT_TRUE(log.contains("Warning in tarv_mw::menu_command(), menu id 71 is disabled."));
     }
     EXPECT_EQ(record().automap_size, 11);
 
-    ASSERT_TRUE(mw.menu_command(69));  // automap on
+    ASSERT_TRUE(mw.menus().menu_command(69));  // automap on
     struct row {
         int id;
         int size;
     };
     for (const row& r : {row{71, 15}, row{73, 7}, row{72, 11}, row{74, 13}, row{75, 11}, row{75, 9}}) {
-        ASSERT_TRUE(mw.menu_command(r.id));
+        ASSERT_TRUE(mw.menus().menu_command(r.id));
         EXPECT_EQ(record().automap_size, r.size) << r.id;
         // The panel takes the view of 18q + 3 with its frame and title strip.
         EXPECT_EQ(mw.panels().automap_display().width(), 18 * r.size + 5) << r.id;
@@ -506,7 +506,7 @@ TEST_F(MenuCommands, UnknownIdsAreRefusedAndLogged)
 {
     LogCapture log(2);
     const std::string before = mw.display_text();
-    for (int id : {0, 5, -1, 112, 1000}) EXPECT_FALSE(mw.menu_command(id)) << id;
+    for (int id : {0, 5, -1, 112, 1000}) EXPECT_FALSE(mw.menus().menu_command(id)) << id;
     EXPECT_EQ(mw.display_text(), before);
     EXPECT_EQ(log.count("Warning in tarv_mw::menu_command(), unknown menu id"), 5);
 }
@@ -517,11 +517,11 @@ TEST_F(MenuCommands, CompactFontFlipsTicksAndTightensTheLines)
     mw.apply_text_font();
     const int full = mw.panels().main_display().text.line_height();
     ASSERT_GT(full, 1);
-    ASSERT_TRUE(mw.menu_command(33));
+    ASSERT_TRUE(mw.menus().menu_command(33));
     EXPECT_EQ(record().compact_mode, 1);
-    EXPECT_TRUE(mw.menu_ticks().checked(33));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(33));
     EXPECT_EQ(mw.panels().main_display().text.line_height(), full - 1);
-    ASSERT_TRUE(mw.menu_command(33));
+    ASSERT_TRUE(mw.menus().menu_command(33));
     EXPECT_EQ(mw.panels().main_display().text.line_height(), full);
 
     // A character whose record says compact gets compact lines when its
@@ -532,7 +532,6 @@ TEST_F(MenuCommands, CompactFontFlipsTicksAndTightensTheLines)
         EXPECT_EQ(other.panels().main_display().text.line_height(), full - 1);
     }
     c.set_view(&mw);
-    mw_instance = &mw;
 }
 
 TEST_F(MenuCommands, SoundThatCannotStartStaysOff)
@@ -543,11 +542,11 @@ TEST_F(MenuCommands, SoundThatCannotStartStaysOff)
     };
     failing_audio_mw other{&view};  // takes the configuration's view
     c.SetSystemAudio(0);
-    other.build_menus();
+    other.menus().build_menus();
     LogCapture log(1);
-    ASSERT_TRUE(other.menu_command(34));
+    ASSERT_TRUE(other.menus().menu_command(34));
     EXPECT_EQ(c.GetSystemAudio(), 0);
-    EXPECT_FALSE(other.menu_ticks().checked(34));
+    EXPECT_FALSE(other.menus().menu_ticks().checked(34));
     EXPECT_TRUE(log.contains("TConfig::SetSystemAudio() - unable to start audio.  Disabling."));
 }
 
@@ -555,11 +554,11 @@ TEST_F(MenuCommands, FontSizesStepByOne)
 {
     c.set_default_font_size(8);
     text_font->SetPointSize(8);
-    ASSERT_TRUE(mw.menu_command(65));
+    ASSERT_TRUE(mw.menus().menu_command(65));
     EXPECT_EQ(c.default_font_size(), 9);
     EXPECT_EQ(text_font->desc().point_size, 9);
-    ASSERT_TRUE(mw.menu_command(66));
-    ASSERT_TRUE(mw.menu_command(66));
+    ASSERT_TRUE(mw.menus().menu_command(66));
+    ASSERT_TRUE(mw.menus().menu_command(66));
     EXPECT_EQ(text_font->desc().point_size, 7);
 }
 
@@ -568,7 +567,7 @@ TEST_F(MenuCommands, FontDialogsAssignTheChosenFonts)
     text_font->SetPointSize(8);
     small_font->SetPointSize(6);
     // Cancelled: nothing changes.
-    ASSERT_TRUE(mw.menu_command(67));
+    ASSERT_TRUE(mw.menus().menu_command(67));
     EXPECT_EQ(view.font_initial.point_size, 8);
     EXPECT_EQ(text_font->desc().point_size, 8);
 
@@ -591,7 +590,7 @@ TEST_F(MenuCommands, FontDialogsAssignTheChosenFonts)
         view.font_chosen = tarv_font_desc{};
         view.font_chosen.point_size = r.chosen_size;
         view.font_chosen.weight = 92;
-        ASSERT_TRUE(mw.menu_command(r.id));
+        ASSERT_TRUE(mw.menus().menu_command(r.id));
         EXPECT_EQ(text_font->desc().point_size, r.text_size) << r.id << " " << r.chosen_size;
         EXPECT_EQ(small_font->desc().point_size, r.small_size) << r.id << " " << r.chosen_size;
         EXPECT_EQ(panel_font->desc().point_size, r.panel_size) << r.id << " " << r.chosen_size;
@@ -609,7 +608,7 @@ TEST_F(MenuCommands, FontDialogsAssignTheChosenFonts)
 TEST_F(MenuCommands, ClearScrollbackLeavesOnlyItsNotice)
 {
     mw.main_print_text("old line one\nold line two\n");
-    ASSERT_TRUE(mw.menu_command(6));
+    ASSERT_TRUE(mw.menus().menu_command(6));
     EXPECT_THAT(mw.display_text(), Not(HasSubstr("old line")));
     EXPECT_THAT(mw.display_text(), HasSubstr("Scrollback cleared."));
 }
@@ -629,10 +628,10 @@ TEST_F(MenuCommands, ScreensAndUnbuiltItemsWhileDisconnected)
     };
     for (const row& r : rows) {
         mw.main_clear();
-        ASSERT_TRUE(mw.menu_command(r.id)) << r.id;
+        ASSERT_TRUE(mw.menus().menu_command(r.id)) << r.id;
         EXPECT_THAT(mw.display_text(), HasSubstr(r.shows)) << r.id;
     }
-    EXPECT_EQ(mw.connection.outgoing().length(), 0);
+    EXPECT_EQ(mw.session().connection().outgoing().length(), 0);
 }
 
 struct MenuConnection : MenuCommands {
@@ -651,8 +650,8 @@ TEST_F(MenuConnection, ConnectWhileConnectedOnlySaysSo)
 {
     ASSERT_NO_FATAL_FAILURE(first_tick());
     mw.main_clear();
-    ASSERT_TRUE(mw.menu_command(1));
-    EXPECT_TRUE(mw.connection.is_connected());
+    ASSERT_TRUE(mw.menus().menu_command(1));
+    EXPECT_TRUE(mw.session().connection().is_connected());
     EXPECT_THAT(mw.display_text(), HasSubstr("\nYou are already connected to the server.\n"));
     EXPECT_THAT(mw.display_text(), Not(HasSubstr("Connecting")));
     // Nothing was sent: anything sent would be written at once.
@@ -665,10 +664,10 @@ TEST_F(MenuCommands, ConnectWhileDisconnectedTriesTheServer)
     const int port = loopback::closed_port();
     ASSERT_TRUE(c.set_game_host_override("127.0.0.1"));
     ASSERT_TRUE(c.set_game_port_override(port));
-    ASSERT_TRUE(mw.menu_command(1));
+    ASSERT_TRUE(mw.menus().menu_command(1));
     EXPECT_THAT(mw.display_text(), HasSubstr("Connecting to 127.0.0.1, port " + std::to_string(port) + "..."));
-    for (int i = 0; i < 400 && mw.connection.connecting(); ++i) {
-        mw.connection.socket_handler();
+    for (int i = 0; i < 400 && mw.session().connection().connecting(); ++i) {
+        mw.session().connection().socket_handler();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_THAT(mw.display_text(), HasSubstr("Unable to connect to server."));
@@ -680,17 +679,17 @@ TEST_F(MenuCommands, ConnectWhileDisconnectedTriesTheServer)
 TEST_F(MenuCommands, ReconnectAutomaticallyFollowsItsSystemSetting)
 {
     c.set_auto_reconnect(1);
-    mw.resync_menus();
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
-    ASSERT_TRUE(mw.menu_command(MENU_AUTO_RECONNECT));
+    mw.menus().resync_menus();
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_AUTO_RECONNECT));
+    ASSERT_TRUE(mw.menus().menu_command(MENU_AUTO_RECONNECT));
     EXPECT_EQ(c.auto_reconnect(), 0);
-    EXPECT_FALSE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
-    EXPECT_FALSE(mw.auto_reconnect());
-    ASSERT_TRUE(mw.menu_command(MENU_DEFAULT_PREFERENCES));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(MENU_AUTO_RECONNECT));
+    EXPECT_FALSE(mw.session().auto_reconnect());
+    ASSERT_TRUE(mw.menus().menu_command(MENU_DEFAULT_PREFERENCES));
     EXPECT_EQ(c.auto_reconnect(), 0);
     c.set_auto_reconnect(1);
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_AUTO_RECONNECT));
-    EXPECT_TRUE(mw.auto_reconnect());
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_AUTO_RECONNECT));
+    EXPECT_TRUE(mw.session().auto_reconnect());
     expect_view_agrees();
 }
 
@@ -701,15 +700,15 @@ TEST_F(MenuConnection, DisconnectAsksOnlyWhileACharacterIsInTheGame)
         mw.set_play_state(state);
         EXPECT_CALL(view, show_exit_dialog(state == PLAYING ? tarv_exit_dialog::disconnect
                                                             : tarv_exit_dialog::newbie_disconnect));
-        ASSERT_TRUE(mw.menu_command(2));
+        ASSERT_TRUE(mw.menus().menu_command(2));
         testing::Mock::VerifyAndClearExpectations(&view);
-        EXPECT_TRUE(mw.connection.is_connected());
+        EXPECT_TRUE(mw.session().connection().is_connected());
     }
     // Connected but not logged in: gone at once.
     mw.set_play_state(NOT_PLAYING);
     EXPECT_CALL(view, show_exit_dialog).Times(0);
-    ASSERT_TRUE(mw.menu_command(2));
-    EXPECT_FALSE(mw.connection.is_connected());
+    ASSERT_TRUE(mw.menus().menu_command(2));
+    EXPECT_FALSE(mw.session().connection().is_connected());
     EXPECT_THAT(mw.display_text(), HasSubstr("Disconnecting."));
 }
 
@@ -720,20 +719,20 @@ TEST_F(MenuConnection, DisconnectStopsAReconnectCountdown)
     ASSERT_NO_FATAL_FAILURE(first_tick());
     mw.set_play_state(PLAYING);
     server.done = true;
-    for (int i = 0; i < 400 && mw.connection.is_connected(); ++i) {
-        mw.connection.socket_handler();
+    for (int i = 0; i < 400 && mw.session().connection().is_connected(); ++i) {
+        mw.session().connection().socket_handler();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(mw.connection.reconnect_waiting()) << mw.display_text();
+    ASSERT_TRUE(mw.session().connection().reconnect_waiting()) << mw.display_text();
     EXPECT_THAT(mw.display_text(), HasSubstr("Connection lost. Reconnecting in 2 s"));
     mw.main_clear();
-    ASSERT_TRUE(mw.menu_command(MENU_DISCONNECT));
-    EXPECT_FALSE(mw.connection.reconnect_waiting());
+    ASSERT_TRUE(mw.menus().menu_command(MENU_DISCONNECT));
+    EXPECT_FALSE(mw.session().connection().reconnect_waiting());
     EXPECT_THAT(mw.display_text(), HasSubstr("Disconnecting."));
     EXPECT_THAT(mw.display_text(), Not(HasSubstr("You are not connected")));
     // With nothing going on it says so, as before.
     mw.main_clear();
-    ASSERT_TRUE(mw.menu_command(MENU_DISCONNECT));
+    ASSERT_TRUE(mw.menus().menu_command(MENU_DISCONNECT));
     EXPECT_THAT(mw.display_text(), HasSubstr("You are not connected to the server."));
 }
 
@@ -741,8 +740,8 @@ TEST_F(MenuConnection, HelpItemsAskTheServerWhilePlaying)
 {
     ASSERT_NO_FATAL_FAILURE(first_tick());
     mw.set_play_state(PLAYING);
-    ASSERT_TRUE(mw.menu_command(77));
-    ASSERT_TRUE(mw.menu_command(78));
+    ASSERT_TRUE(mw.menus().menu_command(77));
+    ASSERT_TRUE(mw.menus().menu_command(78));
     EXPECT_EQ(server.wait_for("help\nhelp me\n"), "help\nhelp me\n");
 }
 

@@ -29,7 +29,7 @@ struct MainWindowSound : testing::Test {
         config.set_view(nullptr);
         config.SetSystemAudio(1);
         mw = std::make_unique<tarv_mw>(&view);
-        mw->build_menus();
+        mw->menus().build_menus();
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ TEST_F(MainWindowSound, StartsWithTheWindowAndClicksFromThenOn)
     EXPECT_TRUE(tarv_audio_enabled());
     EXPECT_TRUE(fake_audio_device::stream_open);
     EXPECT_EQ(tarv_button_click_sound, &tarv_audio_play_noise_tick);
-    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SOUNDS));
+    EXPECT_TRUE(mw->menus().menu_ticks().checked(MENU_SOUNDS));
 }
 
 TEST_F(MainWindowSound, NoDeviceAtStartSwitchesSoundOffAndGoesOn)
@@ -55,7 +55,7 @@ TEST_F(MainWindowSound, NoDeviceAtStartSwitchesSoundOffAndGoesOn)
     mw->open_audio_at_start();
     EXPECT_FALSE(tarv_audio_enabled());
     EXPECT_EQ(config.GetSystemAudio(), 0);
-    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SOUNDS));
+    EXPECT_FALSE(mw->menus().menu_ticks().checked(MENU_SOUNDS));
     EXPECT_TRUE(log.contains("Error in start_audio_internal() - no device available.\n"));
     EXPECT_TRUE(log.contains(
         "Warning in tarv_mw::delayed_initialization() - unable to open audio path.  Disabling in config.\n"));
@@ -67,13 +67,13 @@ TEST_F(MainWindowSound, NoDeviceAtStartSwitchesSoundOffAndGoesOn)
 TEST_F(MainWindowSound, MenuItemStartsAndStopsTheOutput)
 {
     mw->open_audio_at_start();
-    ASSERT_TRUE(mw->menu_command(MENU_SOUNDS));
+    ASSERT_TRUE(mw->menus().menu_command(MENU_SOUNDS));
     EXPECT_FALSE(tarv_audio_enabled());
     EXPECT_FALSE(fake_audio_device::stream_open);
-    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SOUNDS));
-    ASSERT_TRUE(mw->menu_command(MENU_SOUNDS));
+    EXPECT_FALSE(mw->menus().menu_ticks().checked(MENU_SOUNDS));
+    ASSERT_TRUE(mw->menus().menu_command(MENU_SOUNDS));
     EXPECT_TRUE(tarv_audio_enabled());
-    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SOUNDS));
+    EXPECT_TRUE(mw->menus().menu_ticks().checked(MENU_SOUNDS));
 }
 
 TEST_F(MainWindowSound, SoundTagReachesTheSoundPackOnlyWhileSoundIsOn)
@@ -106,10 +106,9 @@ TEST_F(MainWindowSound, BumpIntoAWallIsHeard)
 TEST_F(MainWindowSound, OrderlyExitClosesTheStream)
 {
     mw->open_audio_at_start();
-    mw_ready = 1;
+    mw->set_ready(true);
     system_shutdown_handler(mw.get());
     for (int i = 0; i < 9; ++i) mw->OnTimer();
-    mw_ready = 0;
     EXPECT_FALSE(fake_audio_device::stream_open);
 }
 

@@ -10,26 +10,38 @@
 #include "app/app_test_util.h"
 #include "app/startup.h"
 #include "config/config.h"
+#include "config/config_test_env.h"
 #include "text/main_window.h"
 
 namespace {
 
 using fake_view = mock_mw_view;
 
+// The same configuration directory and session log setting for every test,
+// whichever tests ran before in this process.
+struct fresh_configuration {
+    fresh_configuration()
+    {
+        config_test::reset();
+        TConfig::instance().set_session_logging(1);
+    }
+    ~fresh_configuration() { TConfig::instance().set_session_logging(1); }
+};
+
 struct MainWindowCore : testing::Test {
+    fresh_configuration configuration;
     testing::NiceMock<fake_view> view;
     tarv_mw mw{&view};
-    void SetUp() override { mw_ready = 1; }
-    void TearDown() override { mw_ready = 0; }
+    void SetUp() override { mw.set_ready(true); }
 };
 
 TEST_F(MainWindowCore, TickBeforeConstructionFinishedDoesNothing)
 {
-    mw_ready = 0;
+    mw.set_ready(false);
     system_shutdown_handler(&mw);
     EXPECT_CALL(view, destroy_window()).Times(0);
     for (int i = 0; i < 20; ++i) mw.OnTimer();
-    EXPECT_EQ(mw.exit_countdown, 10);
+    EXPECT_EQ(mw.exit_countdown(), 10);
 }
 
 TEST_F(MainWindowCore, OrderlyExitOnNinthTickThenForcedExit)
@@ -38,7 +50,7 @@ TEST_F(MainWindowCore, OrderlyExitOnNinthTickThenForcedExit)
     ON_CALL(view, destroy_window()).WillByDefault([&] { destroyed_at = tick; });
     ON_CALL(view, force_exit(0)).WillByDefault([&](int) { forced_at = tick; });
     system_shutdown_handler(&mw);
-    EXPECT_EQ(mw.exit_countdown, 10);
+    EXPECT_EQ(mw.exit_countdown(), 10);
     for (tick = 1; tick <= 10; ++tick) mw.OnTimer();
     EXPECT_EQ(destroyed_at, 9);
     EXPECT_EQ(forced_at, 10);
@@ -46,14 +58,16 @@ TEST_F(MainWindowCore, OrderlyExitOnNinthTickThenForcedExit)
 
 TEST_F(MainWindowCore, CloseRequestWhileDisconnectedStartsTheShutdown)
 {
+    // A close that cannot be refused is let through at once.
+    EXPECT_TRUE(mw.on_close_request(false));
+    EXPECT_EQ(mw.exit_countdown(), 0);
     EXPECT_FALSE(mw.on_close_request(true));
-    EXPECT_EQ(mw.exit_countdown, 10);
+    EXPECT_EQ(mw.exit_countdown(), 10);
     // During the countdown a close is refused again; at 1 it is let through.
     EXPECT_FALSE(mw.on_close_request(true));
-    mw.exit_countdown = 1;
+    for (int i = 0; i < 9; ++i) mw.OnTimer();
+    ASSERT_EQ(mw.exit_countdown(), 1);
     EXPECT_TRUE(mw.on_close_request(true));
-    mw.exit_countdown = 0;
-    EXPECT_TRUE(mw.on_close_request(false));
 }
 
 TEST_F(MainWindowCore, TermSignalRunsTheOrderlyExit)
@@ -61,7 +75,7 @@ TEST_F(MainWindowCore, TermSignalRunsTheOrderlyExit)
     tarv_install_shutdown_signals();
     std::raise(SIGTERM);
     mw.OnTimer();
-    EXPECT_EQ(mw.exit_countdown, 9);
+    EXPECT_EQ(mw.exit_countdown(), 9);
 }
 
 TEST_F(MainWindowCore, EveryExitPathBringsBackTheNormalPaceAtOnce)
@@ -69,33 +83,34 @@ TEST_F(MainWindowCore, EveryExitPathBringsBackTheNormalPaceAtOnce)
     // An idle window ticks slowly; the countdown must not wait for it.
     struct exit_path {
         const char* name;
-        std::function<void()> start;
+        std::function<void(tarv_mw&)> start;
     };
     const exit_path paths[] = {
-        {"//quit", [&] { mw.process_command("//quit", false); }},
-        {"quit button of the exit question", [&] { mw.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::no); }},
-        {"close button while disconnected", [&] { mw.on_close_request(true); }},
-        {"Save and Quit while disconnected", [&] { mw.menu_file_save_and_quit(); }},
-        {"termination signal", [&] { tarv_shutdown_signal_arrived(SIGTERM); }},
+        {"//quit", [](tarv_mw& w) { w.process_command("//quit", false); }},
+        {"quit button of the exit question", [](tarv_mw& w) { w.exit_dialog_choice(tarv_exit_dialog::pgm_exit, tarv_dialog_button::no); }},
+        {"close button while disconnected", [](tarv_mw& w) { w.on_close_request(true); }},
+        {"Save and Quit while disconnected", [](tarv_mw& w) { w.menu_file_save_and_quit(); }},
+        {"termination signal", [](tarv_mw& w) { w.shutdown_signal_arrived(SIGTERM); }},
     };
     for (const exit_path& path : paths) {
-        mw.exit_countdown = 0;
-        testing::Mock::VerifyAndClearExpectations(&view);
-        EXPECT_CALL(view, wake_tick()).Times(testing::AtLeast(1));
-        path.start();
-        testing::Mock::VerifyAndClearExpectations(&view);
-        mw.OnTimer();
-        EXPECT_EQ(mw.exit_countdown, 9) << path.name;
+        // Each path starts from a window that is not ending.
+        testing::NiceMock<fake_view> path_view;
+        tarv_mw window{&path_view};
+        window.set_ready(true);
+        EXPECT_CALL(path_view, wake_tick()).Times(testing::AtLeast(1));
+        path.start(window);
+        testing::Mock::VerifyAndClearExpectations(&path_view);
+        window.OnTimer();
+        EXPECT_EQ(window.exit_countdown(), 9) << path.name;
     }
 }
 
 TEST_F(MainWindowCore, RefocusPendingIsServedOnce)
 {
-    refocus_pending = 1;
+    mw.request_refocus();
     EXPECT_CALL(view, focus_input()).Times(1);
     mw.OnTimer();
     mw.OnTimer();
-    EXPECT_EQ(refocus_pending, 0);
 }
 
 }  // namespace
@@ -113,7 +128,7 @@ TEST_F(MainWindowHub, ReceivedTextAndTagsReachTheirTargets)
 {
     const char stream[] = "Hello;;there\x1b[32m green\x1b[0m\n;slogin;Aria\n;elogin;";
     EXPECT_CALL(view, set_title(testing::StrEq("Karthem - Player Aria")));
-    mw.connection.demux().process_socket_data(stream, sizeof stream - 1, mw);
+    mw.session().connection().demux().process_socket_data(stream, sizeof stream - 1, mw.session());
     EXPECT_EQ(flat_display_text(mw), "Hello;there green");
     EXPECT_EQ(mw.play_state(), PLAYING);
     EXPECT_TRUE(mw.take_display_changed());
@@ -126,11 +141,11 @@ TEST_F(MainWindowHub, ControlBytesOfANameNeverReachTheTitle)
     ON_CALL(view, set_title).WillByDefault([&](const char* title) { titles.push_back(title); });
     // C0 controls, an escape sequence, DEL and a C1 control; a Latin-1 letter stays.
     const std::string stream = ";slogin;Bo\x1b[31mb\x07\t\x7f\x9b\xe9;elogin;";
-    mw.connection.demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw);
+    mw.session().connection().demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw.session());
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.back(), "Karthem - Player Bo?[31mb????\xe9");
     // The same title again is not set again.
-    mw.connection.demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw);
+    mw.session().connection().demux().process_socket_data(stream.data(), static_cast<int>(stream.size()), mw.session());
     EXPECT_EQ(titles.size(), 1u);
 }
 
@@ -192,7 +207,7 @@ TEST_F(MainWindowHub, StatusTagsRepaintTheBarsWheneverAValueChanged)
     };
     for (const step& s : steps) {
         peer.refreshes = 0;
-        mw.connection.demux().process_socket_data(s.stream, static_cast<int>(std::strlen(s.stream)), mw);
+        mw.session().connection().demux().process_socket_data(s.stream, static_cast<int>(std::strlen(s.stream)), mw.session());
         EXPECT_EQ(peer.refreshes > 0, s.repainted) << s.stream;
         EXPECT_EQ(mw.status_values().hp, s.hp) << s.stream;
         EXPECT_EQ(mw.status_values().mana, s.mana) << s.stream;
@@ -220,7 +235,7 @@ TEST_F(MainWindowHub, OnlyBlocksThatBringTextRepaintTheMainDisplay)
     };
     for (const block& b : blocks) {
         peer.refreshes = 0;
-        mw.connection.demux().process_socket_data(b.stream, static_cast<int>(std::strlen(b.stream)), mw);
+        mw.session().connection().demux().process_socket_data(b.stream, static_cast<int>(std::strlen(b.stream)), mw.session());
         EXPECT_EQ(peer.refreshes > 0, b.repainted) << b.stream;
         // The paint the main loop gives between two blocks.
         mw.panels().main_display().text.paint();
@@ -231,12 +246,12 @@ TEST_F(MainWindowHub, OnlyBlocksThatBringTextRepaintTheMainDisplay)
 TEST_F(MainWindowHub, HintTagsFillTheColumnAndADisconnectLeavesConnectAndQuit)
 {
     const char stream[] = ";sb1;Look\nlook;eb1;;sb2;Score\nscore;eb2;";
-    mw.connection.demux().process_socket_data(stream, sizeof stream - 1, mw);
+    mw.session().connection().demux().process_socket_data(stream, sizeof stream - 1, mw.session());
     EXPECT_EQ(mw.panels().hint_buttons().at(0).label(), "Look");
     EXPECT_EQ(mw.panels().hint_buttons().at(0).command(), "look");
     EXPECT_EQ(mw.panels().hint_buttons().at(1).label(), "Score");
 
-    mw.connection.disconnect_game("Connection closed by server.");
+    mw.session().connection().disconnect_game("Connection closed by server.");
     const auto& first = mw.panels().hint_buttons().at(0);
     const auto& last = mw.panels().hint_buttons().at(mw.panels().hint_buttons().count() - 1);
     EXPECT_EQ(first.label(), "Connect");
@@ -252,12 +267,15 @@ namespace {
 
 TEST_F(MainWindowCore, TickIsNeededOnlyWhileSomethingWaitsForIt)
 {
+    // The session log's timed flush of the client's text is something to
+    // wait for too: this test is about the rest.
+    mw.set_session_logging(false);
     // The first tick connects.
     EXPECT_TRUE(mw.tick_needed());
     TConfig::instance().set_game_host_override("127.0.0.1");
     TConfig::instance().set_game_port_override(1);  // nothing listens there
     mw.OnTimer();
-    ASSERT_TRUE(mw.connection.first_connect_done());
+    ASSERT_TRUE(mw.session().connection().first_connect_done());
     // The client's own message can leave a prompt-like partial line; let
     // the flush take it.
     for (int i = 0; i < 3; ++i) mw.OnTimer();

@@ -46,7 +46,7 @@ struct PopupsAndChannels : testing::Test {
 
     void receive(const std::string& bytes)
     {
-        mw.connection.demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw);
+        mw.session().connection().demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw.session());
     }
     static std::string tag(const std::string& name, const std::string& data)
     {
@@ -78,7 +78,7 @@ TEST_F(PopupsAndChannels, DivertReplacesAndAppendAddsInTheNamedPopup)
     EXPECT_NE(main.find("beforebetweenafter"), std::string::npos) << main;
     EXPECT_EQ(main.find("Level 2"), std::string::npos);
     EXPECT_EQ(main.find("entry"), std::string::npos);
-    EXPECT_EQ(mw.output_display, &mw.panels().main_display());
+    EXPECT_EQ(mw.session().output_target(), &mw.panels().main_display());
     EXPECT_EQ(popup("Score").display.updates_suspended(), 0);
 
     receive(tag("divert", "Nothing") + "stray\n");
@@ -125,9 +125,9 @@ TEST_F(PopupsAndChannels, TheChannelWindowShowsWhilePlayingAndEnabled)
     EXPECT_EQ(mw.panels().channel_window().y, 0);
     EXPECT_GT(mw.panels().channel_window().height, 50);
     EXPECT_EQ(mw.panels().main_display().y(), mw.panels().channel_window().height);
-    EXPECT_TRUE(mw.menu_command(MENU_CHANNEL_WINDOW));
+    EXPECT_TRUE(mw.menus().menu_command(MENU_CHANNEL_WINDOW));
     EXPECT_FALSE(mw.panels().channel_window().shown);
-    EXPECT_FALSE(mw.menu_ticks().checked(MENU_CHANNEL_WINDOW));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(MENU_CHANNEL_WINDOW));
     EXPECT_EQ(mw.panels().main_display().y(), 0);
 }
 
@@ -136,20 +136,20 @@ TEST_F(PopupsAndChannels, ButtonsQuickKeysAndMenuItemsTellTheServer)
     held_server server;
     ASSERT_NO_FATAL_FAILURE(connect(server));
     receive(tag("window_create", "Score\nScore Sheet\n40 6\nscore\n\n"));
-    EXPECT_EQ(mw.popup_menu_label(MENU_POPUP_FIRST), "Score");
+    EXPECT_EQ(mw.menus().popup_menu_label(MENU_POPUP_FIRST), "Score");
     mw.set_play_state(PLAYING);
     mw.popup_quick_toggle(1);
     EXPECT_EQ(server.wait_for("tslwindow open Score\nscore\n"), "tslwindow open Score\nscore\n");
     EXPECT_TRUE(popup("Score").is_shown());
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_POPUP_FIRST));
-    EXPECT_TRUE(mw.menu_command(MENU_POPUP_FIRST));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_POPUP_FIRST));
+    EXPECT_TRUE(mw.menus().menu_command(MENU_POPUP_FIRST));
     EXPECT_EQ(server.wait_for("tslwindow open Score\nscore\ntslwindow close Score\n"),
               "tslwindow open Score\nscore\ntslwindow close Score\n");
     EXPECT_FALSE(popup("Score").is_shown());
-    EXPECT_FALSE(mw.menu_ticks().checked(MENU_POPUP_FIRST));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(MENU_POPUP_FIRST));
     // "Not Connected" is never chosen; an id without a popup does nothing.
-    EXPECT_FALSE(mw.menu_command(MENU_POPUPS_NOT_CONNECTED));
-    EXPECT_FALSE(mw.menu_command(MENU_POPUP_FIRST + 5));
+    EXPECT_FALSE(mw.menus().menu_command(MENU_POPUPS_NOT_CONNECTED));
+    EXPECT_FALSE(mw.menus().menu_command(MENU_POPUP_FIRST + 5));
 }
 
 TEST_F(PopupsAndChannels, OpeningAPopupSendsItsCommandEvenWhenEmpty)
@@ -176,10 +176,10 @@ TEST_F(PopupsAndChannels, TheSeventeenthPopupHasNoMenuItem)
 {
     LogCapture log(2);
     for (int i = 1; i <= 17; ++i) receive(tag("window_create", "P" + std::to_string(i) + "\nT\n10 2\n\n\n"));
-    EXPECT_EQ(mw.popup_menu_count(), 16);
+    EXPECT_EQ(mw.menus().popup_menu_count(), 16);
     EXPECT_EQ(log.count("tarv_mw::add_popup_menu_item : too many popup windows!"), 1);
     EXPECT_NE(mw.panels().popup_manager().find_button("P17"), nullptr);
-    EXPECT_EQ(mw.popup_menu_label(MENU_POPUP_LAST), "P16");
+    EXPECT_EQ(mw.menus().popup_menu_label(MENU_POPUP_LAST), "P16");
 }
 
 TEST_F(PopupsAndChannels, DisconnectingClosesThePopupsAndEndsTheirDiversions)
@@ -192,10 +192,10 @@ TEST_F(PopupsAndChannels, DisconnectingClosesThePopupsAndEndsTheirDiversions)
     receive(tag("divert", "Score") + "half a sheet\n" + tag("chdiv", "gossip") + "half a line");
     mw.disconnect_game("Connection closed by server.");
     EXPECT_EQ(mw.panels().popup_manager().first_button(), nullptr);
-    EXPECT_EQ(mw.popup_menu_count(), 0);
+    EXPECT_EQ(mw.menus().popup_menu_count(), 0);
     EXPECT_EQ(TConfig::instance().get_popup_geometry("Score").x, 321);
-    EXPECT_EQ(mw.output_display, &mw.panels().main_display());
-    EXPECT_EQ(mw.channel_divert, 0);
+    EXPECT_EQ(mw.session().output_target(), &mw.panels().main_display());
+    EXPECT_FALSE(mw.session().channel_divert());
     // What the next connection sends lands in the main display.
     receive("next connection\n");
     EXPECT_NE(flat_display_text(mw).find("next connection"), std::string::npos);
@@ -236,7 +236,7 @@ TEST_F(PopupsAndChannels, ALongNameIsOnePopupThatDivertsFind)
     const std::string name(450, 'n');
     const std::string definition = tag("window_create", name + "\nLong\n40 6\n\n\n");
     receive(definition + definition);
-    EXPECT_EQ(mw.popup_menu_count(), 1);
+    EXPECT_EQ(mw.menus().popup_menu_count(), 1);
     receive(tag("divert", name) + "filled\n" + bare("undivert"));
     EXPECT_EQ(lines_of(popup(name.c_str()).display), "filled||");
     EXPECT_EQ(flat_display_text(mw).find("Sorry, no popup window"), std::string::npos);
@@ -276,12 +276,11 @@ TEST_F(PopupsAndChannels, OddNamesKeepEveryPopupsGeometryInTheCharacterFile)
 
 TEST_F(PopupsAndChannels, TheOrderlyExitRecordsAndClosesThePopups)
 {
-    mw_ready = 1;
+    mw.set_ready(true);
     receive(tag("window_create", "Score\nScore Sheet\n40 6\n\n\n"));
     popup("Score").move(77, 66);
     system_shutdown_handler(&mw);
     for (int i = 0; i < 9; ++i) mw.OnTimer();
-    mw_ready = 0;
     EXPECT_EQ(mw.panels().popup_manager().first_button(), nullptr);
     TConfig fresh;
     const tarv_char_config* saved = fresh.get_or_load("Rosa");

@@ -42,13 +42,12 @@ struct PopupsMenuWx : testing::Test {
     void TearDown() override
     {
         delete frame;
-        mw_ready = 0;
     }
 
     tarv_mw& mw() { return frame->core(); }
     void receive(const std::string& bytes)
     {
-        mw().connection.demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw());
+        mw().session().connection().demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw().session());
     }
     static std::string define(const std::string& name) { return ";swindow_create;" + name + "\nT\n20 4\n\n\n;ewindow_create;"; }
 

@@ -31,7 +31,7 @@ struct PreferenceCommands : testing::Test {
     void SetUp() override
     {
         c.setup_default_config(nullptr);
-        mw.build_menus();
+        mw.menus().build_menus();
         mw.attach_input(&input, nullptr);
         mw.set_play_state(PLAYING);
         mw.layout_panels();
@@ -98,19 +98,19 @@ TEST_F(PreferenceCommands, WordsActionsAndErrors)
         SetUp();
         if (k.field) {
             record().*k.field = k.before;
-            mw.resync_menus();
+            mw.menus().resync_menus();
         }
         const C saved = record();
-        mw.status_dirty = 0;
+        mw.session().take_status_dirty();
         LogCapture log(2);
         config_cmd_process(&mw, k.data);
         if (k.field) {
             EXPECT_EQ(record().*k.field, k.after);
-            EXPECT_EQ(mw.menu_ticks().checked(k.menu_id), k.after != 0);
+            EXPECT_EQ(mw.menus().menu_ticks().checked(k.menu_id), k.after != 0);
             // The bottom status bar is not the HP bar.
             EXPECT_EQ(record().status_bar, saved.status_bar);
         }
-        EXPECT_EQ(mw.status_dirty != 0, k.dirty);
+        EXPECT_EQ(mw.session().take_status_dirty(), k.dirty);
         if (k.log)
             EXPECT_EQ(log.text(), k.log);
         else
@@ -130,12 +130,12 @@ TEST_F(PreferenceCommands, HintButtonsFlashSwitchesThemOnAndBlinksAllTwelve)
     c.set_hint_button_enable(0);
     mw.layout_panels();
     ASSERT_FALSE(mw.panels().hint_buttons().at(0).IsShown());
-    mw.status_dirty = 0;
+    mw.session().take_status_dirty();
 
     config_cmd_process(&mw, "hint_buttons flash");
     EXPECT_EQ(record().hint_button_enable, 1);
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_HINT_BUTTONS));
-    EXPECT_EQ(mw.status_dirty, 1);
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_HINT_BUTTONS));
+    EXPECT_TRUE(mw.session().take_status_dirty());
     EXPECT_TRUE(mw.panels().hint_buttons().shown);
     for (int i = 0; i < mw.panels().hint_buttons().count(); ++i) EXPECT_EQ(mw.panels().hint_buttons().at(i).flash_remaining, 16) << i;
     // Sixteen steps of 200 ms (ticks of 20 ms), then the blinking stops.
@@ -148,7 +148,7 @@ TEST_F(PreferenceCommands, HintButtonsFlashSwitchesThemOnAndBlinksAllTwelve)
 TEST_F(PreferenceCommands, FlashesReachTheirPanels)
 {
     record().hpbar_enable = 0;
-    mw.resync_menus();
+    mw.menus().resync_menus();
     config_cmd_process(&mw, "Status_Bar FLASH");
     EXPECT_EQ(record().hpbar_enable, 1);
     EXPECT_EQ(mw.panels().status_display().flash_remaining, 16);
@@ -162,12 +162,12 @@ TEST_F(PreferenceCommands, FlashesReachTheirPanels)
 
     record().automap_display = 0;
     record().popup_display = 0;
-    mw.resync_menus();
+    mw.menus().resync_menus();
     config_cmd_process(&mw, "automap flash");
     config_cmd_process(&mw, "popup_buttons flash");
     EXPECT_EQ(record().automap_display, 1);
     EXPECT_EQ(record().popup_display, 1);
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_POPUP_BUTTONS));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_POPUP_BUTTONS));
     EXPECT_EQ(mw.panels().automap_display().flash_remaining, 16);
 
     // Sixteen steps of 200 ms, and every panel's frame is still again.

@@ -34,14 +34,14 @@ struct ReconnectWiring : testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(tarv_ssl_startup(), 1);
-        mw.connection.set_clock([this] { return now; });
-        mw.connection.set_reconnect_random([] { return 0.5; });
+        mw.session().connection().set_clock([this] { return now; });
+        mw.session().connection().set_reconnect_random([] { return 0.5; });
         mw.layout_panels();
     }
     void tick_until(const std::function<bool()>& done)
     {
         for (int i = 0; i < 400 && !done(); ++i) {
-            mw.connection.socket_handler();
+            mw.session().connection().socket_handler();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -49,9 +49,9 @@ struct ReconnectWiring : testing::Test {
     // any more) fails.
     void failed_attempt()
     {
-        now = mw.connection.reconnect_schedule().due_ms();
-        mw.connection.socket_handler();
-        tick_until([&] { return !mw.connection.connecting(); });
+        now = mw.session().connection().reconnect_schedule().due_ms();
+        mw.session().connection().socket_handler();
+        tick_until([&] { return !mw.session().connection().connecting(); });
     }
     std::string bar() const { return mw.panels().status_bar().accessible_text(); }
 };
@@ -68,7 +68,7 @@ TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBar
         where = "127.0.0.1, port " + std::to_string(server.l.port());
         EXPECT_EQ(bar(), "Connected to " + where + ".");
         const char login[] = ";slogin;Aria\n;elogin;";
-        mw.connection.demux().process_socket_data(login, static_cast<int>(std::strlen(login)), mw);
+        mw.session().connection().demux().process_socket_data(login, static_cast<int>(std::strlen(login)), mw.session());
         ASSERT_EQ(mw.play_state(), PLAYING);
         // In play the bar shows its own items; the reader still hears the state.
         EXPECT_FALSE(mw.panels().status_bar().connection_text_drawn());
@@ -78,8 +78,8 @@ TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBar
         mw.main_refresh();
     }
     // The server has gone: the loss is told once, with the countdown.
-    tick_until([&] { return mw.connection.reconnect_waiting(); });
-    ASSERT_TRUE(mw.connection.reconnect_waiting());
+    tick_until([&] { return mw.session().connection().reconnect_waiting(); });
+    ASSERT_TRUE(mw.session().connection().reconnect_waiting());
     EXPECT_EQ(bar(), "Reconnecting in 2 s (attempt 1) - Enter to try now.");
     EXPECT_TRUE(mw.panels().status_bar().IsShown());
     EXPECT_TRUE(mw.panels().status_bar().connection_text_drawn());
@@ -98,7 +98,7 @@ TEST_F(ReconnectWiring, AttemptsLeaveTheViewWhereThePlayerPutItWhileTheStatusBar
     EXPECT_EQ(mw.display_text(), text);
     EXPECT_EQ(bar(), "Reconnecting in 8 s (attempt 3) - Enter to try now. Scrolling is locked.");
     now += 4000;
-    mw.connection.socket_handler();
+    mw.session().connection().socket_handler();
     EXPECT_EQ(bar(), "Reconnecting in 4 s (attempt 3) - Enter to try now. Scrolling is locked.");
     mw.process_command("//disconnect", false);
     EXPECT_EQ(bar(), "Offline. Scrolling is locked.");

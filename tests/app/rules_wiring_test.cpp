@@ -86,16 +86,16 @@ struct RulesInTheWindow : testing::Test {
         c.set_channel_window_dupe(1);
         tarv_select_palette(0);
         mw = std::make_unique<tarv_mw>(&view);
-        mw->line_feed.add(&later);
+        mw->line_feed().add(&later);
     }
     void TearDown() override
     {
-        mw->line_feed.remove(&later);
+        mw->line_feed().remove(&later);
         mw.reset();
     }
     void receive(const std::string& bytes)
     {
-        mw->connection.demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), *mw);
+        mw->session().connection().demux().process_socket_data(bytes.data(), static_cast<int>(bytes.size()), mw->session());
     }
     std::string shown() const
     {
@@ -167,7 +167,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->kind, tarv_menu_kind::check);
     EXPECT_STREQ(item->label, "Show H&idden Lines");
-    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_FALSE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_EQ(shown().find(bell), std::string::npos);
     EXPECT_EQ(shown().find(gossip), std::string::npos);  // its copy in the main display, too
     EXPECT_EQ(tab_text("gossip").find(gossip), std::string::npos);
@@ -177,8 +177,8 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     EXPECT_EQ(saved().find("Town crier:"), std::string::npos);
     EXPECT_NE(saved().find("Quiet.\n"), std::string::npos);
 
-    EXPECT_TRUE(mw->menu_command(MENU_SHOW_HIDDEN));
-    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_TRUE(mw->menus().menu_command(MENU_SHOW_HIDDEN));
+    EXPECT_TRUE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_NE(shown().find(bell + "Quiet."), std::string::npos) << shown();
     EXPECT_NE(shown().find(gossip), std::string::npos);
     EXPECT_NE(tab_text("gossip").find(gossip), std::string::npos);
@@ -192,7 +192,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
     // The command switches the same thing and says which it is.
     mw->process_command("//rule hidden off", true);
     EXPECT_NE(shown().find("Lines your rules hide are left out (//rule hidden on shows them)."), std::string::npos);
-    EXPECT_FALSE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_FALSE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_EQ(shown().find(bell), std::string::npos);
     EXPECT_EQ(tab_text("auction").find("a bell for sale"), std::string::npos);
     EXPECT_EQ(mw->panels().find_bar().status_text(), "no matches");
@@ -201,7 +201,7 @@ TEST_F(RulesInTheWindow, HiddenLinesComeBackInEveryRuledDisplayTheLogfileAndTheS
               std::string::npos);
     mw->process_command("//rule hidden ON", true);
     EXPECT_TRUE(mw->show_hidden_lines());
-    EXPECT_TRUE(mw->menu_ticks().checked(MENU_SHOW_HIDDEN));
+    EXPECT_TRUE(mw->menus().menu_ticks().checked(MENU_SHOW_HIDDEN));
     EXPECT_NE(shown().find("Lines your rules hide are shown (//rule hidden off leaves them out)."), std::string::npos);
     EXPECT_NE(shown().find(bell), std::string::npos);
     mw->process_command("//rule hidden maybe", true);
@@ -270,17 +270,17 @@ TEST_F(RulesInTheWindow, ADivertedChannelLineIsCopiedLoggedAndSpokenOnce)
     };
     TempDir dir;
     speech_listener speech;
-    mw->line_feed.add(&speech);
-    mw->session_log->set_folder(dir / "logs");
-    mw->session_log->set_server("game.example.net", 3102);
-    mw->session_log->set_logging_setting(true);
+    mw->line_feed().add(&speech);
+    mw->session_log().set_folder(dir / "logs");
+    mw->session_log().set_server("game.example.net", 3102);
+    mw->session_log().set_logging_setting(true);
     mw->process_command("//rule add tab Friends Ann", true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.enable * 10 + c.dupe);
         TConfig::instance().set_channel_window_enable(c.enable);
         TConfig::instance().set_channel_window_dupe(c.dupe);
         const std::string character = "Wren" + std::to_string(c.enable * 10 + c.dupe);
-        mw->session_log->set_character(character);
+        mw->session_log().set_character(character);
         speech.said.clear();
         receive(";schdiv;gossip;echdiv;[gossip] Ann: hello\n;tchudiv;");
 
@@ -288,12 +288,12 @@ TEST_F(RulesInTheWindow, ADivertedChannelLineIsCopiedLoggedAndSpokenOnce)
         ASSERT_NE(friends, nullptr);
         EXPECT_EQ(occurrences(display_cells(friends->display->text).text, "[gossip] Ann: hello"), 1);
         friends->display->clear_display();
-        mw->session_log->flush();
-        EXPECT_EQ(occurrences(read_file(mw->session_log->current_path()), "[gossip] Ann: hello"), 1)
-            << mw->session_log->current_path();
+        mw->session_log().flush();
+        EXPECT_EQ(occurrences(read_file(mw->session_log().current_path()), "[gossip] Ann: hello"), 1)
+            << mw->session_log().current_path();
         EXPECT_EQ(speech.said, std::vector<std::string>{c.spoken});
     }
-    mw->line_feed.remove(&speech);
+    mw->line_feed().remove(&speech);
 }
 
 TEST_F(RulesInTheWindow, ASoundRulePlaysThroughTheSoundEngine)
@@ -340,7 +340,7 @@ TEST_F(RulesInTheWindow, ListedAmongTheCommandsAndOnThePreferencesMenu)
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(item->label, "&Rules\u2026");
     EXPECT_CALL(view, show_rules_dialog(testing::Ref(mw->rules().book())));
-    EXPECT_TRUE(mw->menu_command(MENU_RULES));
+    EXPECT_TRUE(mw->menus().menu_command(MENU_RULES));
 }
 
 }  // namespace

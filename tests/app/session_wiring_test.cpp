@@ -55,19 +55,18 @@ struct SessionWiring : testing::Test {
         c.set_game_port_override(1);  // nothing listens there
         c.set_session_logging(1);
         owner = std::make_unique<tarv_mw>(&view);
-        mw().session_log->set_folder(logs);
-        mw().session_log->set_server("127.0.0.1", 1);
-        mw_ready = 1;
+        mw().session_log().set_folder(logs);
+        mw().session_log().set_server("127.0.0.1", 1);
+        mw().set_ready(true);
         mw().layout_panels();
     }
     void TearDown() override
     {
         owner.reset();
-        mw_ready = 0;
         c.set_session_logging(1);
     }
     tarv_mw& mw() { return *owner; }
-    void game_text(const std::string& text) { mw().demux_text(text.data(), static_cast<int>(text.size())); }
+    void game_text(const std::string& text) { mw().session().demux_text(text.data(), static_cast<int>(text.size())); }
     std::string log_file(const std::string& base) { return read_file(logs + "/" + base + "-" + today() + ".html"); }
     std::string shown() const { return flat_display_text(*owner); }
 };
@@ -97,11 +96,11 @@ TEST_F(SessionWiring, ADisconnectWritesAtOnceAndTheNextSessionStartsAFreshHeadin
     mw().disconnect_game("Disconnecting.");
     // Written at the disconnect, before any tick.
     EXPECT_THAT(log_file("Bob"), HasSubstr("in the game"));
-    mw().session_log->flush();
+    mw().session_log().flush();
     EXPECT_THAT(log_file("Bob"), HasSubstr("Disconnecting."));
     mw().switch_character_config("Bob");
     game_text("back again\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     const std::string bob = log_file("Bob");
     EXPECT_THAT(bob, HasSubstr("back again"));
     std::size_t headings = 0;
@@ -115,7 +114,7 @@ TEST_F(SessionWiring, AFloodOfLoginsSwitchesAtAPaceToTheNewestName)
     mw().login_pacer().set_clock([&] { return now; });
     std::string flood;
     for (int i = 0; i < 2000; ++i) flood += ";slogin;Flood" + std::to_string(i) + ";elogin;line " + std::to_string(i) + "\n";
-    mw().connection.demux().process_socket_data(flood.data(), static_cast<int>(flood.size()), mw());
+    mw().session().connection().demux().process_socket_data(flood.data(), static_cast<int>(flood.size()), mw().session());
     // The first is switched to at once; the others wait, the newest in front.
     EXPECT_STREQ(c.name(), "Flood0");
     EXPECT_TRUE(mw().tick_needed());
@@ -127,7 +126,7 @@ TEST_F(SessionWiring, AFloodOfLoginsSwitchesAtAPaceToTheNewestName)
     EXPECT_STREQ(c.name(), "Flood1999");
     EXPECT_FALSE(mw().login_pacer().waiting());
     game_text("after the flood\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     // One character record and one log for each switch made.
     int records = 0;
     for (const auto& record : c.records()) records += record->name.rfind("Flood", 0) == 0;
@@ -162,14 +161,14 @@ TEST_F(SessionWiring, LogCommandSaysWhereAndSwitchesForTheSession)
     EXPECT_THAT(shown(), HasSubstr("Session logging is on. Today's log: " + logs + "/127.0.0.1-" + today() + ".html"));
     mw().process_command("//log off", false);
     EXPECT_THAT(shown(), HasSubstr("Session logging is off; //log on switches it on for this session."));
-    EXPECT_FALSE(mw().session_log->logging());
+    EXPECT_FALSE(mw().session_log().logging());
     game_text("private\n");
     mw().process_command("//log on", false);
-    EXPECT_TRUE(mw().session_log->logging());
+    EXPECT_TRUE(mw().session_log().logging());
     game_text("public\n");
     mw().process_command("//log sideways", false);
     EXPECT_THAT(shown(), HasSubstr("Use //log to see where today's session log is, //log on or //log off to switch it."));
-    mw().session_log->flush();
+    mw().session_log().flush();
     const std::string log = log_file("127.0.0.1");
     EXPECT_THAT(log, HasSubstr("public"));
     EXPECT_THAT(log, Not(HasSubstr("private")));
@@ -179,18 +178,18 @@ TEST_F(SessionWiring, LogCommandSaysWhereAndSwitchesForTheSession)
 
 TEST_F(SessionWiring, ThePreferencesItemSwitchesTheSettingAndTheLog)
 {
-    mw().build_menus();
-    EXPECT_TRUE(mw().menu_ticks().checked(MENU_SESSION_LOGGING));
-    ASSERT_TRUE(mw().menu_command(MENU_SESSION_LOGGING));
+    mw().menus().build_menus();
+    EXPECT_TRUE(mw().menus().menu_ticks().checked(MENU_SESSION_LOGGING));
+    ASSERT_TRUE(mw().menus().menu_command(MENU_SESSION_LOGGING));
     EXPECT_EQ(c.session_logging(), 0);
-    EXPECT_FALSE(mw().menu_ticks().checked(MENU_SESSION_LOGGING));
-    EXPECT_FALSE(mw().session_log->logging());
+    EXPECT_FALSE(mw().menus().menu_ticks().checked(MENU_SESSION_LOGGING));
+    EXPECT_FALSE(mw().session_log().logging());
     game_text("not logged\n");
-    ASSERT_TRUE(mw().menu_command(MENU_SESSION_LOGGING));
+    ASSERT_TRUE(mw().menus().menu_command(MENU_SESSION_LOGGING));
     EXPECT_EQ(c.session_logging(), 1);
-    EXPECT_TRUE(mw().session_log->logging());
+    EXPECT_TRUE(mw().session_log().logging());
     game_text("logged\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     EXPECT_THAT(log_file("127.0.0.1"), HasSubstr("logged"));
     EXPECT_THAT(log_file("127.0.0.1"), Not(HasSubstr("not logged")));
 }
@@ -199,11 +198,11 @@ TEST_F(SessionWiring, AFolderThatCannotBeWrittenIsSaidOnceInTheGameText)
 {
     LogCapture capture;
     std::ofstream(dir / "file") << "x";
-    mw().session_log->set_folder(dir / "file");
+    mw().session_log().set_folder(dir / "file");
     game_text("one\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     game_text("two\n");
-    mw().session_log->flush();
+    mw().session_log().flush();
     mw().OnTimer();
     mw().OnTimer();
     const std::string text = mw().panels().main_display().render_list_text();
@@ -229,8 +228,8 @@ TEST_F(SessionWiring, OpenLogFolderStartsTheFileManagerOnTheFolderWithoutAShell)
 
     // A folder name with the characters a shell would act on.
     const std::string folder = dir / "logs $(touch x); y";
-    mw().session_log->set_folder(folder);
-    ASSERT_TRUE(mw().menu_command(MENU_OPEN_LOG_FOLDER));
+    mw().session_log().set_folder(folder);
+    ASSERT_TRUE(mw().menus().menu_command(MENU_OPEN_LOG_FOLDER));
     std::string got;
     for (int i = 0; i < 2000 && got.empty(); ++i) {
         if (fs::exists(record)) got = read_file(record);
@@ -243,7 +242,7 @@ TEST_F(SessionWiring, OpenLogFolderStartsTheFileManagerOnTheFolderWithoutAShell)
 
     // Without a file manager the folder is named in the game text.
     setenv("PATH", (dir / "empty").c_str(), 1);
-    ASSERT_TRUE(mw().menu_command(MENU_OPEN_LOG_FOLDER));
+    ASSERT_TRUE(mw().menus().menu_command(MENU_OPEN_LOG_FOLDER));
     setenv("PATH", saved.c_str(), 1);
     EXPECT_THAT(shown(), HasSubstr("Unable to start the file manager; the session logs are in " + folder));
 }

@@ -32,15 +32,14 @@ struct SpeechWiring : testing::Test {
     {
         // No service answers here: switching on ends in the failure path.
         setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/tessel-test/speechd.sock", 1);
-        mw_ready = 1;
+        mw.set_ready(true);
         TConfig::instance().set_speech_enable(0);
     }
     void TearDown() override
     {
-        mw_ready = 0;
         unsetenv("SPEECHD_ADDRESS");
     }
-    bool speaking() const { return mw.speech && mw.speech->is_on(); }
+    bool speaking() const { return mw.speech() && mw.speech()->is_on(); }
     // Ticks until the failure has been reported (at most five seconds), and
     // once more for the queued message.
     void tick_until_off()
@@ -58,13 +57,13 @@ struct SpeechWiring : testing::Test {
 
 TEST_F(SpeechWiring, TheMenuItemSwitchesAndAnUnreachableServiceSaysSoOnce)
 {
-    ASSERT_TRUE(mw.menu_command(MENU_SPEECH));
+    ASSERT_TRUE(mw.menus().menu_command(MENU_SPEECH));
     EXPECT_TRUE(speaking());
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_SPEECH));
     EXPECT_EQ(TConfig::instance().speech_enable(), 1);
     tick_until_off();
     EXPECT_FALSE(speaking());
-    EXPECT_FALSE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_FALSE(mw.menus().menu_ticks().checked(MENU_SPEECH));
     const std::string text = mw.display_text();
     EXPECT_EQ(count(text, "Speech is off: the speech service could not be reached"), 1) << text;
     // The player's choice stays: the service may be there next time.
@@ -85,7 +84,7 @@ TEST_F(SpeechWiring, AltSSwitchesAndTheLaunchDecides)
     // "--speech" is for this run only.
     mw.start_speech_at_launch(true, false);
     EXPECT_TRUE(speaking());
-    EXPECT_TRUE(mw.menu_ticks().checked(MENU_SPEECH));
+    EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_SPEECH));
     EXPECT_EQ(TConfig::instance().speech_enable(), 0);
 }
 

@@ -66,13 +66,12 @@ struct WebLinks : testing::Test {
         c.set_browser(script.c_str());
         c.set_game_host_override("127.0.0.1");
         c.set_game_port_override(1);  // nothing listens there
-        mw_ready = 1;
+        mw.set_ready(true);
         tarv_set_clipboard_backend(&clipboard);
         mw.layout_panels();
     }
     void TearDown() override
     {
-        mw_ready = 0;
         c.set_browser("");
         tarv_set_clipboard_backend(nullptr);
         pending_url_flag = 0;
@@ -120,7 +119,7 @@ TEST_F(WebLinks, EveryLinkOpensItsPageAndSaysSo)
     };
     for (const auto& l : cases) {
         mw.main_clear();
-        ASSERT_TRUE(mw.menu_command(l.id)) << l.id;
+        ASSERT_TRUE(mw.menus().menu_command(l.id)) << l.id;
         EXPECT_EQ(browser_arguments(), std::string("1\n[") + l.url + "]\n") << l.id;
         EXPECT_THAT(text(), HasSubstr(l.message)) << l.id;
     }
@@ -131,7 +130,7 @@ TEST_F(WebLinks, EveryLinkOpensItsPageAndSaysSo)
 TEST_F(WebLinks, WithoutABrowserTheAddressIsShownAtTheNextTick)
 {
     c.set_browser("tessel-test-no-such-browser");
-    ASSERT_TRUE(mw.menu_command(88));  // Game Rules
+    ASSERT_TRUE(mw.menus().menu_command(88));  // Game Rules
     EXPECT_THAT(text(), Not(HasSubstr("Sorry")));
     mw.OnTimer();
     const std::string shown = text();
