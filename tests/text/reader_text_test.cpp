@@ -69,6 +69,14 @@ struct Fixture {
     std::unique_ptr<tarv_reader_text> reader;
 };
 
+tarv_reader_text::options keeping(std::size_t lines, std::size_t said)
+{
+    tarv_reader_text::options options;
+    options.max_lines = lines;
+    options.max_announced = said;
+    return options;
+}
+
 TEST(ReaderText, EachInsertionCarriesOnlyTheNewTextAndTheCopyIsTheShownText)
 {
     Fixture f;
@@ -169,10 +177,7 @@ TEST(ReaderText, AClearRemovesTheTextAndWhatFollowsIsNew)
 
 TEST(ReaderText, TheTextKeepsTheNewestLinesAndAFloodIsToldOnlyAsFarAsItIsKept)
 {
-    tarv_reader_text::options options;
-    options.max_lines = 3;
-    options.max_announced = 2;
-    Fixture f(options);
+    Fixture f(keeping(3, 2));
     f.block("one\ntwo\n");
     f.block("three\nfour\n");
     EXPECT_EQ(f.mirror.copy, "two\nthree\nfour\n");
@@ -192,10 +197,7 @@ TEST(ReaderText, TheTextKeepsTheNewestLinesAndAFloodIsToldOnlyAsFarAsItIsKept)
 // what it tells while reading it, and tells the same as for a small block.
 TEST(ReaderText, AFloodManyTimesWhatIsKeptEndsAsTheNewestShownLines)
 {
-    tarv_reader_text::options options;
-    options.max_lines = 3;
-    options.max_announced = 2;
-    Fixture f(options);
+    Fixture f(keeping(3, 2));
     f.block("before\n");
     std::string flood;
     for (int i = 1; i <= 1000; ++i) flood += "flood " + std::to_string(i) + (i % 7 == 0 ? " secret\n" : "\n");
@@ -209,7 +211,7 @@ TEST(ReaderText, AFloodManyTimesWhatIsKeptEndsAsTheNewestShownLines)
     // A reader that comes to a display holding many lines starts from the
     // newest ones, and tells nothing of what it left out.
     Mirror late;
-    tarv_reader_text reader(f.display, late, options);
+    tarv_reader_text reader(f.display, late, keeping(3, 2));
     EXPECT_EQ(reader.text(), "flood 998\nflood 999\nflood 1000\n");
     EXPECT_TRUE(late.removed.empty());
 }

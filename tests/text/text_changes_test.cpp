@@ -58,13 +58,22 @@ public:
     }
 };
 
-TEST(TextChanges, AReaderOfTheNoticesAloneHasTheShownText)
-{
-    tarv_ansi_display d(nullptr, 0, 0, 400, 200);
+// A display whose completed lines go through the rule above.
+struct RuledDisplay {
+    explicit RuledDisplay(const tarv_font* font = nullptr) : d(font, 0, 0, 400, 200)
+    {
+        feed.add(&rule);
+        d.set_line_feed(&feed, tarv_line_place::main);
+    }
     HideSecrets rule;
     tarv_line_feed feed;
-    feed.add(&rule);
-    d.set_line_feed(&feed, tarv_line_place::main);
+    tarv_ansi_display d;
+};
+
+TEST(TextChanges, AReaderOfTheNoticesAloneHasTheShownText)
+{
+    RuledDisplay ruled;
+    tarv_ansi_display& d = ruled.d;
     Reader reader(d.text);
     d.text.observe(&reader);
 
@@ -112,11 +121,8 @@ TEST(TextChanges, LinesTheRulesColourInAReceivedBlockAreOneAppendInTheirColours)
     auto font = make_test_font(8, 10);
     std::vector<std::vector<std::pair<std::string, std::uint32_t>>> shown;
     for (const bool one_block : {true, false}) {
-        tarv_ansi_display d(font.get(), 0, 0, 400, 200);
-        HideSecrets rule;
-        tarv_line_feed feed;
-        feed.add(&rule);
-        d.set_line_feed(&feed, tarv_line_place::main);
+        RuledDisplay ruled(font.get());
+        tarv_ansi_display& d = ruled.d;
         Reader reader(d.text);
         d.text.observe(&reader);
         if (one_block)
@@ -143,11 +149,8 @@ TEST(TextChanges, LinesTheRulesColourInAReceivedBlockAreOneAppendInTheirColours)
 
 TEST(TextChanges, ShowingHiddenLinesAndRewrappingAreToldAsSuch)
 {
-    tarv_ansi_display d(nullptr, 0, 0, 400, 200);
-    HideSecrets rule;
-    tarv_line_feed feed;
-    feed.add(&rule);
-    d.set_line_feed(&feed, tarv_line_place::main);
+    RuledDisplay ruled;
+    tarv_ansi_display& d = ruled.d;
     d.process_ansi_text("a secret\nplain\n", 15);
     Reader reader(d.text);
     d.text.observe(&reader);
