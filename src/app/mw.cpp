@@ -234,6 +234,15 @@ bool tarv_mw::on_close_request(bool can_veto)
     return true;
 }
 
+void tarv_mw::print_client_message(const char* text)
+{
+    begin_client_message();
+    main_print_text("\n");
+    main_print_text(text);
+    main_print_text("\n");
+    main_refresh();
+}
+
 void tarv_mw::queue_pending_message(const char* text)
 {
     pending_message_.append(text);
@@ -384,12 +393,8 @@ void tarv_mw::group_data(const char* data)
 
 void tarv_mw::preference_command(const char* data)
 {
-    config_cmd_process(this, data);
-}
-
-void tarv_mw::flash_automap()
-{
-    panels_->automap_display().start_flash();
+    const tarv_preference_targets targets{*panels_, *menus_, input_window_};
+    config_cmd_process(&targets, data);
 }
 
 // tarv_config_view

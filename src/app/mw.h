@@ -15,6 +15,7 @@
 #include "app/menu_controller.h"
 #include "app/mw_view.h"
 #include "app/panel_set.h"
+#include "app/web_links.h"
 #include "automap/automap_display.h"
 #include "config/config.h"
 #include "config/config_view.h"
@@ -49,7 +50,8 @@ class tarv_mw : public tarv_game_session_host,
                public tarv_input_host,
                public tarv_command_host,
                public tarv_tag_host,
-               public tarv_popup_host {
+               public tarv_popup_host,
+               public tarv_link_messages {
 public:
     explicit tarv_mw(tarv_mw_view* view);
     ~tarv_mw() override;
@@ -114,9 +116,6 @@ public:
     // The menu bar's commands and ticks.
     tarv_menu_controller& menus() const { return *menus_; }
     bool open_web_link(int id) override;
-    // Blinks of panels that live elsewhere (preference commands).
-    void flash_automap();
-    void flash_popup_buttons();
 
     // Sound (mw_audio.cpp): the output starts with the window when sound is
     // on; image buttons click from then on.
@@ -150,7 +149,9 @@ public:
     void open_log_folder() override;
 
     // Queues a client message for the next tick.
-    void queue_pending_message(const char* text);
+    void queue_pending_message(const char* text) override;
+    // tarv_link_messages: a link's words, now.
+    void print_client_message(const char* text) override;
     void save_configuration();
 
     // The main display's lines as plain text (the end-to-end test seam).

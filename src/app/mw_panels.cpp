@@ -35,11 +35,6 @@ void tarv_mw::popup_quick_toggle(int number)
     panels_->popup_manager().toggle_popup_number(number);
 }
 
-void tarv_mw::flash_popup_buttons()
-{
-    panels_->popup_manager().flash_buttons();
-}
-
 void tarv_mw::focus_command_line()
 {
     view_->focus_input();

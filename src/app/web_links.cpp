@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/mw.h"
 #include "config/config.h"
 #include "support/debug_log.h"
 #include "text/main_window.h"
@@ -122,7 +121,7 @@ bool tarv_start_program(const char* program, const std::string& argument)
     return false;
 }
 
-bool launch_browser(tarv_mw& mw, const char* url)
+bool launch_browser(tarv_link_messages& out, const char* url)
 {
     if (!url) url = "";
     const char* program = TConfig::instance().browser();
@@ -130,21 +129,21 @@ bool launch_browser(tarv_mw& mw, const char* url)
     // browser can never take it for one of its options.
     std::string argument = has_scheme(url) ? std::string(url) : std::string("http://") + url;
     if (*url && tarv_start_program(program, argument)) return true;
-    mw.queue_pending_message("\n");
-    mw.queue_pending_message("\n");
-    mw.queue_pending_message(
+    out.queue_pending_message("\n");
+    out.queue_pending_message("\n");
+    out.queue_pending_message(
         "Sorry, but I can't seem invoke the FireFox browser.  This is the only browser I currently trust.\n");
-    mw.queue_pending_message("You can try to get to the link manually by going to:\n");
-    mw.queue_pending_message("\n");
-    mw.queue_pending_message(url);
-    mw.queue_pending_message("\n");
-    mw.queue_pending_message("\n");
+    out.queue_pending_message("You can try to get to the link manually by going to:\n");
+    out.queue_pending_message("\n");
+    out.queue_pending_message(url);
+    out.queue_pending_message("\n");
+    out.queue_pending_message("\n");
     return false;
 }
 
-void open_url(tarv_mw& mw, const char* url)
+void open_url(tarv_link_messages& out, const char* url)
 {
-    (void)mw;
+    (void)out;
     std::size_t n = url ? std::min(std::strlen(url), sizeof pending_url - 1) : 0;
     if (n) std::memcpy(pending_url, url, n);
     pending_url[n] = 0;
@@ -152,26 +151,22 @@ void open_url(tarv_mw& mw, const char* url)
     pending_url_flag = 1;
 }
 
-void launch_pending_url(tarv_mw& mw)
+void launch_pending_url(tarv_link_messages& out)
 {
     if (pending_url_flag) {
         pending_url_flag = 0;
-        launch_browser(mw, pending_url);
+        launch_browser(out, pending_url);
     }
     if (!browsers.empty()) reap_browsers();
 }
 
-bool open_web_link(tarv_mw& mw, int id)
+bool open_web_link(tarv_link_messages& out, int id)
 {
     const tarv_web_link* link = tarv_find_web_link(id);
     if (!link) return false;
     std::string url = tarv_web_link_url(*link);
-    if (!launch_browser(mw, url.c_str())) return true;  // the sorry text follows at the next tick
-    mw.begin_client_message();
-    mw.main_print_text("\n");
-    mw.main_print_text(link->message);
-    mw.main_print_text("\n");
-    mw.main_refresh();
+    if (!launch_browser(out, url.c_str())) return true;  // the sorry text follows at the next tick
+    out.print_client_message(link->message);
     return true;
 }
 
@@ -180,8 +175,8 @@ bool tarv_logo_hit(const tarv_logo_block& b, int x, int y)
     return x > b.x && x < b.x + b.width && y > b.y && y < b.y + b.height;
 }
 
-bool logo_click(tarv_mw& mw, const tarv_logo_block& block, int x, int y)
+bool logo_click(tarv_link_messages& out, const tarv_logo_block& block, int x, int y)
 {
     if (!tarv_logo_hit(block, x, y)) return false;
-    return open_web_link(mw, 79);
+    return open_web_link(out, 79);
 }

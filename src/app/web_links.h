@@ -6,7 +6,15 @@
 
 #include "draw/main_background.h"
 
-class tarv_mw;
+// Where the links' words to the player go.
+class tarv_link_messages {
+public:
+    virtual ~tarv_link_messages() = default;
+    // Shown with the next tick, as a client message.
+    virtual void queue_pending_message(const char* text) = 0;
+    // A client message shown now.
+    virtual void print_client_message(const char* text) = 0;
+};
 
 struct tarv_web_link {
     int id;               // the menu item's id
@@ -24,21 +32,21 @@ std::string tarv_web_link_url(const tarv_web_link& link);
 // its one argument, without a shell and without waiting for it. False when
 // it could not be started; the sorry text with the URL is then queued for the
 // next tick.
-bool launch_browser(tarv_mw& mw, const char* url);
+bool launch_browser(tarv_link_messages& out, const char* url);
 // Starts the program with one argument, without a shell and without waiting
 // for it; false (logged) when it could not be started.
 bool tarv_start_program(const char* program, const std::string& argument);
 // A link clicked in the game text: the next tick starts the browser on it.
-void open_url(tarv_mw& mw, const char* url);
+void open_url(tarv_link_messages& out, const char* url);
 // A menu link: starts the browser and says so. False for an id without a link.
-bool open_web_link(tarv_mw& mw, int id);
+bool open_web_link(tarv_link_messages& out, int id);
 // The logo block's click: strictly inside it, the web site opens.
 bool tarv_logo_hit(const tarv_logo_block& block, int x, int y);
-bool logo_click(tarv_mw& mw, const tarv_logo_block& block, int x, int y);
+bool logo_click(tarv_link_messages& out, const tarv_logo_block& block, int x, int y);
 
 // The tick's step: starts the browser on a waiting URL and collects the
 // browsers that have ended.
-void launch_pending_url(tarv_mw& mw);
+void launch_pending_url(tarv_link_messages& out);
 
 // The URL waiting for the next tick, at most 1023 characters.
 extern char pending_url[1024];

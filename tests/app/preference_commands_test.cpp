@@ -103,7 +103,7 @@ TEST_F(PreferenceCommands, WordsActionsAndErrors)
         const C saved = record();
         mw.session().take_status_dirty();
         LogCapture log(2);
-        config_cmd_process(&mw, k.data);
+        mw.preference_command(k.data);
         if (k.field) {
             EXPECT_EQ(record().*k.field, k.after);
             EXPECT_EQ(mw.menus().menu_ticks().checked(k.menu_id), k.after != 0);
@@ -121,7 +121,7 @@ TEST_F(PreferenceCommands, WordsActionsAndErrors)
 TEST_F(PreferenceCommands, NullDataIsLogged)
 {
     LogCapture log(2);
-    config_cmd_process(&mw, nullptr);
+    mw.preference_command(nullptr);
     EXPECT_EQ(log.text(), "Warning in tarv_mw::config_cmd_process() - got null string?\n");
 }
 
@@ -132,7 +132,7 @@ TEST_F(PreferenceCommands, HintButtonsFlashSwitchesThemOnAndBlinksAllTwelve)
     ASSERT_FALSE(mw.panels().hint_buttons().at(0).IsShown());
     mw.session().take_status_dirty();
 
-    config_cmd_process(&mw, "hint_buttons flash");
+    mw.preference_command("hint_buttons flash");
     EXPECT_EQ(record().hint_button_enable, 1);
     EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_HINT_BUTTONS));
     EXPECT_TRUE(mw.session().take_status_dirty());
@@ -149,22 +149,22 @@ TEST_F(PreferenceCommands, FlashesReachTheirPanels)
 {
     record().hpbar_enable = 0;
     mw.menus().resync_menus();
-    config_cmd_process(&mw, "Status_Bar FLASH");
+    mw.preference_command("Status_Bar FLASH");
     EXPECT_EQ(record().hpbar_enable, 1);
     EXPECT_EQ(mw.panels().status_display().flash_remaining, 16);
     EXPECT_EQ(mw.panels().main_display().flash_remaining, 0);
 
-    config_cmd_process(&mw, "main_window flash");
+    mw.preference_command("main_window flash");
     EXPECT_EQ(mw.panels().main_display().flash_remaining, 16);
     EXPECT_EQ(input.flash_remaining, 0);
-    config_cmd_process(&mw, "input_window flash");
+    mw.preference_command("input_window flash");
     EXPECT_EQ(input.flash_remaining, 16);
 
     record().automap_display = 0;
     record().popup_display = 0;
     mw.menus().resync_menus();
-    config_cmd_process(&mw, "automap flash");
-    config_cmd_process(&mw, "popup_buttons flash");
+    mw.preference_command("automap flash");
+    mw.preference_command("popup_buttons flash");
     EXPECT_EQ(record().automap_display, 1);
     EXPECT_EQ(record().popup_display, 1);
     EXPECT_TRUE(mw.menus().menu_ticks().checked(MENU_POPUP_BUTTONS));
