@@ -115,7 +115,6 @@ public:
     void demux_block_end() override;
 
 private:
-
     tarv_game_session_host& host_;
     tarv_tag_host& tags_;
     tarv_panel_set* panels_ = nullptr;
