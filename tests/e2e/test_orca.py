@@ -150,9 +150,27 @@ def orca_reads_the_exit_question():
             with Client(BINARY, server.port, home=home, env=tessel_environment(orca)) as client:
                 window = Window(client.proc.pid)
                 log_in_as_ada(client, window)
-                mark = len(orca.spoken())
-                desk.run("wmctrl", "-i", "-c", window.wid)
-                orca.wait_for(lambda said: "Logoff Warning" in said and "dialog" in said, after=mark)
+                # Orca interrupts the line it is saying when the main window
+                # loses the focus to the dialog; on a loaded machine the speech
+                # service's module can apply that stop to the dialog's title,
+                # which Orca sent just after (its debug log shows it sent).
+                # Closing again asks again: the title must be heard.
+                for attempt in (1, 2, 3):
+                    mark = len(orca.spoken())
+                    desk.run("wmctrl", "-i", "-c", window.wid)
+                    try:
+                        orca.wait_for(lambda said: "Logoff Warning" in said and "dialog" in said, after=mark)
+                        break
+                    except AssertionError:
+                        if attempt == 3:
+                            raise
+                        print("the title was cut off; closing again")
+                        # Closed with Escape: back in the main window once
+                        # Orca says where the focus went.
+                        back = len(orca.spoken())
+                        window.key("Escape")
+                        orca.wait_for(lambda said: True, after=back, timeout=30)
+                        time.sleep(0.5)
                 orca.wait_for("Log off and save your character?", after=mark)
                 print("Orca said:\n  " + "\n  ".join(orca.spoken()[mark:]))
                 window.key("Escape")
