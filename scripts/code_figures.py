@@ -148,21 +148,27 @@ def circle(folder_name="app"):
     return [sorted(rel[f] for f in c) for c in comps], len(files)
 
 
+def closing_brace(text, start):
+    """Index of the brace that closes the one at start; -1 when none does."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i
+    return -1
+
+
 def class_bodies(text):
     """(name, body, start line, end line) of every class or struct defined in text."""
     out = []
     for m in CLASS_RE.finditer(text):
         start = m.end() - 1
-        depth = 0
-        for i in range(start, len(text)):
-            if text[i] == "{":
-                depth += 1
-            elif text[i] == "}":
-                depth -= 1
-                if depth == 0:
-                    body = text[start + 1 : i]
-                    out.append((m.group(1), body, text.count("\n", 0, m.start()), text.count("\n", 0, i)))
-                    break
+        end = closing_brace(text, start)
+        if end >= 0:
+            out.append((m.group(1), text[start + 1 : end], text.count("\n", 0, m.start()), text.count("\n", 0, end)))
     return out
 
 
@@ -228,15 +234,9 @@ def class_lines():
                 semi = text.find(";", m.end())
                 if pos < 0 or (0 <= semi < pos and text[m.end():semi].count("(") <= text[m.end():semi].count(")")):
                     continue
-                depth = 0
-                for i in range(pos, len(text)):
-                    if text[i] == "{":
-                        depth += 1
-                    elif text[i] == "}":
-                        depth -= 1
-                        if depth == 0:
-                            sizes[cls] += text.count("\n", m.start(), i) + 1
-                            break
+                end = closing_brace(text, pos)
+                if end >= 0:
+                    sizes[cls] += text.count("\n", m.start(), end) + 1
     return sorted(sizes.items(), key=lambda kv: kv[1], reverse=True)
 
 
