@@ -327,9 +327,9 @@ bool tarv_text_model::all_shown(std::uint64_t from, std::uint64_t to) const
 
 bool tarv_text_model::position_shown(std::uint64_t position) const
 {
-    if (position < shown_begin() || position >= store_.stream_end()) return false;
-    if (masked_runs_ == 0) return true;
-    return style_shown(runs_[run_at(position)].style());
+    // The run is looked up only where it can matter.
+    const bool asked = masked_runs_ != 0 && position >= shown_begin() && position < store_.stream_end();
+    return position_shown(position, asked ? run_at(position) : 0);
 }
 
 bool tarv_text_model::position_shown(std::uint64_t position, std::size_t i) const
